@@ -1,0 +1,167 @@
+// WorkAreas: the table services as the program calls them.
+//
+// Numbered work areas (1..250), one selected. Each holds at most one open
+// table (DBF, with its DBT memo file when it has memo fields), its open
+// indexes (NTX; the first is the controlling order) and its record pointer.
+// Every operation works on the selected area.
+//
+// Failures are run-time errors raised through ErrorDispatch with the line of
+// the calling statement (Where); the service then acts on the procedure's
+// answer (an open error answered true is tried again, false skips the open).
+// Expected conditions are results and flags: a table open refused because
+// another station holds the file sets neterr() and raises an open error with
+// model "USE" and network_refusal set (the error procedure hands it back);
+// an append refused by another station's lock answers false with neterr().
+//
+// Stations share files through the lock protocol of db/lock_layout.h. The
+// service never retries a lock by itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock/clock.h"
+#include "platform/db/field.h"
+#include "platform/db/record_view.h"
+#include "platform/errors/error_dispatch.h"
+#include "platform/files/dos_path.h"
+#include "platform/values/value.h"
+
+namespace varn::db {
+
+class WorkArea;  // one area's open table, indexes and pointer (work_area.h)
+
+class WorkAreas {
+ public:
+  static constexpr int kAreas = 250;
+  // A function that key expressions may call, such as FCINDEX().
+  using KeyFunction = std::function<Value()>;
+
+  WorkAreas(const DosPaths& paths, ErrorDispatch& errors, Clock& clock);
+  ~WorkAreas();
+  WorkAreas(const WorkAreas&) = delete;
+  WorkAreas& operator=(const WorkAreas&) = delete;
+
+  // Selecting.
+  void select(int area);
+  int selected() const { return selected_; }
+
+  // SET EXCLUSIVE: whether a plain use() opens for exclusive use (on at start).
+  void set_exclusive(bool on) { exclusive_default_ = on; }
+  bool exclusive_default() const { return exclusive_default_; }
+
+  // USE: opens a table in the selected area, closing what was open there.
+  // ".DBF" is added to a name without extension. exclusive: nullopt follows
+  // set_exclusive. Returns true iff the table is open afterwards.
+  bool use(std::string_view dos_name, std::optional<bool> exclusive = std::nullopt,
+           Where where = Where::current());
+  bool neterr() const { return neterr_; }
+  bool used() const;  // a table is open in the selected area
+  void close();       // the selected area
+  void close_all();   // every area; area 1 becomes selected
+
+  // CREATE <name>: a new, empty structure table (FIELD_NAME C10, FIELD_TYPE
+  // C1, FIELD_LEN N3, FIELD_DEC N3), open exclusively in the selected area.
+  void create_structure_table(std::string_view dos_name, Where where = Where::current());
+  // CREATE <name> FROM <structure>: a new table whose fields are the records
+  // of the structure table (an empty FIELD_DEC is 0); it is left open,
+  // exclusively, in the selected area.
+  void create_from(std::string_view dos_name, std::string_view structure_name,
+                   Where where = Where::current());
+  // A new table from a field list, left closed. Built under a temporary name
+  // and renamed into place.
+  void create(std::string_view dos_name, const std::vector<FieldSpec>& fields,
+              Where where = Where::current());
+
+  // Fields of the selected area's table.
+  int field_count() const;
+  const FieldSpec& field(int index) const;  // 0-based; Pre: index < field_count()
+  // The field's index, or -1 when the table has no such field (no error).
+  int field_index(std::string_view name) const;
+
+  // Record pointer. reccount() is the header's count as last read; moves past
+  // the end and refresh() read it afresh.
+  void go_top(Where where = Where::current());
+  void go_bottom(Where where = Where::current());
+  void go_to(uint32_t recno, Where where = Where::current());
+  void skip(int64_t n = 1, Where where = Where::current());
+  bool bof() const;
+  bool eof() const;
+  bool found() const;
+  uint32_t recno() const;  // reccount() + 1 at the end
+  uint32_t reccount() const;
+  void refresh(Where where = Where::current());  // reads the record count afresh
+  bool deleted() const;
+
+  // Field values: text blank-padded to the width, dates as Date, numbers,
+  // logicals, memo text. A name the table lacks raises "undefined
+  // identifier"; no table raises "database required".
+  Value get(std::string_view field, Where where = Where::current());
+  // The field as stored, for display (C as stored, D as MM/DD/YY, N and L as
+  // stored, M as "<memo>" or blanks when empty).
+  std::string display(int field_index) const;
+  // REPLACE: on a shared table the current record (or the whole file) must
+  // be locked ("lock required"). Text is cut or padded to the width; memo
+  // text is written to the DBT.
+  void put(std::string_view field, const Value& value, Where where = Where::current());
+
+  // APPEND BLANK: a new blank record at the end, which becomes current and
+  // (on a shared table) stays locked for this area. False, with neterr() set
+  // and nothing written, when another station's lock refuses it.
+  bool append_blank(Where where = Where::current());
+  // RLOCK: locks the current record, releasing the area's other record
+  // lock. True iff granted. UNLOCK releases the area's locks.
+  bool rlock(Where where = Where::current());
+  void unlock();
+  // DELETE / RECALL of the current record (record lock rules as for put).
+  void delete_record(Where where = Where::current());
+  void recall(Where where = Where::current());
+
+  // LOCATE: from the first record forward, marked records included, the first
+  // record for which condition holds; the pointer stays there (found() true)
+  // or at the end. Reads the table in large blocks.
+  bool locate(const std::function<bool(const RecordView&)>& condition,
+              Where where = Where::current());
+
+  // Indexes. index_on builds a new index file on the key expression for the
+  // open table, calling per_key after each key evaluated (with the record
+  // pointer on that record), and leaves it open as the controlling order.
+  void index_on(std::string_view key_expression, std::string_view ntx_name,
+                const std::function<void()>& per_key = {}, Where where = Where::current());
+  // SET INDEX TO: opens an index; its key comes from the file's expression.
+  void set_index(std::string_view ntx_name, Where where = Where::current());
+  void close_indexes();
+  // SEEK on the controlling index: found() tells an exact match; soft leaves
+  // the pointer on the next greater key instead of the end.
+  bool seek(std::string_view key, bool soft = false, Where where = Where::current());
+
+  // The type letter of an expression's value for the current record: C, M,
+  // N, D, L, or U when it cannot be evaluated (TYPE()).
+  char expression_type(std::string_view expression) const;
+  void register_function(const std::string& name, KeyFunction function);
+
+  // COMMIT: every open table's data, memo and index written through to disk.
+  void commit(Where where = Where::current());
+
+  // Direct access for the engine's own users (browse, tests).
+  WorkArea* area(int number);
+  WorkArea* current() { return area(selected_); }
+
+ private:
+  const DosPaths& paths_;
+  ErrorDispatch& errors_;
+  Clock& clock_;
+  std::map<int, std::unique_ptr<WorkArea>> areas_;
+  std::map<std::string, KeyFunction> functions_;
+  int selected_ = 1;
+  bool exclusive_default_ = true;
+  bool neterr_ = false;
+};
+
+}  // namespace varn::db

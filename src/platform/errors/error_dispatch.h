@@ -1,0 +1,64 @@
+// ErrorDispatch: hands each run-time error to the program's procedure for its
+// kind, by name, with that procedure's argument list, and gives back what the
+// procedure answered. The platform service that raised the error acts on the
+// answer (substitute value, retry, skip, end).
+//
+//   kind            procedure    arguments
+//   operator_fault  EXPR_ERROR   name, line, description, model, operands...
+//   operand_fault   EXPR_ERROR   name, line, description, model, the value
+//   misc            MISC_ERROR   name, line, description, model
+//   undefined       UNDEF_ERROR  name, line, description, "_1", the name that failed
+//   open            OPEN_ERROR   name, line, description, model, the file's full name
+//   database        DB_ERROR     name, line, description, ""
+//   printer         PRINT_ERROR  name, line
+//
+// Without a registered procedure the error ends the program: raise throws
+// Break carrying the error's message, which the main routine prints on stderr
+// once the terminal is restored. An error raised while a procedure is running
+// ("multiple errors") also ends the program that way.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/errors/routine_stack.h"
+#include "platform/errors/runtime_error.h"
+
+namespace varn {
+
+class ErrorDispatch {
+ public:
+  using Procedure = std::function<Value(const std::vector<Value>& arguments)>;
+
+  explicit ErrorDispatch(RoutineStack& routines) : routines_(routines) {}
+
+  void register_procedure(const std::string& name, Procedure procedure);
+  // The procedure a kind of error goes to ("EXPR_ERROR" ...).
+  static const char* procedure_for(ErrorKind kind);
+
+  // Fills procedure and line, remembers the OS error code, calls the procedure.
+  // Returns what it answered; may throw Break.
+  Value raise(RuntimeError error, Where where = Where::current());
+
+  // The OS error code of the last failed operating-system call reported in an
+  // error (DOSERROR()).
+  int last_os_error() const { return last_os_error_; }
+  void set_last_os_error(int code) { last_os_error_ = code; }
+
+  // "Proc NAME line N, description[ detail][ (code)]", as the error screen
+  // shows an error of this kind.
+  static std::string message(const RuntimeError& error);
+
+ private:
+  RoutineStack& routines_;
+  std::map<std::string, Procedure> procedures_;
+  int last_os_error_ = 0;
+  bool handling_ = false;
+};
+
+// True when an answer counts as true (a logical true).
+inline bool answered_true(const Value& v) { return is_logical(v) && std::get<bool>(v); }
+
+}  // namespace varn

@@ -1,0 +1,49 @@
+// LowFiles: the low-level file functions (create, open, seek, read, write,
+// close) with small integer handles. They report failure only by their
+// result (-1, or a short count) and keep the OS error code of the last
+// failed call (FERROR). Names are DOS names resolved through DosPaths.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/files/dos_path.h"
+
+namespace varn {
+
+class LowFiles {
+ public:
+  enum Access { read_only = 0, write_only = 1, read_write = 2 };
+  enum Origin { from_start = 0, from_current = 1, from_end = 2 };
+
+  explicit LowFiles(const DosPaths& paths) : paths_(paths) {}
+  ~LowFiles();
+  LowFiles(const LowFiles&) = delete;
+  LowFiles& operator=(const LowFiles&) = delete;
+
+  int create(std::string_view dos_name);  // FCREATE: empties an existing file
+  int open(std::string_view dos_name, Access access = read_only);  // FOPEN
+  // FSEEK: returns the new position; a position before the start is kept as
+  // asked (reads there deliver nothing).
+  int64_t seek(int handle, int64_t offset, Origin origin = from_start);
+  // FREAD: returns the count delivered (0 on error, at the end, or before the start).
+  int64_t read(int handle, char* buffer, int64_t count);
+  int64_t write(int handle, std::string_view bytes);  // FWRITE
+  bool close(int handle);                              // FCLOSE
+  void close_all();
+  int error() const { return error_; }  // FERROR
+
+ private:
+  struct Open {
+    int fd;
+    int64_t position;
+  };
+  const DosPaths& paths_;
+  std::map<int, Open> open_;
+  int next_handle_ = 5;
+  int error_ = 0;
+};
+
+}  // namespace varn

@@ -1,0 +1,36 @@
+// Memory-variable files (VARN.DAT): named values one after another, each a
+// 32-byte entry header and its value, then one 0x1A.
+//
+//   offset size  entry header
+//        0   11  name in capitals, NUL-ended (at most 10 characters)
+//       11    1  type with bit 7 set: C3h text, CEh number, C4h date, CCh logical
+//       16    1  text: low byte of length + 1; number: width; date/logical: 1
+//       17    1  text: high byte of length + 1; number: decimals; date/logical: 0
+//   value: text: the characters and a NUL; number: IEEE double (LE);
+//          date: double holding the Julian day (0 empty); logical: 1 byte.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/errors/result.h"
+#include "platform/values/value.h"
+
+namespace varn {
+
+struct MemoryVariable {
+  std::string name;  // as stored, upper case
+  Value value;
+  int width = 0, decimals = 0;  // numbers only
+  char type = 'C';              // C N D L; another letter when read from elsewhere
+};
+
+// Reads entries until 0x1A or fewer than 32 bytes remain. A length that runs
+// past the end of the bytes is corruption, never a crash.
+Result<std::vector<MemoryVariable>> decode_variables(std::span<const uint8_t> bytes);
+// Writes the entries in the order given, then 0x1A.
+std::vector<uint8_t> encode_variables(const std::vector<MemoryVariable>& variables);
+
+}  // namespace varn

@@ -1,0 +1,34 @@
+// Option box (ACHOICE): a list of entries in a rectangle, one per row, the
+// current one in the enhanced pair (entries that cannot be chosen in the
+// unselected pair). Up/Down, PgUp/PgDn, Home/End and the first letter of an
+// entry move the highlight; Enter chooses; Escape, Left and Right leave with
+// 0. The cursor is hidden while it waits and put back as it was.
+//
+// initial entry (from 1) and window_row (0-based) say where the highlight
+// starts and on which row of the window it is first shown; when fewer
+// entries than rows would then fill the window, the window shows the last
+// rows' worth of entries instead.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/screen/cell.h"
+
+namespace varn {
+
+class Platform;
+
+struct OptionBox {
+  Rect rect;
+  std::vector<std::string> items;
+  std::vector<bool> selectable;  // empty: every entry may be chosen
+  int initial = 1;
+  int window_row = 0;
+};
+
+// Returns the number of the entry chosen, or 0.
+int achoice(Platform& platform, const OptionBox& box);
+
+}  // namespace varn

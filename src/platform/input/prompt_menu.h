@@ -1,0 +1,23 @@
+// Prompt menu (@ ... PROMPT ... MENU TO): texts placed at screen positions,
+// one highlighted in the enhanced pair. The arrow keys move among them (no
+// wrap), Home and End go to the first and last, Enter chooses, typing the
+// first letter of a prompt chooses it at once. Escape gives 0.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace varn {
+
+class Platform;
+
+struct Prompt {
+  int row = 0, col = 0;
+  std::string text;
+};
+
+// routine and variable: the wait state told to the hot-key service.
+int menu_to(Platform& platform, const std::vector<Prompt>& prompts, int initial,
+            const std::string& routine, const std::string& variable);
+
+}  // namespace varn

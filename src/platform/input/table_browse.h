@@ -1,0 +1,39 @@
+// Table browse (DBEDIT): a grid of the selected work area's records in a
+// rectangle, one column per field name, headings, heading/column/footing
+// separators, the current cell in the enhanced pair of the current colour.
+//
+// Keys handled here: Up/Down one record; PgUp/PgDn one window; Ctrl PgUp /
+// Ctrl PgDn first/last record; Left/Right one column; Home/End first/last
+// column on the screen; Ctrl Home / Ctrl End first/last column of the list;
+// Ctrl Left / Ctrl Right shift the visible columns by one. Every other key
+// goes to the user function, called with (mode, column position from 1):
+// 0 idle, 1 a move past the first record was tried, 2 past the last, 3 the
+// table has no records, 4 a key the browse does not handle (read it as the
+// last key). Its answer: 0 ends the browse, 1 continues, 2 rereads the table
+// from the current record and repaints, then continues.
+// Hot keys (F1) run under the wait state "DBEDIT" and never reach the user
+// function. The cost of a key does not depend on the table's size.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/screen/cell.h"
+
+namespace varn {
+
+class Platform;
+
+struct TableBrowse {
+  Rect rect;
+  std::vector<std::string> columns;  // field names
+  std::function<int(int mode, int column)> user_function;
+  std::string heading_separator = "\xC4\xD2\xC4";
+  std::string column_separator = " \xBA ";
+  std::string footing_separator = "\xC4\xD0\xC4";
+};
+
+void dbedit(Platform& platform, const TableBrowse& browse);
+
+}  // namespace varn

@@ -1,0 +1,51 @@
+// Printer: printer output and where it goes (the printer port, named by the
+// setting "printer", or a file named at the printer prompt), and the switches
+// of the output routing: console output on/off, positioned output to the
+// screen or to the printer.
+//
+// A write to the port that fails raises PRINT_ERROR; its answer true writes
+// the pending output again (possibly into a file by now), false discards it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/errors/error_dispatch.h"
+#include "platform/files/dos_path.h"
+
+namespace varn {
+
+class Printer {
+ public:
+  Printer(std::string port, const DosPaths& paths, ErrorDispatch& errors)
+      : port_(std::move(port)), paths_(paths), errors_(errors) {}
+  ~Printer();
+
+  // Sends bytes to the printer (or to the file printer output goes to).
+  void print(std::string_view bytes, Where where = Where::current());
+
+  // SET PRINTER TO <file>: printer output goes into the file (created anew;
+  // ".PRN" added when the name has no extension). An open failure raises an
+  // open error. SET PRINTER TO: back to the port, closing the file.
+  void redirect_to_file(std::string_view dos_name, Where where = Where::current());
+  void back_to_port();
+  bool to_file() const { return fd_ >= 0; }
+  const std::string& file_name() const { return file_name_; }
+
+  // SET CONSOLE, SET DEVICE.
+  bool console() const { return console_; }
+  void set_console(bool on) { console_ = on; }
+  bool device_printer() const { return device_printer_; }
+  void set_device_printer(bool on) { device_printer_ = on; }
+
+ private:
+  std::string port_;
+  const DosPaths& paths_;
+  ErrorDispatch& errors_;
+  int fd_ = -1;
+  std::string file_name_;
+  bool console_ = true;
+  bool device_printer_ = false;
+};
+
+}  // namespace varn

@@ -1,0 +1,46 @@
+// Settings: the installation's settings, from VARNPAS.INI in the start
+// directory ("key = value" lines, "#" comments; optional) and the
+// environment (VARNPAS_<KEY>, upper case, dots as underscores), the
+// environment winning.
+//
+//   drive              host directory that is the root of the current drive
+//   drive.C..drive.Z   host directory of that drive letter
+//   master_password    initial master password of a new password table (VARN)
+//   sample_user        name of the two demonstration records (DEMO USER)
+//   sample_password_1/_2  their passwords (DU, DEMOPW)
+//   tone               console, bell or off
+//   mouse              on or off
+//   monochrome         auto, on or off
+//   printer            device or file of the printer port (/dev/lp0)
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/errors/result.h"
+
+namespace varn {
+
+struct Settings {
+  std::filesystem::path drive;
+  std::map<char, std::filesystem::path> drive_letters;
+  std::string master_password = "VARN";
+  std::string sample_user = "DEMO USER";
+  std::string sample_password_1 = "DU";
+  std::string sample_password_2 = "DEMOPW";
+  enum class ToneMode { automatic, console, bell, off } tone = ToneMode::automatic;
+  bool mouse = true;
+  enum class Monochrome { automatic, on, off } monochrome = Monochrome::automatic;
+  std::string printer = "/dev/lp0";
+};
+
+// Loads and checks the settings. start_directory holds VARNPAS.INI and is
+// the default drive; environ is the process environment (name=value
+// strings, ended by nullptr). A value that makes no sense gives an invalid
+// Status whose message names the setting, e.g. "setting master_password:
+// longer than 7 characters".
+Result<Settings> load_settings(const std::filesystem::path& start_directory, char** environ_);
+
+}  // namespace varn

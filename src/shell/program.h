@@ -1,0 +1,35 @@
+// Program: the state the program's routines share, and their way to the
+// platform. The main routine builds one; every routine receives it.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "screen/colour_variables.h"
+
+namespace varn {
+
+struct Program {
+  explicit Program(Platform& p) : platform(p) {}
+
+  Platform& platform;
+
+  // Public variables declared at start-up.
+  std::string D_MODULE = "VARNPAS";
+  ColourVariables colours;
+
+  // The NAME of the master record that accepted the password, from the
+  // prompt until the browser returns; empty when nobody is signed in.
+  std::string signed_in_user;
+  // The name of the last sign-in of this run (kept after the browser returns).
+  std::string last_signed_in_user;
+
+  // The context help, which the password browser binds to F1 (empty until
+  // the help exists).
+  Keyboard::HotKey context_help;
+
+  // Makes a colour specification (a colour variable's value) current.
+  void colour(const std::string& spec) { platform.screen.set_colour(spec); }
+};
+
+}  // namespace varn
