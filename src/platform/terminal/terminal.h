@@ -31,6 +31,10 @@ struct KeyInput {
 
 using InputEvent = std::variant<KeyInput, MouseReport>;
 
+// Thrown by the keyboard's waits once the terminal reports SIGTERM or SIGHUP:
+// the main routine then ends the program as its shutdown does.
+struct Hangup {};
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
