@@ -15,7 +15,8 @@
 // Without a registered procedure the error ends the program: raise throws
 // Break carrying the error's message, which the main routine prints on stderr
 // once the terminal is restored. An error raised while a procedure is running
-// ("multiple errors") also ends the program that way.
+// ("multiple errors") also ends the program that way, unless the procedure
+// opened a Reentry for the service that failed.
 #pragma once
 
 #include <functional>
@@ -35,6 +36,8 @@ class ErrorDispatch {
   explicit ErrorDispatch(RoutineStack& routines) : routines_(routines) {}
 
   void register_procedure(const std::string& name, Procedure procedure);
+  // Whether a procedure of that name is registered.
+  bool registered(const std::string& name) const { return procedures_.count(name) != 0; }
   // The procedure a kind of error goes to ("EXPR_ERROR" ...).
   static const char* procedure_for(ErrorKind kind);
 
@@ -50,6 +53,26 @@ class ErrorDispatch {
   // "Proc NAME line N, description[ detail][ (code)]", as the error screen
   // shows an error of this kind.
   static std::string message(const RuntimeError& error);
+
+  // While a Reentry lives, an error raised inside the running procedure goes
+  // to its own procedure as any other error does, instead of ending the
+  // program as "multiple errors". For a procedure that itself calls a
+  // service which can fail: the printer prompt sends printer output to the
+  // file the user names, and a file that cannot be created is an open error.
+  // Pre: the Reentry lives inside the procedure's call and ends before it.
+  class Reentry {
+   public:
+    explicit Reentry(ErrorDispatch& errors) : errors_(errors), was_handling_(errors.handling_) {
+      errors_.handling_ = false;
+    }
+    ~Reentry() { errors_.handling_ = was_handling_; }
+    Reentry(const Reentry&) = delete;
+    Reentry& operator=(const Reentry&) = delete;
+
+   private:
+    ErrorDispatch& errors_;
+    bool was_handling_;
+  };
 
  private:
   RoutineStack& routines_;
