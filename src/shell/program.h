@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "mouse/mouse_state.h"
 #include "platform/platform.h"
 #include "screen/colour_variables.h"
 
@@ -27,6 +28,9 @@ struct Program {
   // The context help, which the password browser binds to F1 (empty until
   // the help exists).
   Keyboard::HotKey context_help;
+
+  // The mouse adapter's countdowns and driver state, kept for the whole run.
+  MouseState mouse;
 
   // Makes a colour specification (a colour variable's value) current.
   void colour(const std::string& spec) { platform.screen.set_colour(spec); }
