@@ -1,0 +1,34 @@
+#include "passwords/crypt.h"
+
+namespace varn {
+
+std::string_view trim_blanks(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+namespace {
+
+std::string shift(std::string_view text, int direction) {
+  const std::string_view t = trim_blanks(text);
+  std::string out(t.size(), '\0');
+  for (size_t i = 0; i < t.size(); ++i) {
+    const int position = static_cast<int>(i % 256) + 1;
+    out[i] = static_cast<char>((static_cast<unsigned char>(t[i]) + direction * position) & 0xFF);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string IN_CRYPT(std::string_view text) { return shift(text, -1); }
+std::string DE_CRYPT(std::string_view text) { return shift(text, +1); }
+
+bool password_can_match(std::string_view password) {
+  const std::string stored = IN_CRYPT(password);
+  return stored.empty() || (stored.front() != ' ' && stored.back() != ' ');
+}
+
+}  // namespace varn

@@ -1,0 +1,37 @@
+#include "passwords/f_getpas.h"
+
+#include "passwords/crypt.h"
+#include "passwords/password_table.h"
+#include "shell/program.h"
+
+namespace varn {
+
+bool F_GETPAS(Program& program, const std::string& typed) {
+  Routine routine(program.platform.routines, "F_GETPAS");
+  db::WorkAreas& tables = program.platform.tables;
+
+  const int name_field = tables.field_index("NAME");
+  const int password_field = tables.field_index("PASSWORD");
+  if (name_field < 0 || password_field < 0) {
+    // Reading the missing field raises the error a record scan would meet.
+    tables.get(name_field < 0 ? "NAME" : "PASSWORD");
+    return false;
+  }
+
+  // DE_CRYPT(trim(stored)) == trim(typed) holds exactly when trim(stored) ==
+  // IN_CRYPT(typed), since the shift is a bijection position by position;
+  // comparing against the scrambled form scans without building a value
+  // per record.
+  const std::string wanted = IN_CRYPT(typed);
+  const bool blank = wanted.empty();
+  tables.locate([&](const db::RecordView& record) {
+    if (blank) return false;
+    if (trim_blanks(record.raw(password_field)) != wanted) return false;
+    return names_master(record.raw(name_field));
+  });
+  // A record found has a PASSWORD equal to a non-blank scrambled form, so
+  // it is never blank.
+  return tables.found();
+}
+
+}  // namespace varn

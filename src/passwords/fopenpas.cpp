@@ -1,0 +1,169 @@
+#include "passwords/fopenpas.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+#include "passwords/crypt.h"
+#include "passwords/password_table.h"
+#include "shell/program.h"
+
+namespace varn {
+
+namespace {
+
+constexpr std::chrono::seconds kExclusiveWait{30};
+
+// Tells the user that another station holds the table exclusively.
+void exclusive_use_message(Program& program) {
+  Platform& p = program.platform;
+  p.screen.console_out("\r\nPassword file being used exclusively...");
+  p.tone.tone(3432, 2);
+  p.tone.tone(2432, 3);
+  p.tone.tone(4132, 2);
+  p.tone.tone(52, 2);
+  p.keyboard.inkey(kExclusiveWait);
+}
+
+// A name for the table under construction, in the module directory, that
+// no other station building a table at the same moment will pick.
+std::string building_name(const std::string& directory) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::random_device random;
+  const uint32_t bits = random() ^ (static_cast<uint32_t>(getpid()) << 8);
+  std::string name = directory + "VP";
+  for (int i = 0; i < 6; ++i) name += kHex[(bits >> (4 * i)) & 0xF];
+  return name + ".$$T";
+}
+
+// Moves the built table to its place unless a file already stands there.
+// Returns 0 when moved, EEXIST when another table was there first, or the
+// error of the failed call.
+int move_into_place(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  // File systems without an exclusive rename: a hard link fails when the
+  // name exists, which is the same guarantee.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return errno;
+  // Neither: only a check before the rename is left.
+  std::error_code ec;
+  if (std::filesystem::exists(to, ec)) return EEXIST;
+  if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+  return errno;
+}
+
+void append_first_record(Program& program, const std::string& name, const std::string& password,
+                         const std::string& comment, const std::string& program_name,
+                         const std::string& exclude) {
+  db::WorkAreas& tables = program.platform.tables;
+  const LocalTime now = program.platform.clock.local();
+  tables.append_blank();
+  tables.put("NAME", name);
+  tables.put("PASSWORD", IN_CRYPT(password));
+  tables.put("DATE", now.date);
+  tables.put("LASTDATE", now.date);
+  tables.put("LASTTIME", now.text());
+  tables.put("COMMENT", comment);
+  tables.put("PROGRAM", program_name);
+  tables.put("EXCLUDE", exclude);
+}
+
+void create_table(Program& program, const std::string& directory, const std::string& table) {
+  Platform& p = program.platform;
+  db::WorkAreas& tables = p.tables;
+
+  p.screen.clear({24, 0, 24, Screen::kCols - 1});
+  p.screen.say(24, 0, "Password file not found...  Creating it...");
+  p.tone.tone(52, 2);
+
+  tables.select(1);
+  tables.create_structure_table(kPasswordStructureName);
+  for (const PasswordField& f : kPasswordFields) {
+    tables.append_blank();
+    tables.put("FIELD_NAME", std::string(f.name));
+    tables.put("FIELD_TYPE", std::string(1, f.type));
+    tables.put("FIELD_LEN", static_cast<double>(f.length));
+  }
+  tables.close();
+
+  const std::string building = building_name(directory);
+  tables.create_from(building, kPasswordStructureName);
+  p.paths.erase(kPasswordStructureName);
+
+  tables.use(building, /*exclusive=*/true);
+  const std::string program_name = program_of_directory(directory);
+  const Settings& s = p.settings;
+  append_first_record(program, std::string(kMasterName), s.master_password, "INITIAL STARTUP",
+                      program_name, "");
+  append_first_record(program, s.sample_user, s.sample_password_1, "DEMO USE OF EXCLUDE",
+                      program_name, "6,7");
+  append_first_record(program, s.sample_user, s.sample_password_2, "DEMO USE OF EXCLUDE",
+                      program_name, "6,7");
+  tables.close();
+
+  const std::filesystem::path from = p.paths.host(building);
+  for (;;) {
+    const int error = move_into_place(from, p.paths.host(table));
+    if (error == 0) return;
+    if (error == EEXIST) {
+      // Another station made the table meanwhile: theirs stands.
+      p.paths.erase(building);
+      return;
+    }
+    RuntimeError e;
+    e.kind = ErrorKind::open;
+    e.description = "create error";
+    e.model = "CREATE";
+    e.file = p.paths.full_name(table);
+    e.os_error = error;
+    if (!answered_true(p.errors.raise(std::move(e)))) {
+      p.paths.erase(building);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string program_of_directory(const std::string& directory) {
+  std::string name;
+  for (char c : directory)
+    if (c != '\\') name += c;
+  if (name.size() > kProgramWidth) name.resize(kProgramWidth);
+  return name;
+}
+
+bool FOPENPAS(Program& program, const std::string& directory) {
+  Routine routine(program.platform.routines, "FOPENPAS");
+  db::WorkAreas& tables = program.platform.tables;
+  const std::string table = directory + std::string(kPasswordTableName);
+
+  if (program.platform.paths.exists(table)) {
+    tables.select(1);
+    tables.use(table, /*exclusive=*/false);
+    if (tables.neterr()) {
+      exclusive_use_message(program);
+      return false;
+    }
+  } else {
+    create_table(program, directory, table);
+  }
+
+  // Another station may have taken the table for itself since it was made
+  // or first opened: the open is tested like the first one.
+  tables.select(1);
+  tables.use(table, /*exclusive=*/false);
+  if (tables.neterr() || !tables.used()) {
+    if (tables.neterr()) exclusive_use_message(program);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace varn

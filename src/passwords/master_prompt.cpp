@@ -1,0 +1,50 @@
+#include "passwords/master_prompt.h"
+
+#include <vector>
+
+#include "passwords/f_getpas.h"
+#include "passwords/record_panel.h"
+#include "platform/input/form.h"
+#include "platform/keyboard/key_codes.h"
+#include "shell/program.h"
+
+namespace varn {
+
+std::optional<std::string> master_prompt(Program& program, const std::string& directory,
+                                         const std::string& routine) {
+  Platform& p = program.platform;
+  program.colour(program.colours.BLUE);
+  const Rect box{11, 2, 15, 77};
+  p.screen.clear(box);
+  p.screen.frame(box, FrameStyle::single);
+  program.colour(program.colours.GREEN);
+  p.screen.say(12, 5, "Module: " + directory);
+
+  program.colour(program.colours.WHITE);
+  p.tables.go_top();
+  p.screen.set_cursor_visible(true);
+  std::string theuser(7, ' ');
+  p.screen.say(14, 5, "Enter Your Password: ");
+
+  std::vector<FormField> fields(1);
+  FormField& field = fields[0];
+  field.row = 14;
+  field.col = 26;
+  field.value = &theuser;
+  field.masked = true;
+  field.mask = kPasswordMask;
+  field.variable = "THEUSER";
+  field.check = [&program](const std::string& typed) { return F_GETPAS(program, typed); };
+
+  if (read_form(p, fields, routine) == key::kEscape) {
+    p.tone.tone(2432, 3);
+    p.tone.tone(4132, 2);
+    p.tone.tone(52, 2);
+    return std::nullopt;
+  }
+  std::string name = display_text(p.tables.get("NAME"));
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
+
+}  // namespace varn

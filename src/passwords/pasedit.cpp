@@ -1,0 +1,85 @@
+#include "passwords/pasedit.h"
+
+#include <vector>
+
+#include "passwords/master_prompt.h"
+#include "passwords/pasfunct.h"
+#include "passwords/record_panel.h"
+#include "platform/input/table_browse.h"
+#include "platform/keyboard/key_codes.h"
+#include "shell/program.h"
+
+namespace varn {
+
+namespace {
+
+constexpr std::string_view kKeyLine =
+    "Esc (Exit)   F1 (Help)   F2 (Edit)   Ctrl N (Add)   Ctrl U (Delete)";
+
+// Clears the signed-in name however the browser is left (a break included).
+class SignedIn {
+ public:
+  SignedIn(Program& program, std::string name) : program_(program) {
+    program_.signed_in_user = name;
+    program_.last_signed_in_user = std::move(name);
+  }
+  ~SignedIn() { program_.signed_in_user.clear(); }
+  SignedIn(const SignedIn&) = delete;
+  SignedIn& operator=(const SignedIn&) = delete;
+
+ private:
+  Program& program_;
+};
+
+}  // namespace
+
+std::string browser_title(const std::string& directory) {
+  return "[ BROWSE PASSWORDS - " + directory + " ]";
+}
+
+std::string PASEDIT(Program& program, const std::string& directory) {
+  Routine routine(program.platform.routines, "PASEDIT");
+  Platform& p = program.platform;
+
+  const std::optional<std::string> user = master_prompt(program, directory, "PASEDIT");
+  if (!user) return "";
+  SignedIn signed_in(program, *user);
+
+  std::vector<std::string> arrtemp;
+  for (int i = 0; i < p.tables.field_count(); ++i) arrtemp.push_back(p.tables.field(i).name);
+
+  program.colour(program.colours.BLUE);
+  p.screen.clear({1, 0, 24, 79});
+  p.screen.frame({1, 0, 7, 79}, FrameStyle::double_line);
+  p.screen.frame({8, 0, 23, 79}, FrameStyle::double_line);
+
+  program.colour(program.colours.INVERSE);
+  const std::string title = browser_title(directory);
+  // The title's column is INT((80 - length) / 2), which truncates toward 0.
+  p.screen.say(1, (80 - static_cast<int>(title.size())) / 2, title);
+
+  program.colour(program.colours.INVERSE1);
+  p.screen.say(22, 1, std::string(78, ' '));
+  p.screen.say(22, 1, kKeyLine);
+
+  program.colour(program.colours.GREEN);
+  write_panel_captions(program);
+
+  p.tables.go_top();
+  program.colour(program.colours.YELLOW);
+  write_panel_values(program);
+
+  program.colour(program.colours.WHITE);
+  if (program.context_help) p.keyboard.bind(key::kF1, program.context_help);
+
+  TableBrowse browse;
+  browse.rect = {9, 1, 21, 78};
+  browse.columns = std::move(arrtemp);
+  browse.user_function = [&program](int mode, int column) {
+    return PASFUNCT(program, mode, column);
+  };
+  dbedit(p, browse);
+  return "";
+}
+
+}  // namespace varn

@@ -1,0 +1,144 @@
+#include "passwords/pasfunct.h"
+
+#include <chrono>
+
+#include "passwords/crypt.h"
+#include "passwords/password_table.h"
+#include "passwords/record_form.h"
+#include "passwords/record_panel.h"
+#include "platform/keyboard/key_codes.h"
+#include "screen/statline2.h"
+#include "shell/program.h"
+
+namespace varn {
+
+namespace {
+
+constexpr std::chrono::milliseconds kLockRetryPause{1};
+constexpr std::chrono::seconds kMessageWait{30};
+
+// Locks the current record, waiting for as long as another station holds it.
+void lock_record(Platform& p) {
+  while (!p.tables.rlock()) p.clock.sleep_for(kLockRetryPause);
+}
+
+void write_record(Platform& p, const RecordForm& form, const std::string& name) {
+  db::WorkAreas& t = p.tables;
+  t.put("NAME", name);
+  t.put("PASSWORD", IN_CRYPT(form.password));
+  t.put("DATE", form.date);
+  t.put("LASTDATE", form.last_date);
+  t.put("LASTTIME", form.last_time);
+  t.put("PROGRAM", form.program);
+  t.put("EXCLUDE", form.exclude);
+  t.put("COMMENT", form.comment);
+}
+
+// Another station's lock refused the new record: nothing was written. The
+// user is told on row 24 until a key is pressed (or for 30 seconds).
+void tell_not_added(Program& program) {
+  Platform& p = program.platform;
+  const Screen::Saved row = p.screen.save({24, 0, 24, 79});
+  const ColourSetting colour = p.screen.colour();
+  program.colour(program.colours.WHITE);
+  p.screen.clear({24, 0, 24, 79});
+  p.screen.say(24, 0, "Password file locked by another station...  Record not added");
+  p.tone.tone(52, 2);
+  p.keyboard.inkey(kMessageWait);
+  p.screen.restore(row);
+  p.screen.set_colour(colour);
+}
+
+// Steps shared by the add and the edit once the form is done.
+int after_form(Program& program) {
+  Platform& p = program.platform;
+  program.colour(program.colours.YELLOW);
+  write_panel_values(program);
+  program.colour(program.colours.BLUE);
+  p.screen.say(1, 3, std::string(17, '\xCD'));
+  program.colour(program.colours.WHITE);
+  STATLINE2(program);
+  return 2;
+}
+
+int add_record(Program& program) {
+  Platform& p = program.platform;
+  program.colour(program.colours.RBLINK);
+  p.screen.say(1, 3, "[ Add Record ]");
+  RecordForm form = blank_record_form(program);
+  if (read_record_form(program, form)) {
+    if (p.tables.append_blank()) {
+      lock_record(p);
+      write_record(p, form, form.name);
+      p.tables.unlock();
+    } else {
+      tell_not_added(program);
+    }
+  }
+  return after_form(program);
+}
+
+int edit_record(Program& program) {
+  Platform& p = program.platform;
+  program.colour(program.colours.RBLINK);
+  p.screen.say(1, 3, "[ Edit Record ]");
+  RecordForm form = current_record_form(program);
+  if (read_record_form(program, form)) {
+    lock_record(p);
+    // Whoever holds a master record keeps it a master record.
+    const bool master = names_master(display_text(p.tables.get("NAME")));
+    write_record(p, form, master ? std::string(kMasterName) : form.name);
+    p.tables.unlock();
+  }
+  return after_form(program);
+}
+
+void toggle_mark(Platform& p) {
+  lock_record(p);
+  if (p.tables.deleted())
+    p.tables.recall();
+  else
+    p.tables.delete_record();
+  p.tables.unlock();
+}
+
+}  // namespace
+
+int PASFUNCT(Program& program, int mode, int /*column*/) {
+  Routine routine(program.platform.routines, "PASFUNCT");
+  Platform& p = program.platform;
+  const int keystroke = p.keyboard.last_key();
+
+  if (mode >= 0 && mode <= 3) {
+    program.colour(program.colours.YELLOW);
+    write_panel_values(program);
+    program.colour(program.colours.WHITE);
+    STATLINE2(program);
+    return 1;
+  }
+  if (mode != 4) return 1;
+
+  switch (keystroke) {
+    case key::kCtrlN:
+      return add_record(program);
+    case key::kF2:
+      // Past the last record there is no record to edit, and a lock on it
+      // could never be had.
+      if (!p.tables.eof()) return edit_record(program);
+      break;
+    case key::kEscape:
+      return 0;
+    case key::kCtrlU:
+      if (!p.tables.eof()) {
+        toggle_mark(p);
+        STATLINE2(program);
+      }
+      break;
+    default:
+      break;
+  }
+  p.screen.set_cursor_visible(false);
+  return 1;
+}
+
+}  // namespace varn

@@ -1,0 +1,42 @@
+#include "screen/statline2.h"
+
+#include <string>
+
+#include "shell/program.h"
+
+namespace varn {
+
+namespace {
+
+constexpr int kRow = 24;
+constexpr int kMarkColumn = 28;
+constexpr int kPositionColumn = 58;
+constexpr size_t kPositionWidth = 21;
+
+std::string padded(std::string text, size_t length) {
+  text.resize(length, ' ');
+  return text;
+}
+
+}  // namespace
+
+int STATLINE2(Program& program) {
+  Routine routine(program.platform.routines, "STATLINE2");
+  db::WorkAreas& tables = program.platform.tables;
+  Screen& screen = program.platform.screen;
+
+  if (tables.reccount() == 0) {
+    screen.say(kRow, kPositionColumn, "<NONE>               ");
+  } else if (tables.eof()) {
+    screen.say(kRow, kMarkColumn, "         ");
+    screen.say(kRow, kPositionColumn, "                <EOF>");
+  } else {
+    screen.say(kRow, kMarkColumn, tables.deleted() ? "<DELETED>" : "         ");
+    screen.say(kRow, kPositionColumn,
+               padded(std::to_string(tables.recno()) + "/" + std::to_string(tables.reccount()),
+                      kPositionWidth));
+  }
+  return 0;
+}
+
+}  // namespace varn
