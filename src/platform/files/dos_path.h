@@ -6,7 +6,15 @@
 // each component is matched without regard to case against what exists on
 // disk; a component that does not exist yet (a file the program creates) is
 // taken in capitals. Relative names are taken from the current directory,
-// a DOS directory on the current drive ("\" by default).
+// a DOS directory on the current drive ("\" by default); on another drive
+// they are taken from its root. "." and ".." are followed as DOS follows
+// them, but ".." never leaves the root of a drive. "/" separates as "\"
+// does, and a name ends at its first NUL, so no name reaches outside the
+// drive's directory however it is spelt.
+//
+// Where several entries match a component without regard to case, the one
+// spelt exactly as asked wins, then the one in capitals, then the first in
+// byte order. Nothing is cached: a file that appears is found at once.
 //
 //   "\VARNPOS\" + "VARNPAS.CFG"  ->  DRIVE/VARNPOS/VARNPAS.CFG  (or DRIVE/varnpos/... if so on disk)
 #pragma once
@@ -15,6 +23,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varn {
 
@@ -33,11 +42,25 @@ class DosPaths {
   bool exists(std::string_view dos_name) const;
   // ERASE: true iff the file was removed.
   bool erase(std::string_view dos_name) const;
+  // RENAME: true iff from now has the name to. Without replace it fails
+  // when to exists, atomically (no moment at which either name is missing
+  // or another station's file is lost). On false, errno tells why.
+  bool rename(std::string_view from, std::string_view to, bool replace) const;
 
   const std::filesystem::path& drive_root() const { return drive_root_; }
   const std::string& current_directory() const { return current_directory_; }
 
  private:
+  // A DOS name taken apart: the host root of its drive, the drive letter when
+  // it is another drive than the current one (else 0), and the components
+  // from that root with "." and ".." followed.
+  struct Parsed {
+    const std::filesystem::path* root;
+    char letter;
+    std::vector<std::string> components;
+  };
+  Parsed parse(std::string_view dos_name) const;
+
   std::filesystem::path drive_root_;
   std::map<char, std::filesystem::path> letters_;
   std::string current_directory_;

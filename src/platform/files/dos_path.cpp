@@ -1,0 +1,144 @@
+#include "platform/files/dos_path.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+namespace varn {
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+// DOS letters compare without regard to case; other bytes as they are.
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Follows the components of text on top of components.
+void walk(std::string_view text, std::vector<std::string>& components) {
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = i;
+    while (end < text.size() && !is_separator(text[end])) ++end;
+    const std::string_view part = text.substr(i, end - i);
+    if (part == "..") {
+      if (!components.empty()) components.pop_back();  // at the root ".." stays there
+    } else if (!part.empty() && part != ".") {
+      components.emplace_back(part);
+    }
+    i = end + 1;
+  }
+}
+
+// The entry of directory dir that component names, or "" when none does.
+std::string match(const std::filesystem::path& dir, const std::string& component) {
+  struct stat st;
+  if (::lstat((dir / component).c_str(), &st) == 0) return component;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return {};
+  const std::string capitals = upper(component);
+  std::string best;
+  while (const dirent* e = ::readdir(d.get())) {
+    const std::string_view name = e->d_name;
+    if (!same_name(name, component)) continue;
+    if (name == capitals) return capitals;
+    if (best.empty() || name < best) best = name;
+  }
+  return best;
+}
+
+}  // namespace
+
+DosPaths::DosPaths(std::filesystem::path drive_root, std::map<char, std::filesystem::path> letters,
+                   std::string current_directory)
+    : drive_root_(std::move(drive_root)), current_directory_(std::move(current_directory)) {
+  for (auto& [letter, dir] : letters) letters_[upper(letter)] = std::move(dir);
+}
+
+DosPaths::Parsed DosPaths::parse(std::string_view name) const {
+  name = name.substr(0, name.find('\0'));
+  Parsed parsed{&drive_root_, 0, {}};
+  if (name.size() >= 2 && name[1] == ':' && upper(name[0]) >= 'A' && upper(name[0]) <= 'Z') {
+    const char letter = upper(name[0]);
+    name.remove_prefix(2);
+    if (auto found = letters_.find(letter); found != letters_.end()) {
+      parsed.root = &found->second;
+      parsed.letter = letter;
+    }
+  }
+  const bool absolute = !name.empty() && is_separator(name.front());
+  if (!absolute && parsed.letter == 0) walk(current_directory_, parsed.components);
+  walk(name, parsed.components);
+  return parsed;
+}
+
+std::filesystem::path DosPaths::host(std::string_view dos_name) const {
+  const Parsed parsed = parse(dos_name);
+  std::filesystem::path path = *parsed.root;
+  bool found = true;
+  for (const std::string& component : parsed.components) {
+    // Below a component that does not exist nothing can; no need to look.
+    std::string entry = found ? match(path, component) : std::string();
+    if (entry.empty()) {
+      found = false;
+      entry = upper(component);
+    }
+    path /= entry;
+  }
+  return path;
+}
+
+std::string DosPaths::full_name(std::string_view dos_name) const {
+  const Parsed parsed = parse(dos_name);
+  std::string text;
+  if (parsed.letter != 0) text = {parsed.letter, ':'};
+  for (const std::string& component : parsed.components) text += "\\" + upper(component);
+  if (parsed.components.empty()) text += "\\";
+  return text;
+}
+
+bool DosPaths::exists(std::string_view dos_name) const {
+  struct stat st;
+  return ::stat(host(dos_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DosPaths::erase(std::string_view dos_name) const {
+  return ::unlink(host(dos_name).c_str()) == 0;
+}
+
+bool DosPaths::rename(std::string_view from, std::string_view to, bool replace) const {
+  const std::filesystem::path source = host(from);
+  const std::filesystem::path target = host(to);
+  if (replace) return ::rename(source.c_str(), target.c_str()) == 0;
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // File systems without the no-replace rename (some network ones): a hard
+  // link refuses an existing target just as atomically.
+  if (::link(source.c_str(), target.c_str()) != 0) return false;
+  if (::unlink(source.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(target.c_str());
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace varn

@@ -1,0 +1,126 @@
+#include "platform/files/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/files/temp_dir.h"
+
+namespace varn {
+namespace {
+
+using namespace std::string_literals;
+
+class DosPathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive.write("varnpos/VARNPAS.CFG", "cfg");
+    drive.write("Mixed.Dat", "m");
+    std::filesystem::create_directory(drive / "VARNINV");
+    other.write("data/x.dbf", "x");
+  }
+  TempDir drive, other;
+  DosPaths paths{drive.path(), {{'d', other.path()}}};
+};
+
+TEST_F(DosPathsTest, HostPaths) {
+  struct Case {
+    std::string dos;
+    std::string current;
+    std::string host;  // below the drive root (or "D/" for drive D's root)
+  };
+  const Case cases[] = {
+      {"\\VARNPOS\\VARNPAS.CFG", "\\", "varnpos/VARNPAS.CFG"},
+      {"\\varnpos\\varnpas.cfg", "\\", "varnpos/VARNPAS.CFG"},
+      {"\\VARNPOS\\", "\\", "varnpos"},
+      {"\\varnnew\\new.dbf", "\\", "VARNNEW/NEW.DBF"},
+      {"\\varninv\\new.dbf", "\\", "VARNINV/NEW.DBF"},
+      {"mixed.dat", "\\", "Mixed.Dat"},
+      {"VARNPAS.CFG", "\\VARNPOS\\", "varnpos/VARNPAS.CFG"},
+      {"..\\Mixed.dat", "\\VARNPOS\\", "Mixed.Dat"},
+      {"\\VARNPOS\\\\.\\VARNPAS.CFG", "\\", "varnpos/VARNPAS.CFG"},
+      {"C:\\VARNPOS\\VARNPAS.CFG", "\\", "varnpos/VARNPAS.CFG"},  // unmapped: the current drive
+      {"c:varnpas.cfg", "\\VARNPOS\\", "varnpos/VARNPAS.CFG"},
+      {"D:\\DATA\\X.DBF", "\\VARNPOS\\", "D/data/x.dbf"},
+      {"d:new", "\\VARNPOS\\", "D/NEW"},  // another drive: from its root
+      // Nothing leaves the drive's directory.
+      {"..\\..\\..\\etc\\passwd", "\\VARNPOS\\", "ETC/PASSWD"},
+      {"\\VARNPOS\\..\\..\\x", "\\", "X"},
+      {"/etc/passwd", "\\", "ETC/PASSWD"},
+      {"a/../../b", "\\", "B"},
+      {"VARN\0/../../x"s, "\\", "VARN"},
+      {"", "\\", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos);
+    const DosPaths p(drive.path(), {{'D', other.path()}}, c.current);
+    std::filesystem::path want = c.host.starts_with("D/") ? other.path() / c.host.substr(2)
+                                                         : drive.path() / c.host;
+    if (c.host.empty() || c.host == "D/") want = want.parent_path();
+    EXPECT_EQ(p.host(c.dos).lexically_normal(), want.lexically_normal());
+  }
+}
+
+TEST_F(DosPathsTest, AmbiguousNamesPreferExactThenCapitalsThenByteOrder) {
+  drive.write("dup.txt", "1");
+  drive.write("Dup.txt", "2");
+  EXPECT_EQ(paths.host("dup.txt"), drive / "dup.txt");
+  EXPECT_EQ(paths.host("DUP.TXT"), drive / "Dup.txt");  // 'D' sorts before 'd'
+  drive.write("DUP.TXT", "3");
+  EXPECT_EQ(paths.host("dUp.Txt"), drive / "DUP.TXT");
+  EXPECT_EQ(paths.host("Dup.txt"), drive / "Dup.txt");
+}
+
+TEST_F(DosPathsTest, FullNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"VARN.DAT", "\\VARNPOS\\VARN.DAT"},
+      {"\\varnx\\varnpas.cfg", "\\VARNX\\VARNPAS.CFG"},
+      {"varnpas.cfg", "\\VARNPOS\\VARNPAS.CFG"},
+      {"..\\..\\x.prn", "\\X.PRN"},
+      {"C:\\varninv\\a", "\\VARNINV\\A"},
+      {"d:\\data\\x.dbf", "D:\\DATA\\X.DBF"},
+      {"", "\\VARNPOS"},
+  };
+  const DosPaths p(drive.path(), {{'D', other.path()}}, "\\VARNPOS\\");
+  for (const auto& [dos, full] : cases) EXPECT_EQ(p.full_name(dos), full) << dos;
+  EXPECT_EQ(paths.full_name("VARN.DAT"), "\\VARN.DAT");
+  EXPECT_EQ(paths.full_name("\\"), "\\");
+}
+
+TEST_F(DosPathsTest, ExistsOnlyForFilesAndSeesNewFilesAtOnce) {
+  EXPECT_TRUE(paths.exists("\\VARNPOS\\VARNPAS.CFG"));
+  EXPECT_TRUE(paths.exists("\\VarnPos\\VarnPas.Cfg"));
+  EXPECT_FALSE(paths.exists("\\VARNPOS\\"));
+  EXPECT_FALSE(paths.exists("\\VARNINV"));
+  EXPECT_FALSE(paths.exists("\\VARNINV\\VARNPAS.CFG"));
+  drive.write("VARNINV/varnpas.cfg", "new");
+  EXPECT_TRUE(paths.exists("\\VARNINV\\VARNPAS.CFG"));
+}
+
+TEST_F(DosPathsTest, EraseRemovesFilesOnly) {
+  EXPECT_TRUE(paths.erase("mixed.DAT"));
+  EXPECT_FALSE(std::filesystem::exists(drive / "Mixed.Dat"));
+  EXPECT_FALSE(paths.erase("mixed.DAT"));
+  EXPECT_FALSE(paths.erase("\\VARNINV\\"));
+  EXPECT_TRUE(std::filesystem::is_directory(drive / "VARNINV"));
+}
+
+TEST_F(DosPathsTest, RenameWithoutReplaceNeverOverwrites) {
+  drive.write("VARNPAS.$$$", "new table");
+  errno = 0;
+  EXPECT_FALSE(paths.rename("varnpas.$$$", "\\varnpos\\varnpas.cfg", false));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(drive.read("varnpos/VARNPAS.CFG"), "cfg");
+  EXPECT_EQ(drive.read("VARNPAS.$$$"), "new table");
+
+  EXPECT_TRUE(paths.rename("varnpas.$$$", "\\varninv\\varnpas.cfg", false));
+  EXPECT_EQ(drive.read("VARNINV/VARNPAS.CFG"), "new table");
+  EXPECT_FALSE(std::filesystem::exists(drive / "VARNPAS.$$$"));
+
+  EXPECT_TRUE(paths.rename("\\VARNINV\\VARNPAS.CFG", "\\VARNPOS\\VARNPAS.CFG", true));
+  EXPECT_EQ(drive.read("varnpos/VARNPAS.CFG"), "new table");
+  EXPECT_FALSE(paths.rename("\\nothing", "\\something", false));
+}
+
+}  // namespace
+}  // namespace varn
