@@ -2,6 +2,7 @@
 // platform. The main routine builds one; every routine receives it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "mouse/mouse_state.h"
@@ -31,6 +32,21 @@ struct Program {
 
   // The mouse adapter's countdowns and driver state, kept for the whole run.
   MouseState mouse;
+
+  // The routines of other subsystems that the main routine calls, set by
+  // whoever links them (wire_subsystems() in the program, fakes in tests).
+  // One left unset does nothing: FOPENPAS then answers false, M_SET_ON and
+  // M_SET_OFF true (no mouse).
+  struct Subsystems {
+    std::function<bool(Program&, const std::string& directory)> FOPENPAS;
+    std::function<std::string(Program&, const std::string& directory)> PASEDIT;
+    std::function<bool(Program&)> M_SET_ON;
+    std::function<bool(Program&)> M_SET_OFF;
+  } subsystems;
+
+  // What a break left for stderr when it ended the program (a run-time
+  // error that no error procedure showed); empty otherwise.
+  std::string break_message;
 
   // Makes a colour specification (a colour variable's value) current.
   void colour(const std::string& spec) { platform.screen.set_colour(spec); }
