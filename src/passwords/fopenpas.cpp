@@ -1,8 +1,6 @@
 #include "passwords/fopenpas.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <random>
 #include <unistd.h>
 
@@ -36,26 +34,6 @@ std::string building_name(const std::string& directory) {
   std::string name = directory + "VP";
   for (int i = 0; i < 6; ++i) name += kHex[(bits >> (4 * i)) & 0xF];
   return name + ".$$T";
-}
-
-// Moves the built table to its place unless a file already stands there.
-// Returns 0 when moved, EEXIST when another table was there first, or the
-// error of the failed call.
-int move_into_place(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-  // File systems without an exclusive rename: a hard link fails when the
-  // name exists, which is the same guarantee.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return 0;
-  }
-  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return errno;
-  // Neither: only a check before the rename is left.
-  std::error_code ec;
-  if (std::filesystem::exists(to, ec)) return EEXIST;
-  if (::rename(from.c_str(), to.c_str()) == 0) return 0;
-  return errno;
 }
 
 void append_first_record(Program& program, const std::string& name, const std::string& password,
@@ -107,10 +85,9 @@ void create_table(Program& program, const std::string& directory, const std::str
                       program_name, "6,7");
   tables.close();
 
-  const std::filesystem::path from = p.paths.host(building);
   for (;;) {
-    const int error = move_into_place(from, p.paths.host(table));
-    if (error == 0) return;
+    if (p.paths.rename(building, table, /*replace=*/false)) return;
+    const int error = errno;
     if (error == EEXIST) {
       // Another station made the table meanwhile: theirs stands.
       p.paths.erase(building);

@@ -7,6 +7,7 @@
 #include "passwords/record_panel.h"
 #include "platform/input/table_browse.h"
 #include "platform/keyboard/key_codes.h"
+#include "screen/screen_utilities.h"
 #include "shell/program.h"
 
 namespace varn {
@@ -54,9 +55,7 @@ std::string PASEDIT(Program& program, const std::string& directory) {
   p.screen.frame({8, 0, 23, 79}, FrameStyle::double_line);
 
   program.colour(program.colours.INVERSE);
-  const std::string title = browser_title(directory);
-  // The title's column is INT((80 - length) / 2), which truncates toward 0.
-  p.screen.say(1, (80 - static_cast<int>(title.size())) / 2, title);
+  CENTER1(program, browser_title(directory), 1);
 
   program.colour(program.colours.INVERSE1);
   p.screen.say(22, 1, std::string(78, ' '));

@@ -7,6 +7,7 @@
 #include "passwords/record_panel.h"
 #include "platform/input/form.h"
 #include "platform/keyboard/key_codes.h"
+#include "screen/screen_utilities.h"
 #include "shell/program.h"
 
 namespace varn {
@@ -14,11 +15,6 @@ namespace varn {
 namespace {
 
 constexpr int kMessageRow = 24;
-
-std::string padded(std::string text, size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 std::string text_of(const Value& v) {
   if (is_date(v)) return std::get<Date>(v).text();
@@ -46,14 +42,14 @@ RecordForm blank_record_form(Program& program) {
 RecordForm current_record_form(Program& program) {
   db::WorkAreas& t = program.platform.tables;
   RecordForm form;
-  form.password = padded(DE_CRYPT(text_of(t.get("PASSWORD"))), kPasswordWidth);
-  form.name = padded(text_of(t.get("NAME")), kNameWidth);
+  form.password = PAD(DE_CRYPT(text_of(t.get("PASSWORD"))), kPasswordWidth);
+  form.name = PAD(text_of(t.get("NAME")), kNameWidth);
   form.date = t.get("DATE");
   form.last_date = t.get("LASTDATE");
   form.last_time = t.get("LASTTIME");
-  form.program = padded(text_of(t.get("PROGRAM")), kProgramWidth);
-  form.exclude = padded(text_of(t.get("EXCLUDE")), kExcludeWidth);
-  form.comment = padded(text_of(t.get("COMMENT")), kCommentWidth);
+  form.program = PAD(text_of(t.get("PROGRAM")), kProgramWidth);
+  form.exclude = PAD(text_of(t.get("EXCLUDE")), kExcludeWidth);
+  form.comment = PAD(text_of(t.get("COMMENT")), kCommentWidth);
   return form;
 }
 

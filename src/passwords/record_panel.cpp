@@ -2,6 +2,7 @@
 
 #include "passwords/crypt.h"
 #include "passwords/password_table.h"
+#include "screen/screen_utilities.h"
 #include "shell/program.h"
 
 namespace varn {
@@ -24,11 +25,6 @@ std::string shown(const Value& v) {
   return display_text(v);
 }
 
-std::string padded(std::string text, size_t width) {
-  if (text.size() < width) text.resize(width, ' ');
-  return text;
-}
-
 }  // namespace
 
 std::string masked_password(std::string_view stored) {
@@ -48,10 +44,10 @@ void write_panel_values(Program& program) {
   Screen& screen = program.platform.screen;
   const Value password = tables.get("PASSWORD");
   screen.say(2, 15, masked_password(is_text(password) ? std::get<std::string>(password) : ""));
-  screen.say(3, 15, padded(shown(tables.get("NAME")), kNameWidth));
-  screen.say(4, 15, padded(shown(tables.get("PROGRAM")), kProgramWidth));
-  screen.say(5, 15, padded(shown(tables.get("EXCLUDE")), kExcludeWidth));
-  screen.say(6, 15, padded(shown(tables.get("COMMENT")), kCommentWidth));
+  screen.say(3, 15, PAD(shown(tables.get("NAME")), kNameWidth));
+  screen.say(4, 15, PAD(shown(tables.get("PROGRAM")), kProgramWidth));
+  screen.say(5, 15, PAD(shown(tables.get("EXCLUDE")), kExcludeWidth));
+  screen.say(6, 15, PAD(shown(tables.get("COMMENT")), kCommentWidth));
   screen.say(2, 70, shown(tables.get("DATE")));
   screen.say(3, 70, shown(tables.get("LASTDATE")));
   screen.say(4, 70, shown(tables.get("LASTTIME")));

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "screen/screen_utilities.h"
 #include "shell/program.h"
 
 namespace varn {
@@ -11,12 +12,7 @@ namespace {
 constexpr int kRow = 24;
 constexpr int kMarkColumn = 28;
 constexpr int kPositionColumn = 58;
-constexpr size_t kPositionWidth = 21;
-
-std::string padded(std::string text, size_t length) {
-  text.resize(length, ' ');
-  return text;
-}
+constexpr int kPositionWidth = 21;
 
 }  // namespace
 
@@ -33,7 +29,7 @@ int STATLINE2(Program& program) {
   } else {
     screen.say(kRow, kMarkColumn, tables.deleted() ? "<DELETED>" : "         ");
     screen.say(kRow, kPositionColumn,
-               padded(std::to_string(tables.recno()) + "/" + std::to_string(tables.reccount()),
+               PAD(std::to_string(tables.recno()) + "/" + std::to_string(tables.reccount()),
                       kPositionWidth));
   }
   return 0;
