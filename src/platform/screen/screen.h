@@ -61,7 +61,9 @@ class Screen {
   void say_here(std::string_view text);  // at the cursor, standard colour
   void put(int row, int col, Cell cell);
 
-  void clear(Rect rect);  // blanks in the standard attribute
+  // Blanks in the standard attribute; the cursor goes to the rectangle's
+  // top-left corner.
+  void clear(Rect rect);
   void clear_all() { clear({0, 0, kRows - 1, kCols - 1}); }
   void frame(Rect rect, FrameStyle style);  // draws the border only
   // Scrolls the rectangle's rows up by lines (down when negative); the rows
@@ -72,7 +74,8 @@ class Screen {
   Saved save_all() const { return save({0, 0, kRows - 1, kCols - 1}); }
   void restore(const Saved& saved);
 
-  // Cursor.
+  // Cursor: rows 0-24, columns 0-80 (80: just past the last column, after a
+  // write that reached it; the terminal shows it on column 79).
   int row() const { return cursor_row_; }
   int col() const { return cursor_col_; }
   void move_cursor(int row, int col);
@@ -90,6 +93,10 @@ class Screen {
  private:
   void touched();
   void newline();
+  // Cursor move and bottom-row scroll without counting a change (the
+  // operation that calls them counts once).
+  void move_cursor_quietly(int row, int col);
+  void scroll_up_quietly();
 
   Cells cells_;
   ColourSetting colour_;

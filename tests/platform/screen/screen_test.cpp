@@ -1,0 +1,211 @@
+#include "platform/screen/screen.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/screen/cp437.h"
+#include "platform/screen/screen_text.h"
+
+namespace varn {
+namespace {
+
+// Text of UTF-8 literals as the code page 437 bytes the program writes.
+std::string cp(std::string_view utf8) { return cp437_from_utf8(utf8); }
+
+TEST(Screen, StartsBlankLightGreyOnBlack) {
+  Screen s;
+  EXPECT_EQ(row_text(s, 0), std::string(80, ' '));
+  EXPECT_EQ(attr_hex(s, 24, 78, 79), "0707");
+  EXPECT_EQ(s.row(), 0);
+  EXPECT_EQ(s.col(), 0);
+}
+
+TEST(Screen, SayWritesInTheCurrentColourAndMovesTheCursor) {
+  Screen s;
+  s.set_colour("W+/B,GR+/R,,,B/W");
+  s.say(3, 10, "one");
+  EXPECT_EQ(s.row(), 3);
+  EXPECT_EQ(s.col(), 13);
+  s.say_here("two");
+  s.say_enhanced(4, 0, "E");
+  s.say_unselected(4, 1, "U");
+  s.say_attr(4, 2, "A", 0x4E);
+  EXPECT_EQ(row_text(s, 3, 9, 16), " onetwo ");
+  EXPECT_EQ(attr_hex(s, 3, 9, 16), "071F1F1F1F1F1F07");
+  EXPECT_EQ(attr_hex(s, 4, 0, 2), "4E714E");
+}
+
+TEST(Screen, SayClipsAtTheEdges) {
+  Screen s;
+  s.say(2, 76, "abcdefgh");
+  EXPECT_EQ(row_text(s, 2, 74, 79), "  abcd");
+  EXPECT_EQ(row_text(s, 3, 0, 3), "    ");  // nothing wraps onto the next row
+  EXPECT_EQ(s.col(), 80);                    // just past the last column
+  s.say_here("more");                        // nothing more fits
+  EXPECT_EQ(row_text(s, 2, 74, 79), "  abcd");
+  s.say(5, -3, "wxyz");
+  EXPECT_EQ(row_text(s, 5, 0, 2), "z  ");
+  EXPECT_EQ(s.col(), 1);
+  const auto before = s.cells();
+  s.say(-1, 0, "x");
+  s.say(25, 0, "x");
+  s.say(0, 1 << 30, "x");
+  EXPECT_EQ(s.cells(), before);
+}
+
+TEST(Screen, FramesDrawTheBorderOnly) {
+  Screen s;
+  s.set_colour("W+/B");
+  s.say(3, 12, "keep");
+  s.frame({2, 10, 4, 19}, FrameStyle::double_line);
+  EXPECT_EQ(text_rows(s, 2, 4, 10, 19), Rows({"╔════════╗", "║ keep   ║", "╚════════╝"}));
+  EXPECT_EQ(attr_hex(s, 2, 10, 19), "1F1F1F1F1F1F1F1F1F1F");
+  EXPECT_EQ(attr_hex(s, 3, 10, 12), "1F071F");
+  s.frame({6, 0, 8, 3}, FrameStyle::single);
+  EXPECT_EQ(text_rows(s, 6, 8, 0, 3), Rows({"┌──┐", "│  │", "└──┘"}));
+  // A frame running off the screen is clipped, not wrapped.
+  s.frame({23, 77, 26, 82}, FrameStyle::single);
+  EXPECT_EQ(text_rows(s, 23, 24, 77, 79), Rows({"┌──", "│  "}));
+}
+
+TEST(Screen, ClearBlanksInTheStandardColourAndHomesTheCursor) {
+  Screen s;
+  s.say(1, 0, "abcdef");
+  s.say(2, 0, "ghijkl");
+  s.set_colour("W/R");
+  s.clear({1, 2, 2, 3});
+  EXPECT_EQ(text_rows(s, 1, 2, 0, 5), Rows({"ab  ef", "gh  kl"}));
+  EXPECT_EQ(attr_hex(s, 2, 1, 4), "07474707");
+  EXPECT_EQ(s.row(), 1);
+  EXPECT_EQ(s.col(), 2);
+  s.clear_all();
+  EXPECT_EQ(screen_text(s), std::string(25, '\n'));
+  EXPECT_EQ(attr_hex(s, 24, 79, 79), "47");
+}
+
+TEST(Screen, ScrollMovesRowsOfTheRectangle) {
+  auto filled = [] {
+    Screen s;
+    for (int r = 0; r < 4; ++r) s.say(r, 0, std::string(4, static_cast<char>('a' + r)));
+    return s;
+  };
+  struct Case {
+    int lines;
+    Rows expected;
+  } cases[] = {
+      {1, {"abbb", "bccc", "cddd", "d   "}},
+      {2, {"accc", "bddd", "c   ", "d   "}},
+      {-1, {"a   ", "baaa", "cbbb", "dccc"}},
+      {0, {"a   ", "b   ", "c   ", "d   "}},
+      {9, {"a   ", "b   ", "c   ", "d   "}},
+      {-9, {"a   ", "b   ", "c   ", "d   "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    Screen s = filled();
+    s.scroll({0, 1, 3, 3}, c.lines);
+    EXPECT_EQ(text_rows(s, 0, 3, 0, 3), c.expected);
+  }
+}
+
+TEST(Screen, SaveAndRestoreARectangle) {
+  Screen s;
+  s.say(10, 10, "under");
+  const Screen::Saved saved = s.save({10, 10, 11, 14});
+  s.clear_all();
+  s.say(10, 9, "XXXXXXX");
+  s.restore(saved);
+  EXPECT_EQ(row_text(s, 10, 9, 15), "XunderX");
+  const Screen::Saved whole = s.save_all();
+  s.clear_all();
+  s.restore(whole);
+  EXPECT_EQ(row_text(s, 10, 9, 15), "XunderX");
+  // A damaged save is ignored rather than written out of bounds.
+  Screen::Saved bad{{0, 0, 1, 1}, {Cell{}}};
+  s.restore(bad);
+  EXPECT_EQ(row_text(s, 10, 9, 15), "XunderX");
+}
+
+TEST(Screen, ConsoleOutFollowsConsoleRules) {
+  Screen s;
+  int bells = 0;
+  s.set_bell([&] { ++bells; });
+  s.move_cursor(5, 0);
+  s.console_out("abc\rX\n1\x08" "2\x07");
+  EXPECT_EQ(text_rows(s, 5, 6, 0, 3), Rows({"Xbc ", " 2  "}));
+  EXPECT_EQ(bells, 1);
+  EXPECT_EQ(s.row(), 6);
+  EXPECT_EQ(s.col(), 2);
+  // Other control bytes show as their glyphs.
+  s.console_out("\x01\x1B\x09");
+  EXPECT_EQ(row_text(s, 6, 2, 4), "☺←○");
+  // Backspace stops at column 0.
+  s.console_out("\r\x08\x08Z");
+  EXPECT_EQ(row_text(s, 6, 0, 0), "Z");
+}
+
+TEST(Screen, ConsoleOutWrapsAndScrollsAtTheBottom) {
+  Screen s;
+  s.say(0, 0, "top");
+  s.say(1, 0, "second");
+  s.move_cursor(23, 78);
+  s.console_out("abc");  // 78, 79, then row 24 column 0
+  EXPECT_EQ(row_text(s, 23, 78, 79), "ab");
+  EXPECT_EQ(row_text(s, 24, 0, 0), "c");
+  EXPECT_EQ(s.row(), 24);
+  EXPECT_EQ(s.col(), 1);
+  // A line break on the bottom row scrolls the whole screen up one row.
+  s.console_out("\r\n");
+  EXPECT_EQ(s.row(), 24);
+  EXPECT_EQ(s.col(), 0);
+  EXPECT_EQ(row_text(s, 0, 0, 5), "second");
+  EXPECT_EQ(row_text(s, 22, 78, 79), "ab");
+  EXPECT_EQ(row_text(s, 23, 0, 0), "c");
+  EXPECT_EQ(row_text(s, 24), std::string(80, ' '));
+  // Filling the bottom row to its end moves on to a fresh bottom row.
+  s.console_out(std::string(80, 'z'));
+  EXPECT_EQ(row_text(s, 23), std::string(80, 'z'));
+  EXPECT_EQ(s.row(), 24);
+  EXPECT_EQ(s.col(), 0);
+}
+
+TEST(Screen, ConsoleOutAfterASayThatReachedTheEdge) {
+  Screen s;
+  s.say(4, 75, "abcde");
+  ASSERT_EQ(s.col(), 80);
+  s.console_out("f");
+  EXPECT_EQ(row_text(s, 5, 0, 0), "f");
+}
+
+TEST(Screen, CountsChangesAndTellsTheObserver) {
+  Screen s;
+  int told = 0;
+  s.set_observer([&] { ++told; });
+  const uint64_t g0 = s.generation();
+  s.say(0, 0, "x");
+  s.move_cursor(3, 3);
+  s.set_cursor_visible(false);
+  EXPECT_EQ(s.generation(), g0 + 3);
+  EXPECT_EQ(told, 3);
+  EXPECT_FALSE(s.cursor_visible());
+}
+
+TEST(Screen, SetColourGivesBackThePreviousSetting) {
+  Screen s;
+  EXPECT_EQ(s.set_colour("W+/n,n/w,n/w,,n/w"), "W/N,N/W,N,N,N/W");
+  EXPECT_EQ(s.set_colour("GR+/B"), "W+/N,N/W,N,W,/W");
+  EXPECT_EQ(s.colour().standard(), 0x1E);
+  s.set_monochrome(true);
+  s.set_colour("U/N");
+  EXPECT_EQ(s.colour().standard(), 0x01);
+}
+
+TEST(Screen, ProgramTextIsCodePage437) {
+  Screen s;
+  s.say(0, 0, cp("░▒▓█ é"));
+  EXPECT_EQ(attr_hex(s, 0, 0, 0), "07");
+  EXPECT_EQ(static_cast<uint8_t>(s.at(0, 0).glyph), 0xB0);
+  EXPECT_EQ(row_text(s, 0, 0, 5), "░▒▓█ é");
+}
+
+}  // namespace
+}  // namespace varn
