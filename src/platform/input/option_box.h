@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors/runtime_error.h"
 #include "platform/screen/cell.h"
 
 namespace varn {
@@ -28,7 +29,8 @@ struct OptionBox {
   int window_row = 0;
 };
 
-// Returns the number of the entry chosen, or 0.
-int achoice(Platform& platform, const OptionBox& box);
+// Returns the number of the entry chosen, or 0 (also when no entry may be
+// chosen). Hot keys run under the wait state "ACHOICE" with where's line.
+int achoice(Platform& platform, const OptionBox& box, Where where = Where::current());
 
 }  // namespace varn

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors/runtime_error.h"
+
 namespace varn {
 
 class Platform;
@@ -16,8 +18,11 @@ struct Prompt {
   std::string text;
 };
 
-// routine and variable: the wait state told to the hot-key service.
+// routine, variable and where's line: the wait state told to the hot-key
+// service. initial (from 1) is the prompt highlighted first. Returns the
+// number of the prompt chosen, in the order given, or 0.
 int menu_to(Platform& platform, const std::vector<Prompt>& prompts, int initial,
-            const std::string& routine, const std::string& variable);
+            const std::string& routine, const std::string& variable,
+            Where where = Where::current());
 
 }  // namespace varn

@@ -1,0 +1,74 @@
+#include "platform/input/prompt_menu.h"
+
+#include <algorithm>
+
+#include "platform/keyboard/key_codes.h"
+#include "platform/platform.h"
+
+namespace varn {
+
+namespace {
+
+char upper(int c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
+}
+
+void paint(Screen& screen, const std::vector<Prompt>& prompts, int current) {
+  for (size_t i = 0; i < prompts.size(); ++i) {
+    const Prompt& p = prompts[i];
+    Attribute attr = static_cast<int>(i) + 1 == current ? screen.colour().enhanced()
+                                                        : screen.colour().standard();
+    screen.say_attr(p.row, p.col, p.text, attr);
+  }
+  const Prompt& p = prompts[current - 1];
+  screen.move_cursor(p.row, p.col);
+}
+
+}  // namespace
+
+int menu_to(Platform& platform, const std::vector<Prompt>& prompts, int initial,
+            const std::string& routine, const std::string& variable, Where where) {
+  if (prompts.empty()) return 0;
+  Screen& screen = platform.screen;
+  const bool cursor_was_visible = screen.cursor_visible();
+  screen.set_cursor_visible(false);
+  const int count = static_cast<int>(prompts.size());
+  int current = std::clamp(initial, 1, count);
+  int result = -1;
+  while (result < 0) {
+    paint(screen, prompts, current);
+    int key;
+    {
+      WaitScope wait(platform.keyboard, {routine, static_cast<int>(where.line()), variable});
+      key = platform.keyboard.read_key();
+    }
+    switch (key) {
+      case key::kUp:
+      case key::kLeft: current = std::max(1, current - 1); break;
+      case key::kDown:
+      case key::kRight: current = std::min(count, current + 1); break;
+      case key::kHome: current = 1; break;
+      case key::kEnd: current = count; break;
+      case key::kEnter: result = current; break;
+      case key::kEscape: result = 0; break;
+      default:
+        if (key >= 32 && key <= 255) {
+          // The first prompt that begins with the letter is chosen at once.
+          for (int i = 0; i < count; ++i) {
+            const std::string& text = prompts[i].text;
+            if (!text.empty() && upper(static_cast<unsigned char>(text[0])) == upper(key)) {
+              current = i + 1;
+              result = current;
+              break;
+            }
+          }
+        }
+        break;
+    }
+  }
+  paint(screen, prompts, current);
+  screen.set_cursor_visible(cursor_was_visible);
+  return result;
+}
+
+}  // namespace varn
