@@ -28,6 +28,9 @@ class RecordingToneSink final : public ToneSink {
   std::vector<Tone> tones;
 };
 
+// How long a tone of ticks lasts on the clock (ticks x Clock::kTick).
+Clock::Duration tone_duration(double ticks);
+
 class ToneGenerator {
  public:
   // present: shows the screen before the tone's wait.
