@@ -1,0 +1,108 @@
+#include "errors/print_error.h"
+
+#include <cctype>
+
+#include "errors/quit.h"
+#include "mouse/mouse_adapter.h"
+#include "platform/input/form.h"
+#include "shell/program.h"
+
+namespace varn {
+
+namespace {
+
+constexpr Rect kRow0{0, 0, 0, 79};
+constexpr size_t kFileWidth = 60;
+
+std::string trimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// ".PRN" unless the name's last component has an extension.
+std::string with_printer_extension(const std::string& name) {
+  size_t component = name.find_last_of("\\:");
+  size_t dot = name.find('.', component == std::string::npos ? 0 : component + 1);
+  return dot == std::string::npos ? name + ".PRN" : name;
+}
+
+// Asks for the file name and sends printer output there.
+void printer_to_file(Program& program) {
+  Platform& p = program.platform;
+  std::string tfile(kFileWidth, ' ');
+  p.screen.set_cursor_visible(true);
+  p.screen.say(0, 0, "Filename - ");
+  std::vector<FormField> fields(1);
+  fields[0].row = 0;
+  fields[0].col = 11;
+  fields[0].value = &tfile;
+  fields[0].variable = "TFILE";
+  const std::string blanks = tfile;
+  // Escape abandons the edit: the variable keeps its blanks.
+  int last = read_form(p, fields, "PRINT_ERROR");
+  std::string name = trimmed(last == key::kEscape ? blanks : tfile);
+  // The file is opened from inside this procedure: its open error must reach
+  // OPEN_ERROR and the error screen rather than end as a second error.
+  ErrorDispatch::Reentry reentry(p.errors);
+  if (name.empty())
+    p.printer.back_to_port();  // no name: printer output goes to the port
+  else
+    p.printer.redirect_to_file(with_printer_extension(name));
+}
+
+}  // namespace
+
+bool PRINT_ERROR(Program& program, const std::string& name, int line) {
+  Platform& p = program.platform;
+  Screen& screen = p.screen;
+  Printer& printer = p.printer;
+  Routine routine(p.routines, "PRINT_ERROR");
+
+  printer.set_device_printer(false);
+  printer.set_console(true);
+  screen.clear(kRow0);
+  screen.say(0, 0,
+             "Proc " + name + " line " + std::to_string(line) +
+                 "  Press <I>gnore, <R>etry, <B>REAK, F<ile>, <Q>uit...");
+
+  for (;;) {
+    int code = p.keyboard.inkey(std::nullopt);
+    // Keys without a character (arrows, function keys) are not answers.
+    if (code < 0 || code > 255) continue;
+    switch (std::toupper(code)) {
+      case 'I':
+      case 'R':
+        screen.clear(kRow0);
+        printer.set_console(false);
+        printer.set_device_printer(true);
+        return std::toupper(code) == 'R';
+      case 'F':
+        screen.clear(kRow0);
+        printer_to_file(program);
+        screen.clear(kRow0);
+        printer.set_device_printer(true);
+        printer.set_console(false);
+        return true;
+      case 'B':
+        screen.clear(kRow0);
+        printer.back_to_port();
+        printer.set_device_printer(false);
+        printer.set_console(true);
+        throw Break{};
+      case 'Q':
+        printer.back_to_port();
+        printer.set_device_printer(false);
+        printer.set_console(true);
+        screen.set_cursor_visible(true);
+        program.colour("W+/N");
+        M_SET_OFF(program);
+        throw Quit{};
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace varn

@@ -1,0 +1,84 @@
+#include "errors/show_err.h"
+
+#include <chrono>
+
+#include "shell/program.h"
+
+namespace varn {
+
+namespace {
+
+constexpr const char* kLogName = "VARNERR.TXT";
+constexpr int64_t kLogLimit = 32000;
+constexpr Rect kBox{5, 1, 12, 78};
+constexpr Rect kUnderBox{5, 0, 12, 79};
+constexpr size_t kShownWidth = 74;
+
+// Appends the log line, showing on row 10 what is done. A handle of -1 (a
+// log that cannot be created or opened) makes every later call fail quietly.
+void append_log(Program& program, const std::string& message) {
+  Platform& p = program.platform;
+  LowFiles& files = p.files;
+  int handle;
+  if (!p.paths.exists(kLogName)) {
+    p.screen.say(10, 3, "Creating Error File: VARNERR.TXT");
+    handle = files.create(kLogName);
+  } else {
+    p.screen.say(10, 3, "Appending Error to File: VARNERR.TXT");
+    handle = files.open(kLogName, LowFiles::read_write);
+    int64_t size = handle >= 0 ? files.seek(handle, 0, LowFiles::from_end) : 0;
+    if (size > kLogLimit) {
+      p.screen.say(10, 3, "VARNERR.TXT too large! Erasing!!!");
+      files.close(handle);
+      handle = files.create(kLogName);
+      p.tone.tone(123, 1);
+      p.keyboard.inkey(std::chrono::seconds(2));
+    }
+  }
+  if (handle < 0) return;
+  LocalTime now = p.clock.local();
+  files.write(handle, "Date: " + now.date.text() + " Time: " + now.text() + " ** Error: " + message +
+                          "\r\n");
+  files.close(handle);
+}
+
+}  // namespace
+
+void SHOW_ERR(Program& program, const std::string& message) {
+  Platform& p = program.platform;
+  Screen& screen = p.screen;
+  Routine routine(p.routines, "SHOW_ERR");
+
+  Screen::Saved under_box = screen.save(kUnderBox);
+  ColourSetting colour = screen.colour();
+
+  p.printer.back_to_port();
+  p.printer.set_console(true);
+  p.printer.set_device_printer(false);
+
+  program.colour(program.colours.RBLINK);
+  screen.clear(kBox);
+  screen.frame(kBox, FrameStyle::double_line);
+  program.colour(program.colours.CYAN);
+  screen.say(6, 3, "*** An unrecoverable error has occurred! ***");
+  program.colour(program.colours.WHITE);
+  screen.say(7, 3, "Consult your programmer or consultant!");
+  screen.say(8, 3, "When reporting errors, be sure to include all the following information:");
+  screen.say(9, 3, ("Error: " + message).substr(0, kShownWidth));
+
+  for (int hz : {2880, 1440, 3220, 4110}) p.tone.tone(hz, 1);
+
+  append_log(program, message);
+
+  program.colour(program.colours.YELLOW);
+  screen.say(11, 3, "Press any key to continue... <BREAK>");
+  p.keyboard.discard_typeahead();
+  p.keyboard.inkey(std::chrono::seconds(60));
+
+  screen.set_cursor_visible(true);
+  screen.restore(under_box);
+  screen.set_colour(colour);
+  throw Break{};
+}
+
+}  // namespace varn

@@ -1,0 +1,23 @@
+// SHOW_ERR: the error screen of a fatal run-time error. Shows the message in
+// a box over rows 5 to 12, sounds the alarm, appends one line to the error
+// log VARNERR.TXT in the current directory, waits up to 60 seconds for a key,
+// puts back the rows under the box and the colour setting, and breaks to the
+// recovery point of the main routine.
+//
+// The log line, ended by CR LF:
+//   "Date: MM/DD/YY Time: HH:MM:SS ** Error: " + message
+// The log is emptied first when it holds more than 32000 bytes. Writing it is
+// best effort: a log that cannot be created, opened or written changes
+// nothing else.
+#pragma once
+
+#include <string>
+
+namespace varn {
+
+struct Program;
+
+// Throws Break (with an empty message: the screen has shown it).
+[[noreturn]] void SHOW_ERR(Program& program, const std::string& message);
+
+}  // namespace varn
