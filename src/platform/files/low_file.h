@@ -40,9 +40,11 @@ class LowFiles {
     int fd;
     int64_t position;
   };
+  // Gives an open descriptor the lowest free handle, as DOS does.
+  int adopt(int fd);
+
   const DosPaths& paths_;
   std::map<int, Open> open_;
-  int next_handle_ = 5;
   int error_ = 0;
 };
 
