@@ -1,0 +1,17 @@
+// COLORSET: gives the 18 colour variables their values at start-up, from the
+// colour file COLORSET.DAT in the current directory when there is one, else
+// from the built-in table for the display (colour or monochrome).
+#pragma once
+
+#include "shell/program.h"
+
+namespace varn {
+
+// Reads the colour file in work area 10 (opened as exclusive opening stands:
+// the start-up runs this while it is still on), one field "X" + name per
+// variable from the first record (blanks when it has none), then closes it
+// and selects work area 1. A field the file lacks is the table service's
+// "undefined identifier" run-time error.
+void COLORSET(Program& program);
+
+}  // namespace varn

@@ -1,0 +1,119 @@
+#include "screen/headscrn.h"
+
+#include <array>
+#include <string_view>
+
+#include "platform/errors/routine_stack.h"
+#include "platform/screen/cp437.h"
+
+namespace varn {
+
+namespace {
+
+// VARN, six rows of 33 columns from column 43.
+constexpr std::array<std::string_view, 6> kVarn{{
+    "██░  ██░  ▄███▄░  █████▄░ ██▄ ██░",
+    "██░  ██░ ██░  ██░ ██░ ██░ ███▄██░",
+    "██░  ██░ ███████░ █████▀░ ██▀███░",
+    "▀█▄ ▄█▀░ ██░  ██░ ██░██░  ██░▀██░",
+    " ▀███▀░  ██░  ██░ ██░ ██░ ██░ ██░",
+    "  ▀█▀░   ██░  ██░ ██░ ██░ ██░ ██░",
+}};
+
+// PASSWORDS, rows 19 to 23 from column 2.
+constexpr std::array<std::string_view, 5> kPasswords{{
+    "██▄████░   ███░    ██████░ ██████░ ██░ ▄▄  ██░ ▄████▄  ██▄███░ ██▄███░ ██████░",
+    "██░  ██░  ██░██░   ██░     ██░     ██▄ ██░▄██░ ██░ ██░ ██░ ██░ ██░ ██░ ██░",
+    "██▀████░ ██░  ██░  ▀████▄  ▀████▄   ██░██░██░  ██░ ██░ ██▄▄██░ ██░ ██░ ▀████▄",
+    "██░     ▄██▄▄▄██▄      ██░     ██░  ████████░  ██░ ██░ ██░██░  ██░ ██░     ██░",
+    "██░     ██░    ██░ ██████░ ██████░   █▀  ▀█░   ▀████▀  ██░▀██░ ██▀███░ ██████░",
+}};
+
+constexpr std::array<const char*, 12> kMonthNames{{
+    "January", "February", "March", "April", "May", "June", "July", "August", "September",
+    "October", "November", "December",
+}};
+
+void paint_calendar(Program& program) {
+  Screen& s = program.platform.screen;
+  const Date today = program.platform.clock.local().date;
+  const int year = today.year();
+  const int month = today.month();
+
+  program.colour(program.colours.INVERSE1);
+  s.clear({0, 48, 9, 69});
+  s.frame({0, 48, 9, 69}, FrameStyle::single);
+  const std::string title = calendar_title(year, month);
+  s.say(0, calendar_title_column(title), title);
+
+  program.colour(program.colours.INVERSE);
+  s.say(1, 49, "S  M  T  W  T  F  S ");
+  program.colour(program.colours.INVERSE1);
+  s.say(2, 48, cp437_from_utf8("├────────────────────┤"));
+
+  program.colour(program.colours.INVERSE);
+  const int last_day = days_in_month(year, month);
+  const int first_column = Date::from_ymd(year, month, 1).weekday();
+  int K = 1;
+  for (int I = 1; I <= 6; ++I) {
+    for (int J = (I == 1 ? first_column : 0); J <= 6; ++J, ++K) {
+      if (K > last_day) continue;
+      CalendarCell cell{I, J, (K < 10 ? " " : "") + std::to_string(K)};
+      if (K == today.day()) {
+        FP(program, cell);
+      } else {
+        s.say(2 + I, 49 + 3 * J, cell.XTEMP2);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string calendar_title(int year, int month) {
+  return "[" + std::string(kMonthNames[month - 1]) + " " + std::to_string(year) + "]";
+}
+
+int calendar_title_column(const std::string& title) {
+  return 48 + (22 - static_cast<int>(title.size()) + 1) / 2;
+}
+
+std::string FP(Program& program, const CalendarCell& cell) {
+  program.colour(program.colours.YELLOW);
+  program.platform.screen.say(2 + cell.I, 49 + 3 * cell.J, cell.XTEMP2);
+  program.colour(program.colours.INVERSE);
+  return {};
+}
+
+void HEADSCRN(Program& program) {
+  Routine routine(program.platform.routines, "HEADSCRN");
+  Screen& s = program.platform.screen;
+  const ColourVariables& c = program.colours;
+
+  program.colour(c.BLUE);
+  s.clear_all();
+  s.frame({2, 1, 18, 37}, FrameStyle::double_line);
+
+  program.colour(c.WHITE);
+  s.say(0, 1, "VARN Passwords Version 2.0");
+  program.colour(c.INVERSE);
+  s.say(2, 9, "[ SELECT VARN MODULE ]");
+
+  program.colour(c.WHITE);
+  for (size_t r = 0; r < kVarn.size(); ++r) s.say(11 + static_cast<int>(r), 43, cp437_from_utf8(kVarn[r]));
+  program.colour(c.CYAN);
+  for (size_t r = 0; r < kPasswords.size(); ++r) {
+    s.say(19 + static_cast<int>(r), 2, cp437_from_utf8(kPasswords[r]));
+  }
+
+  paint_calendar(program);
+
+  program.colour(c.INVERSE1);
+  s.clear({24, 0, 24, 79});
+  s.say(24, 1, "Esc (Exit)   F1 (Help)   Enter/Return (Select)");
+  program.colour(c.INVERSE);
+  s.say(24, 26, "Enter/Return");
+  program.colour(c.WHITE);
+}
+
+}  // namespace varn

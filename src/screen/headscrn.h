@@ -1,0 +1,34 @@
+// HEADSCRN: the module-menu screen: the frame of the menu, the program's
+// title, the word VARN and the word PASSWORDS in block letters, the key line
+// and a calendar of the current month with today's cell marked (FP).
+#pragma once
+
+#include <string>
+
+#include "shell/program.h"
+
+namespace varn {
+
+// One cell of the calendar grid: week row I (1 to 6, screen row 2 + I), day
+// column J (0 Sunday to 6 Saturday, screen column 49 + 3 * J) and its text
+// XTEMP2 (the day right-aligned in two characters, or empty).
+struct CalendarCell {
+  int I = 1;
+  int J = 0;
+  std::string XTEMP2;
+};
+
+// The calendar's title, "[" + month name + " " + four-digit year + "]", and
+// the column it starts at so that it is centred in the 22 columns from 48
+// (a half taken up to the next column).
+std::string calendar_title(int year, int month);
+int calendar_title_column(const std::string& title);
+
+// Paints the whole module-menu screen; leaves the colour WHITE.
+void HEADSCRN(Program& program);
+
+// Paints today's calendar cell in YELLOW, then makes INVERSE current.
+// Returns an empty text.
+std::string FP(Program& program, const CalendarCell& cell);
+
+}  // namespace varn

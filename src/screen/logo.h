@@ -1,0 +1,21 @@
+// LOGO: the opening screen, played once at start-up: the product page
+// scrolled into a framed box line by line, a wait of up to a second, then
+// two columns of module names scrolled in with a short wait per step. Keys
+// typed while it plays are discarded, except one that ends a wait, which
+// that wait consumes. It leaves the colour "W/N", row 24 clear and the
+// cursor on.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "shell/program.h"
+
+namespace varn {
+
+// The product page: 16 lines of code page 437, each written at column 2.
+const std::array<std::string, 16>& logo_page();
+
+void LOGO(Program& program);
+
+}  // namespace varn

@@ -1,0 +1,94 @@
+#include "shell/install_dialogue.h"
+
+#include <vector>
+
+#include "platform/input/form.h"
+#include "platform/input/prompt_menu.h"
+#include "platform/keyboard/key_codes.h"
+#include "screen/screen_utilities.h"
+
+namespace varn {
+
+namespace {
+
+std::string capitals(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string trim_right(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+bool drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+void decline(Program& program, const Screen::Saved& SCRN1) {
+  Platform& p = program.platform;
+  p.screen.restore(SCRN1);
+  p.screen.set_cursor_visible(false);
+  p.keyboard.queue({key::kDown});
+}
+
+}  // namespace
+
+bool directory_entry_ok(const std::string& entry) {
+  const std::string trimmed = trim_right(entry);
+  if (trimmed.empty()) return true;
+  if (trimmed.back() != '\\') return false;
+  // The prompt and its example offer a drive letter, and the paths take
+  // one, so "C:\VARNPOS\" is as good as "\VARNPOS\".
+  return trimmed.front() == '\\' ||
+         (trimmed.size() >= 2 && drive_letter(trimmed[0]) && trimmed[1] == ':');
+}
+
+std::optional<std::string> install_dialogue(Program& program, ModuleTable& modules, int k,
+                                            const Screen::Saved& SCRN1) {
+  Platform& p = program.platform;
+  Screen& s = p.screen;
+  const ColourVariables& c = program.colours;
+
+  program.colour(c.BLUE);
+  s.clear({12, 1, 16, 78});
+  s.frame({12, 1, 16, 78}, FrameStyle::double_line);
+  program.colour(c.WHITE);
+  s.say(13, 5, "Passwords Not Installed In: ");
+  program.colour(c.WBLINK);
+  s.say_here(modules.title(k));
+  program.colour(c.WHITE);
+  s.set_cursor_visible(true);
+  s.say(15, 5, "Install?  (Y/N)");
+
+  const int X = menu_to(p, {{15, 16, "Y"}, {15, 18, "N"}}, 1, "VARNPAS", "X");
+  if (X != 1) {
+    decline(program, SCRN1);
+    return std::nullopt;
+  }
+
+  program.colour(c.GREEN);
+  s.say(14, 5, "(ie: C:\\VARNPOS\\)");
+  program.colour(c.WHITE);
+  const Value& directory = modules.directory(k);
+  std::string XTEMP4 = PAD(capitals(is_text(directory) ? std::get<std::string>(directory) : ""), 60);
+  s.say(15, 5, "Enter Drive/Directory/Location: ");
+  std::vector<FormField> fields(1);
+  fields[0].row = 15;
+  fields[0].col = 37;
+  fields[0].value = &XTEMP4;
+  fields[0].picture = "@S32";
+  fields[0].check = directory_entry_ok;
+  fields[0].variable = "XTEMP4";
+  read_form(p, fields, "VARNPAS");
+  if (p.keyboard.last_key() == key::kEscape) {
+    decline(program, SCRN1);
+    return std::nullopt;
+  }
+
+  XTEMP4 = trim_right(XTEMP4);
+  modules.store_directory(p, k, XTEMP4);
+  return XTEMP4;
+}
+
+}  // namespace varn

@@ -1,0 +1,82 @@
+// ModuleTable: the suite's 22 modules, each with a fixed title (ARRTEMP2)
+// and a directory (ARRTEMP3), and the 22 directory settings E_VARNMENU ...
+// E_VARNLOG that the suite configuration file VARN.DAT in the current
+// directory keeps between runs.
+//
+// VARN.DAT is a memory-variable file (files/variable_file.h). Reading takes
+// the directory settings it names (names matched without regard to case),
+// keeps other entries whose name begins with "E_" as extra settings for the
+// next rewrite, and ignores the rest. A rewrite writes every "E_" setting in
+// ascending byte order of its name; it builds the new file under a name of
+// its own and renames it over the old one, so that a crash never leaves a
+// half-written VARN.DAT.
+//
+// A file that cannot be opened, or a VARN.DAT that cannot be replaced (read
+// only, or a directory in the way), is a run-time open error ("FOPEN" for
+// the read, "FCREATE" for the rewrite) handed to OPEN_ERROR; its answer true
+// tries again, false skips the read (the defaults stand) or the rewrite.
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/variable_file.h"
+#include "platform/values/value.h"
+
+namespace varn {
+
+class Platform;
+
+class ModuleTable {
+ public:
+  static constexpr int kModules = 22;
+
+  struct Module {
+    const char* title;
+    const char* setting;            // the directory setting's name
+    const char* default_directory;
+  };
+  // Modules 1 to 22 in menu order (index 0 is module 1).
+  static const std::array<Module, kModules>& modules();
+
+  // Build and load: titles, default directories, then VARN.DAT read when it
+  // exists and written with the defaults when it does not; the settings are
+  // then copied into the directories. A file shorter than one header, or one
+  // whose entries run past its end, leaves every default standing and the
+  // file untouched.
+  void build_and_load(Platform& platform);
+
+  // Store a module's directory: sets module k's directory and setting, then
+  // rewrites VARN.DAT. Pre: 1 <= k <= 22.
+  void store_directory(Platform& platform, int k, const std::string& directory);
+
+  // Lookups. Pre: 1 <= k <= 22.
+  const std::string& title(int k) const { return ARRTEMP2_[k - 1]; }
+  // A directory is text, unless VARN.DAT gave its setting another type.
+  const Value& directory(int k) const { return ARRTEMP3_[k - 1]; }
+  const std::vector<std::string>& titles() const { return titles_; }
+
+  // Every "E_" setting, sorted by name: the bytes a rewrite writes.
+  std::vector<MemoryVariable> settings_to_write() const;
+  // The settings that came from VARN.DAT without being directory settings.
+  const std::map<std::string, MemoryVariable>& extra_settings() const { return extras_; }
+
+ private:
+  void read_file(Platform& platform);
+  void write_file(Platform& platform);
+
+  std::array<std::string, kModules> ARRTEMP2_;
+  std::array<Value, kModules> ARRTEMP3_;
+  std::vector<std::string> titles_;
+  std::array<MemoryVariable, kModules> settings_;
+  std::map<std::string, MemoryVariable> extras_;
+};
+
+// A name as VARN.DAT entries are matched: up to the first blank, at most 10
+// characters, in capitals.
+std::string variable_name(std::string_view stored);
+
+}  // namespace varn

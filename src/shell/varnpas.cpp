@@ -1,0 +1,150 @@
+#include "shell/varnpas.h"
+
+#include <optional>
+
+#include "errors/quit.h"
+#include "platform/errors/routine_stack.h"
+#include "platform/input/option_box.h"
+#include "platform/keyboard/key_codes.h"
+#include "screen/colorset.h"
+#include "screen/headscrn.h"
+#include "screen/logo.h"
+#include "shell/install_dialogue.h"
+#include "shell/module_table.h"
+
+namespace varn {
+
+namespace {
+
+constexpr std::string_view kPasswordTable = "VARNPAS.CFG";
+
+std::string capitals(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+void mouse_on(Program& program) {
+  if (program.subsystems.M_SET_ON) program.subsystems.M_SET_ON(program);
+}
+
+void mouse_off(Program& program) {
+  if (program.subsystems.M_SET_OFF) program.subsystems.M_SET_OFF(program);
+}
+
+// The name of module k's password table, when its directory is text.
+// VARN.DAT may have given the directory setting another type: joining it to
+// the table's name is then a type mismatch for the error procedures, and
+// the menu comes back if they let the program go on.
+std::optional<std::string> password_table_of(Program& program, const Value& directory) {
+  if (is_text(directory)) return std::get<std::string>(directory) + std::string(kPasswordTable);
+  RuntimeError e;
+  e.kind = ErrorKind::operator_fault;
+  e.description = "type mismatch";
+  e.model = "_1 + _2";
+  e.operands = {directory, std::string(kPasswordTable)};
+  program.platform.errors.raise(e);
+  return std::nullopt;
+}
+
+class MainRoutine {
+ public:
+  explicit MainRoutine(Program& program) : program_(program), p_(program.platform) {}
+
+  void run() {
+    Routine routine(p_.routines, "VARNPAS");
+    FIRSTSCRN_ = p_.screen.save_all();
+    p_.status_indicators = false;
+    try {
+      start_up();
+      module_menu();
+      shutdown();
+    } catch (const Break& b) {
+      // The recovery point: the screen stays as the break left it.
+      program_.break_message = b.message;
+      mouse_off(program_);
+    } catch (const Hangup&) {
+      try {
+        shutdown();
+      } catch (const Break& b) {
+        program_.break_message = b.message;
+        mouse_off(program_);
+      }
+    } catch (const Quit&) {
+      // The printer prompt has switched the mouse adapter off already.
+    }
+  }
+
+ private:
+  void start_up() {
+    p_.screen.set_cursor_visible(false);
+    PUBLIC(program_);
+    COLORSET(program_);
+    LOGO(program_);
+    p_.tables.set_exclusive(false);
+    HEADSCRN(program_);
+    program_.colour(program_.colours.WHITE);
+    modules_.build_and_load(p_);
+    OPT1_ = 1;
+  }
+
+  void module_menu() {
+    for (;;) {
+      mouse_on(program_);
+      program_.colour(program_.colours.WHITE);
+      OPT1_ = achoice(p_, OptionBox{{3, 2, 17, 36}, modules_.titles(), {}, OPT1_, 0});
+      const Screen::Saved SCRN1 = p_.screen.save_all();
+      if (OPT1_ == 0 || p_.keyboard.last_key() == key::kEscape) return;
+
+      std::optional<std::string> table = password_table_of(program_, modules_.directory(OPT1_));
+      if (!table) {
+        p_.screen.set_cursor_visible(false);
+        p_.screen.restore(SCRN1);
+        continue;
+      }
+      std::string XTEMP4;
+      if (!p_.paths.exists(*table)) {
+        std::optional<std::string> installed = install_dialogue(program_, modules_, OPT1_, SCRN1);
+        if (!installed) continue;
+        XTEMP4 = *installed;
+      } else {
+        XTEMP4 = capitals(std::get<std::string>(modules_.directory(OPT1_)));
+      }
+
+      if (program_.subsystems.FOPENPAS && program_.subsystems.FOPENPAS(program_, XTEMP4)) {
+        if (program_.subsystems.PASEDIT) program_.subsystems.PASEDIT(program_, XTEMP4);
+      }
+      p_.screen.set_cursor_visible(false);
+      p_.screen.restore(SCRN1);
+    }
+  }
+
+  void shutdown() {
+    Screen& s = p_.screen;
+    s.restore(FIRSTSCRN_);
+    p_.tables.close_all();
+    s.set_cursor_visible(true);
+    program_.colour(program_.colours.WHITE);
+    s.move_cursor(24, 0);
+    s.console_out("\r\n");
+    mouse_off(program_);
+  }
+
+  Program& program_;
+  Platform& p_;
+  Screen::Saved FIRSTSCRN_;
+  ModuleTable modules_;
+  int OPT1_ = 1;
+};
+
+}  // namespace
+
+void PUBLIC(Program& program) {
+  program.D_MODULE = "VARNPAS";
+  program.colours = ColourVariables{};
+}
+
+void VARNPAS(Program& program) { MainRoutine(program).run(); }
+
+}  // namespace varn
