@@ -57,6 +57,7 @@ class KeyExpression {
  private:
   struct Term;
   KeyExpression() = default;
+  static Value term_value(const Term& term, const RecordView& record);
   std::string text_;
   std::vector<Term> terms_;
   const Functions* functions_ = nullptr;
