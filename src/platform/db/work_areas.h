@@ -30,6 +30,7 @@
 #include "platform/db/field.h"
 #include "platform/db/record_view.h"
 #include "platform/errors/error_dispatch.h"
+#include "platform/errors/status.h"
 #include "platform/files/dos_path.h"
 #include "platform/values/value.h"
 
@@ -118,6 +119,9 @@ class WorkAreas {
   // RLOCK: locks the current record, releasing the area's other record
   // lock. True iff granted. UNLOCK releases the area's locks.
   bool rlock(Where where = Where::current());
+  // FLOCK: locks the whole table for this area (releasing its record lock).
+  // True iff granted.
+  bool flock(Where where = Where::current());
   void unlock();
   // DELETE / RECALL of the current record (record lock rules as for put).
   void delete_record(Where where = Where::current());
@@ -154,6 +158,22 @@ class WorkAreas {
   WorkArea* current() { return area(selected_); }
 
  private:
+  // Run-time errors raised by the services. Each returns what the error
+  // procedure answered where the service acts on it.
+  void database_error(const std::string& description, Where where);
+  bool open_error(const char* model, const std::string& dos_name, int os_error, bool refusal,
+                  Where where);
+  // A failed engine Status as its run-time error: corruption of the table or
+  // its memo, a failed read or write.
+  void fail(const Status& status, Where where);
+  // The selected area, or nullptr after raising "database required".
+  WorkArea* need_table(Where where);
+  // The field's index in the selected area; raises "undefined identifier"
+  // (tried again while answered true) and answers -1 when it stays unknown.
+  int need_field(WorkArea*& area, std::string_view name, Where where);
+  // Closes an area, writing the last-update date of a table it changed.
+  void close_area(int number);
+
   const DosPaths& paths_;
   ErrorDispatch& errors_;
   Clock& clock_;

@@ -1,0 +1,287 @@
+#include "platform/db/dbf_table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "platform/db/byte_order.h"
+
+namespace varn::db {
+
+namespace {
+
+// How long an append waits for another station's header lock (held only for
+// the few writes of its own append) before refusing with the network flag.
+constexpr auto kHeaderLockPatience = std::chrono::seconds(2);
+constexpr auto kHeaderLockPause = std::chrono::microseconds(200);
+// Records per scan read: about 256 KiB, whatever the record length.
+constexpr size_t kScanBytes = 256 * 1024;
+
+Status pread_exact(int fd, char* out, size_t count, uint64_t offset, size_t& got) {
+  got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(fd, out + got, count - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::io_error("", errno, "read failed");
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return Status::ok();
+}
+
+Status with_file(Status s, const std::filesystem::path& file) {
+  if (s.is_ok() || !s.file().empty()) return s;
+  switch (s.code()) {
+    case Status::Code::corruption: return Status::corruption(s.message(), file.string());
+    case Status::Code::io_error: return Status::io_error(file.string(), s.os_error(), s.message());
+    case Status::Code::busy: return Status::busy(file.string(), s.message());
+    default: return s;
+  }
+}
+
+}  // namespace
+
+Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& file, bool exclusive) {
+  bool read_only = false;
+  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    read_only = true;
+  }
+  if (fd < 0) {
+    if (errno == ENOENT) return Status::not_found(file.string(), ENOENT);
+    return Status::io_error(file.string(), errno, "open failed");
+  }
+  struct Closer {
+    int fd;
+    bool keep = false;
+    ~Closer() { if (!keep) ::close(fd); }
+  } closer{fd};
+
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Status::io_error(file.string(), errno, "stat failed");
+  if (!S_ISREG(st.st_mode)) return Status::io_error(file.string(), EISDIR, "not a file");
+
+  // The open lock. A read-only open cannot hold a write lock; an exclusive
+  // one then tests for other opens and holds a read lock, which still keeps
+  // exclusive opens of other stations out.
+  Status locked;
+  if (exclusive && read_only) {
+    locked = lock_conflicts(fd, kOpenLock, 1, LockMode::exclusive)
+                 ? Status::busy(file.string())
+                 : try_lock(fd, kOpenLock, 1, LockMode::shared, file.c_str());
+  } else {
+    locked = try_lock(fd, kOpenLock, 1, exclusive ? LockMode::exclusive : LockMode::shared,
+                      file.c_str());
+  }
+  if (!locked) return locked;
+
+  char fixed[DbfHeader::kFixedSize];
+  size_t got = 0;
+  Status s = pread_exact(fd, fixed, sizeof fixed, 0, got);
+  if (!s) return with_file(s, file);
+  auto head = DbfHeader::decode_fixed(std::string_view(fixed, got));
+  if (!head) return with_file(head.status(), file);
+  // The header, and one byte more: a terminator just past the header length
+  // tells a length set short.
+  std::string bytes(static_cast<size_t>(head->header_length) + 1, '\0');
+  s = pread_exact(fd, bytes.data(), bytes.size(), 0, got);
+  if (!s) return with_file(s, file);
+  bytes.resize(got);
+  auto header = DbfHeader::decode(bytes);
+  if (!header) return with_file(header.status(), file);
+  s = header->check_file_size(static_cast<uint64_t>(st.st_size));
+  if (!s) return with_file(s, file);
+  closer.keep = true;
+  return std::unique_ptr<DbfTable>(
+      new DbfTable(fd, file, std::move(header.value()), exclusive, read_only));
+}
+
+Status DbfTable::create(const std::filesystem::path& file, const std::vector<FieldSpec>& fields,
+                        Date today) {
+  const std::string bytes = DbfHeader::encode(fields, today) + DbfHeader::kEndOfFile;
+  std::filesystem::path temp = file;
+  temp += ".$" + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Status::io_error(file.string(), errno, "create failed");
+  size_t done = 0;
+  int err = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (err == 0 && ::fdatasync(fd) != 0) err = errno;
+  ::close(fd);
+  if (err == 0 && ::rename(temp.c_str(), file.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    return Status::io_error(file.string(), err, "create failed");
+  }
+  return Status::ok();
+}
+
+DbfTable::~DbfTable() { ::close(fd_); }
+
+Status DbfTable::refresh_count() {
+  char fixed[12];
+  size_t got = 0;
+  Status s = pread_exact(fd_, fixed, sizeof fixed, 0, got);
+  if (!s) return with_file(s, file_);
+  if (got < sizeof fixed) return Status::corruption("table header cut short", file_.string());
+  const uint32_t count = get_u32(fixed + 4);
+  if (get_u16(fixed + 8) != header_.header_length || get_u16(fixed + 10) != header_.record_length)
+    return Status::corruption("table header changed while open", file_.string());
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return Status::io_error(file_.string(), errno, "stat failed");
+  DbfHeader probe = header_;
+  probe.record_count = count;
+  s = probe.check_file_size(static_cast<uint64_t>(st.st_size));
+  if (!s) return with_file(s, file_);
+  header_.record_count = count;
+  return Status::ok();
+}
+
+Status DbfTable::read_record(uint32_t recno, std::string& out) const {
+  out.resize(header_.record_length);
+  size_t got = 0;
+  Status s = pread_exact(fd_, out.data(), out.size(), header_.record_offset(recno), got);
+  if (!s) return with_file(s, file_);
+  if (got != out.size())
+    return Status::corruption("record " + std::to_string(recno) + " lies past the end of the file",
+                              file_.string());
+  return Status::ok();
+}
+
+Status DbfTable::pwrite_all(std::string_view bytes, uint64_t offset) {
+  if (read_only_) return Status::io_error(file_.string(), EACCES, "table is read-only");
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Status::io_error(file_.string(), n < 0 ? errno : ENOSPC, "write failed");
+    done += static_cast<size_t>(n);
+  }
+  return Status::ok();
+}
+
+Status DbfTable::write_record(uint32_t recno, std::string_view bytes) {
+  return pwrite_all(bytes, header_.record_offset(recno));
+}
+
+Result<uint32_t> DbfTable::scan(uint32_t first, uint32_t last,
+                                const std::function<bool(const RecordView&)>& visit) const {
+  if (first == 0) first = 1;
+  if (last < first) return 0u;
+  const size_t length = header_.record_length;
+  const size_t per_block = std::max<size_t>(1, kScanBytes / length);
+  std::string block(per_block * length, '\0');
+  for (uint64_t recno = first; recno <= last;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(per_block, last - recno + 1));
+    size_t got = 0;
+    Status s = pread_exact(fd_, block.data(), want * length,
+                           header_.record_offset(static_cast<uint32_t>(recno)), got);
+    if (!s) return with_file(s, file_);
+    const size_t records = got / length;
+    for (size_t i = 0; i < records; ++i) {
+      RecordView view(std::string_view(block.data() + i * length, length), header_.fields,
+                      static_cast<uint32_t>(recno + i));
+      if (visit(view)) return static_cast<uint32_t>(recno + i);
+    }
+    if (records < want)
+      return Status::corruption("record " + std::to_string(recno + records) +
+                                    " lies past the end of the file",
+                                file_.string());
+    recno += records;
+  }
+  return 0u;
+}
+
+Status DbfTable::lock_header(Clock& clock) {
+  const auto deadline = clock.now() + kHeaderLockPatience;
+  for (;;) {
+    Status s = try_lock(fd_, kHeaderLock, 1, LockMode::exclusive, file_.c_str());
+    if (!s.is_busy() || clock.now() >= deadline) return s;
+    clock.sleep_for(kHeaderLockPause);
+  }
+}
+
+Status DbfTable::with_header_lock(Clock& clock, const std::function<Status()>& body) {
+  if (exclusive_) return body();
+  Status s = lock_header(clock);
+  if (!s) return s;
+  Status result = body();
+  release_lock(fd_, kHeaderLock, 1);
+  return result;
+}
+
+Result<uint32_t> DbfTable::append_blank(Date today, Clock& clock) {
+  uint32_t recno = 0;
+  Status s = with_header_lock(clock, [&]() -> Status {
+    Status r = refresh_count();
+    if (!r) return r;
+    if (header_.record_count >= 999'999'999u)
+      return Status::io_error(file_.string(), EFBIG, "table full");
+    const uint32_t next = header_.record_count + 1;
+    if (!exclusive_) {
+      r = lock_record(next);
+      if (!r) return r;
+    }
+    std::string bytes(header_.record_length, ' ');
+    bytes.push_back(DbfHeader::kEndOfFile);
+    // Record and end-of-file byte first, then the count: a crash between
+    // the two leaves an invisible record, never a count past the data.
+    r = pwrite_all(bytes, header_.record_offset(next));
+    if (r) {
+      char update[7];
+      DbfHeader::encode_date(update, today);
+      put_u32(update + 3, next);
+      r = pwrite_all(std::string_view(update, sizeof update), 1);
+    }
+    if (!r) {
+      if (!exclusive_) unlock_record(next);
+      return r;
+    }
+    header_.record_count = next;
+    recno = next;
+    return Status::ok();
+  });
+  if (!s) return s;
+  return recno;
+}
+
+Status DbfTable::lock_record(uint32_t recno) {
+  if (read_only_) return Status::ok();  // nothing can be written through this open
+  return try_lock(fd_, record_lock_offset(recno), 1, LockMode::exclusive, file_.c_str());
+}
+
+void DbfTable::unlock_record(uint32_t recno) { release_lock(fd_, record_lock_offset(recno), 1); }
+
+Status DbfTable::lock_file() {
+  if (read_only_) return Status::ok();
+  return try_lock(fd_, kFileLockStart, kFileLockLength, LockMode::exclusive, file_.c_str());
+}
+
+void DbfTable::unlock_file() { release_lock(fd_, kFileLockStart, kFileLockLength); }
+
+Status DbfTable::write_date(Date today) {
+  char date[3];
+  DbfHeader::encode_date(date, today);
+  return pwrite_all(std::string_view(date, 3), 1);
+}
+
+Status DbfTable::sync() {
+  if (::fdatasync(fd_) != 0) return Status::io_error(file_.string(), errno, "sync failed");
+  return Status::ok();
+}
+
+}  // namespace varn::db

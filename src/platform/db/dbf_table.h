@@ -1,0 +1,103 @@
+// DbfTable: one open of a DBF table file: its header, its records and the
+// locks this open holds (lock_layout.h). One DbfTable per work area: locks
+// belong to the open, so two areas on one file exclude each other.
+//
+// Nothing read is trusted across a lock: the record count is read afresh
+// (refresh_count) at every append, every move past the end and on request.
+// Each record is read and written with one system call; a scan reads many
+// records per call.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock/clock.h"
+#include "platform/db/dbf_header.h"
+#include "platform/db/lock_layout.h"
+#include "platform/db/record_view.h"
+#include "platform/errors/result.h"
+
+namespace varn::db {
+
+class DbfTable {
+ public:
+  // Opens a table: exclusive takes the open lock for writing (refused while
+  // any other open exists), shared takes it for reading (refused while an
+  // exclusive open exists). A refusal is busy. The header is decoded and
+  // checked (corruption); the records are not read. A file that may not be
+  // written is opened read-only.
+  static Result<std::unique_ptr<DbfTable>> open(const std::filesystem::path& file, bool exclusive);
+  // Writes a new table of no records (header and 0x1A) under a temporary
+  // name in the same directory and renames it into place.
+  // Pre: DbfHeader::validate(fields) ok.
+  static Status create(const std::filesystem::path& file, const std::vector<FieldSpec>& fields,
+                       Date today);
+  ~DbfTable();
+  DbfTable(const DbfTable&) = delete;
+  DbfTable& operator=(const DbfTable&) = delete;
+
+  const std::filesystem::path& file() const { return file_; }
+  const DbfHeader& header() const { return header_; }
+  const std::vector<FieldLayout>& fields() const { return header_.fields; }
+  int record_length() const { return header_.record_length; }
+  bool exclusive() const { return exclusive_; }
+  bool read_only() const { return read_only_; }
+
+  // The record count as last read.
+  uint32_t record_count() const { return header_.record_count; }
+  // Reads the record count from the file again (and checks it against the
+  // file's size and the lengths against those read at open).
+  Status refresh_count();
+
+  // Reads record recno into out (resized to the record length).
+  // Pre: 1 <= recno <= record_count().
+  Status read_record(uint32_t recno, std::string& out) const;
+  // Writes a whole record with one pwrite. Pre: bytes.size() == record_length().
+  Status write_record(uint32_t recno, std::string_view bytes);
+
+  // Visits records first..last in order, reading large blocks, until visit
+  // returns true; answers that record's number, or 0.
+  Result<uint32_t> scan(uint32_t first, uint32_t last,
+                        const std::function<bool(const RecordView&)>& visit) const;
+
+  // APPEND BLANK, in the order of the lock protocol: header lock (waited
+  // for, pausing on clock, up to a couple of seconds), count read afresh,
+  // lock of record count + 1 (shared opens only; refused: busy, nothing
+  // written), the blank record and 0x1A, the header's new count and date,
+  // header lock released. The new record stays locked. Returns its number.
+  Result<uint32_t> append_blank(Date today, Clock& clock);
+  // Runs body while holding the header lock (taken as for append_blank; on
+  // an exclusive open no lock is taken).
+  Status with_header_lock(Clock& clock, const std::function<Status()>& body);
+
+  // Record and whole-file locks of this open (busy when another open holds
+  // them). Locks are not taken on an exclusive open; callers skip them.
+  Status lock_record(uint32_t recno);
+  void unlock_record(uint32_t recno);
+  Status lock_file();
+  void unlock_file();
+
+  // Writes the header's last-update date.
+  Status write_date(Date today);
+  Status sync();
+
+ private:
+  DbfTable(int fd, std::filesystem::path file, DbfHeader header, bool exclusive, bool read_only)
+      : fd_(fd), file_(std::move(file)), header_(std::move(header)), exclusive_(exclusive),
+        read_only_(read_only) {}
+  Status pwrite_all(std::string_view bytes, uint64_t offset);
+  Status lock_header(Clock& clock);
+
+  int fd_;
+  std::filesystem::path file_;
+  DbfHeader header_;
+  bool exclusive_;
+  bool read_only_;
+};
+
+}  // namespace varn::db

@@ -1,0 +1,223 @@
+#include "platform/db/work_area.h"
+
+#include <cstring>
+
+#include "platform/db/field_codec.h"
+
+namespace varn::db {
+
+namespace {
+
+bool same_name(std::string_view stored, std::string_view wanted) {
+  if (stored.size() != wanted.size()) return false;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    char c = wanted[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (stored[i] != c) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int WorkArea::field_index(std::string_view name) const {
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  const auto& f = table_->fields();
+  for (size_t i = 0; i < f.size(); ++i)
+    if (same_name(f[i].spec.name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+void WorkArea::blank_record() { record_.assign(table_->record_length(), ' '); }
+
+Status WorkArea::load(uint32_t recno) {
+  if (recno >= 1 && recno <= table_->record_count()) {
+    Status s = table_->read_record(recno, record_);
+    if (!s) return s;
+    recno_ = recno;
+  } else {
+    recno_ = table_->record_count() + 1;
+    blank_record();
+  }
+  return Status::ok();
+}
+
+Status WorkArea::go_to(uint32_t recno) {
+  bof_ = false;
+  found_ = false;
+  if (recno > table_->record_count()) {
+    Status s = table_->refresh_count();
+    if (!s) return s;
+  }
+  if (recno == 0) recno = table_->record_count() + 1;
+  Status s = load(recno);
+  if (s && table_->record_count() == 0) bof_ = true;
+  return s;
+}
+
+Status WorkArea::go_top() {
+  if (has_index()) return index_edge(true);
+  if (table_->record_count() == 0) {
+    Status s = table_->refresh_count();
+    if (!s) return s;
+  }
+  return go_to(1);
+}
+
+Status WorkArea::go_bottom() {
+  if (has_index()) return index_edge(false);
+  Status s = table_->refresh_count();
+  if (!s) return s;
+  return go_to(std::max<uint32_t>(1, table_->record_count()));
+}
+
+Status WorkArea::skip(int64_t n) {
+  if (has_index() && n != 0) return index_skip(n);
+  found_ = false;
+  if (n == 0) {
+    bof_ = false;
+    return load(recno_);
+  }
+  if (n > 0) {
+    bof_ = false;
+    const uint64_t target = static_cast<uint64_t>(recno_) + static_cast<uint64_t>(n);
+    if (target > table_->record_count()) {
+      Status s = table_->refresh_count();
+      if (!s) return s;
+    }
+    return load(static_cast<uint32_t>(std::min<uint64_t>(target, table_->record_count() + 1ull)));
+  }
+  const int64_t target = static_cast<int64_t>(recno_) + n;
+  if (target < 1) {
+    Status s = load(1);
+    bof_ = true;
+    return s;
+  }
+  bof_ = false;
+  return load(static_cast<uint32_t>(target));
+}
+
+Status WorkArea::refresh() {
+  Status s = table_->refresh_count();
+  if (!s) return s;
+  return load(recno_);
+}
+
+Status WorkArea::rlock() {
+  if (table_->exclusive() || file_locked_) return Status::ok();
+  if (eof()) return Status::ok();  // nothing can be written at the end
+  if (locked_record_ == recno_) return load(recno_);
+  if (locked_record_ != 0) {
+    table_->unlock_record(locked_record_);
+    locked_record_ = 0;
+  }
+  Status s = table_->lock_record(recno_);
+  if (!s) return s;
+  locked_record_ = recno_;
+  // Another station may have changed the record before we held the lock.
+  return load(recno_);
+}
+
+Status WorkArea::flock() {
+  if (table_->exclusive() || file_locked_) return Status::ok();
+  if (locked_record_ != 0) {
+    table_->unlock_record(locked_record_);
+    locked_record_ = 0;
+  }
+  Status s = table_->lock_file();
+  if (!s) return s;
+  file_locked_ = true;
+  return load(recno_);
+}
+
+void WorkArea::unlock() {
+  if (locked_record_ != 0) table_->unlock_record(locked_record_);
+  if (file_locked_) table_->unlock_file();
+  locked_record_ = 0;
+  file_locked_ = false;
+}
+
+bool WorkArea::may_write() const {
+  return table_->exclusive() || file_locked_ || (locked_record_ != 0 && locked_record_ == recno_);
+}
+
+Status WorkArea::write_current() {
+  Status s = table_->write_record(recno_, record_);
+  if (s) modified_ = true;
+  return s;
+}
+
+Status WorkArea::put_raw(int field, std::string_view bytes) {
+  const FieldLayout& f = table_->fields()[field];
+  const std::vector<std::string> before = keys_now();
+  std::memcpy(record_.data() + f.offset, bytes.data(),
+              std::min<size_t>(bytes.size(), static_cast<size_t>(f.spec.length)));
+  Status s = write_current();
+  if (!s) return s;
+  return update_keys(before);
+}
+
+Status WorkArea::set_deleted(bool deleted) {
+  record_[0] = deleted ? '*' : ' ';
+  return write_current();
+}
+
+Result<std::string> WorkArea::memo_text(int field) {
+  const FieldLayout& f = table_->fields()[field];
+  const auto block = decode_memo_block(std::string_view(record_).substr(f.offset, f.spec.length));
+  if (!block)
+    return Status::corruption("memo field " + f.spec.name + " holds no block number",
+                              memo_ ? memo_->file().string() : table_->file().string());
+  if (*block == 0) return std::string();
+  if (!memo_) return Status::corruption("no memo file", table_->file().string());
+  return memo_->read(*block);
+}
+
+Status WorkArea::put_memo(int field, std::string_view text, Clock& clock) {
+  if (!memo_) return Status::corruption("no memo file", table_->file().string());
+  const FieldLayout& f = table_->fields()[field];
+  const uint32_t old =
+      decode_memo_block(std::string_view(record_).substr(f.offset, f.spec.length)).value_or(0);
+  DbfTable& table = *table_;
+  auto placed = memo_->write(old, text, [&](const std::function<Status()>& body) {
+    return table.with_header_lock(clock, body);
+  });
+  if (!placed) return placed.status();
+  if (*placed == old && old != 0) return Status::ok();  // rewritten in place
+  return put_raw(field, encode_memo_block(*placed));
+}
+
+Status WorkArea::append_blank(Date today, Clock& clock) {
+  auto recno = table_->append_blank(today, clock);
+  if (!recno) return recno.status();
+  if (!table_->exclusive()) {
+    if (locked_record_ != 0 && locked_record_ != *recno) table_->unlock_record(locked_record_);
+    locked_record_ = *recno;
+  }
+  modified_ = true;
+  bof_ = false;
+  found_ = false;
+  recno_ = *recno;
+  blank_record();
+  return index_append();
+}
+
+Status WorkArea::locate(const std::function<bool(const RecordView&)>& condition) {
+  Status s = table_->refresh_count();
+  if (!s) return s;
+  auto hit = table_->scan(1, table_->record_count(), condition);
+  if (!hit) return hit.status();
+  bof_ = false;
+  s = load(*hit == 0 ? table_->record_count() + 1 : *hit);
+  found_ = *hit != 0;
+  return s;
+}
+
+Status WorkArea::sync() {
+  Status s = table_->sync();
+  if (s && memo_) s = memo_->sync();
+  return s;
+}
+
+}  // namespace varn::db

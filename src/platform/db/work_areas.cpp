@@ -1,0 +1,476 @@
+#include "platform/db/work_areas.h"
+
+#include <cerrno>
+
+#include "platform/db/dbf_header.h"
+#include "platform/db/field_codec.h"
+#include "platform/db/structure_table.h"
+#include "platform/db/work_area.h"
+
+namespace varn::db {
+
+// Descriptions of the table-level faults this engine raises as DB_ERROR,
+// beside the program's own ("database required", "lock required", "field
+// numeric overflow", "index file corrupted"):
+//   "database file corrupted"  a DBF whose header, count or records disagree
+//   "memo file corrupted"      a DBT block number that leads nowhere
+//   "read error", "write error" a failed read or write of a table file
+//   "field definition error"   CREATE with a field list that is no table
+namespace {
+
+constexpr const char* kCorruptTable = "database file corrupted";
+constexpr const char* kCorruptMemo = "memo file corrupted";
+
+// The position just after the last path separator of a DOS name.
+size_t base_start(std::string_view name) {
+  const size_t sep = name.find_last_of("\\:/");
+  return sep == std::string_view::npos ? 0 : sep + 1;
+}
+
+bool has_extension(std::string_view name) {
+  return name.find('.', base_start(name)) != std::string_view::npos;
+}
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string with_extension(std::string_view dos_name, std::string_view ext) {
+  std::string name = trimmed(dos_name);
+  if (!has_extension(name)) name += ext;
+  return name;
+}
+
+std::string replace_extension(std::string_view dos_name, std::string_view ext) {
+  const size_t base = base_start(dos_name);
+  const size_t dot = dos_name.find('.', base);
+  return std::string(dos_name.substr(0, dot)) + std::string(ext);
+}
+
+std::string upper(std::string_view s) {
+  std::string out = trimmed(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool is_memo_file(const std::string& file) {
+  return file.size() >= 4 && upper(file.substr(file.size() - 4)) == ".DBT";
+}
+
+}  // namespace
+
+WorkAreas::WorkAreas(const DosPaths& paths, ErrorDispatch& errors, Clock& clock)
+    : paths_(paths), errors_(errors), clock_(clock) {}
+
+WorkAreas::~WorkAreas() {
+  while (!areas_.empty()) close_area(areas_.begin()->first);
+}
+
+WorkArea* WorkAreas::area(int number) {
+  auto it = areas_.find(number);
+  return it == areas_.end() ? nullptr : it->second.get();
+}
+
+void WorkAreas::select(int number) {
+  if (number == 0) {  // the lowest free area
+    for (number = 1; number <= kAreas && areas_.count(number) != 0; ++number) {
+    }
+  }
+  if (number >= 1 && number <= kAreas) selected_ = number;
+}
+
+bool WorkAreas::used() const { return areas_.count(selected_) != 0; }
+
+void WorkAreas::close_area(int number) {
+  auto it = areas_.find(number);
+  if (it == areas_.end()) return;
+  WorkArea& a = *it->second;
+  if (a.modified() && !a.table().read_only()) (void)a.table().write_date(clock_.local().date);
+  areas_.erase(it);  // closing the files releases this area's locks only
+}
+
+void WorkAreas::close() { close_area(selected_); }
+
+void WorkAreas::close_all() {
+  while (!areas_.empty()) close_area(areas_.begin()->first);
+  selected_ = 1;
+}
+
+// ---- errors
+
+void WorkAreas::database_error(const std::string& description, Where where) {
+  RuntimeError e;
+  e.kind = ErrorKind::database;
+  e.description = description;
+  errors_.raise(std::move(e), where);
+}
+
+bool WorkAreas::open_error(const char* model, const std::string& dos_name, int os_error,
+                           bool refusal, Where where) {
+  RuntimeError e;
+  e.kind = ErrorKind::open;
+  e.description = "open error";
+  e.model = model;
+  e.file = paths_.full_name(dos_name);
+  e.os_error = os_error;
+  e.network_refusal = refusal;
+  return answered_true(errors_.raise(std::move(e), where));
+}
+
+void WorkAreas::fail(const Status& s, Where where) {
+  if (s.is_ok()) return;
+  if (s.os_error() != 0) errors_.set_last_os_error(s.os_error());
+  switch (s.code()) {
+    case Status::Code::corruption:
+      database_error(is_memo_file(s.file()) ? kCorruptMemo : kCorruptTable, where);
+      return;
+    case Status::Code::busy: database_error("lock required", where); return;
+    case Status::Code::invalid: database_error("field definition error", where); return;
+    default:
+      database_error(s.message().find("write") != std::string::npos ? "write error" : "read error",
+                     where);
+      return;
+  }
+}
+
+WorkArea* WorkAreas::need_table(Where where) {
+  WorkArea* a = current();
+  if (a == nullptr) database_error("database required", where);
+  return a;
+}
+
+int WorkAreas::need_field(WorkArea*& a, std::string_view name, Where where) {
+  for (;;) {
+    a = current();
+    if (a == nullptr) {
+      database_error("database required", where);
+      return -1;
+    }
+    const int i = a->field_index(name);
+    if (i >= 0) return i;
+    RuntimeError e;
+    e.kind = ErrorKind::undefined;
+    e.description = "undefined identifier";
+    e.name = upper(name);
+    if (!answered_true(errors_.raise(std::move(e), where))) return -1;
+  }
+}
+
+// ---- opening and creating
+
+bool WorkAreas::use(std::string_view dos_name, std::optional<bool> exclusive, Where where) {
+  neterr_ = false;
+  close();
+  const bool excl = exclusive.value_or(exclusive_default_);
+  const std::string name = with_extension(dos_name, ".DBF");
+  for (;;) {
+    auto table = DbfTable::open(paths_.host(name), excl);
+    if (!table) {
+      const Status& s = table.status();
+      if (s.is_corruption()) {
+        fail(s, where);
+        return false;
+      }
+      // Another station's open lock: the network flag, and an open error
+      // that the error procedure hands back (skip) or retries.
+      neterr_ = s.is_busy();
+      const int code = s.is_busy() ? EACCES : s.os_error();
+      if (open_error("USE", name, code, s.is_busy(), where)) {
+        neterr_ = false;
+        continue;
+      }
+      return false;
+    }
+    std::unique_ptr<DbtMemo> memo;
+    if ((*table)->header().has_memo_fields()) {
+      const std::string memo_name = replace_extension(name, ".DBT");
+      auto opened = DbtMemo::open(paths_.host(memo_name), (*table)->read_only());
+      if (!opened) {
+        if (open_error("USE", memo_name, opened.status().os_error(), false, where)) continue;
+        return false;
+      }
+      memo = std::move(opened.value());
+    }
+    auto a = std::make_unique<WorkArea>(std::move(table.value()), std::move(memo));
+    Status s = a->go_top();
+    if (!s) {
+      fail(s, where);
+      return false;
+    }
+    areas_[selected_] = std::move(a);
+    return true;
+  }
+}
+
+void WorkAreas::create(std::string_view dos_name, const std::vector<FieldSpec>& fields, Where where) {
+  const std::vector<FieldSpec> list = normalized(fields);
+  Status valid = DbfHeader::validate(list);
+  if (!valid) {
+    fail(valid, where);
+    return;
+  }
+  const std::string name = with_extension(dos_name, ".DBF");
+  bool memo = false;
+  for (const auto& f : list) memo = memo || f.type == FieldType::memo;
+  for (;;) {
+    // The memo file first: a table with memo fields never exists without it.
+    std::string failed_name;
+    Status s;
+    if (memo) {
+      failed_name = replace_extension(name, ".DBT");
+      s = DbtMemo::create(paths_.host(failed_name));
+    }
+    if (s) {
+      failed_name = name;
+      s = DbfTable::create(paths_.host(name), list, clock_.local().date);
+    }
+    if (s) return;
+    if (!open_error("CREATE", failed_name, s.os_error(), false, where)) return;
+  }
+}
+
+void WorkAreas::create_structure_table(std::string_view dos_name, Where where) {
+  close();
+  const std::string name = with_extension(dos_name, ".DBF");
+  create(name, structure_fields(), where);
+  if (paths_.exists(name)) use(name, true, where);
+}
+
+void WorkAreas::create_from(std::string_view dos_name, std::string_view structure_name, Where where) {
+  close();
+  const std::string source = with_extension(structure_name, ".DBF");
+  std::vector<FieldSpec> fields;
+  for (;;) {
+    auto table = DbfTable::open(paths_.host(source), false);
+    if (!table) {
+      if (table.status().is_corruption()) {
+        fail(table.status(), where);
+        return;
+      }
+      const bool busy = table.status().is_busy();
+      if (open_error("CREATE", source, busy ? EACCES : table.status().os_error(), false, where))
+        continue;
+      return;
+    }
+    auto read = read_structure(**table);
+    if (!read) {
+      fail(read.status(), where);
+      return;
+    }
+    fields = std::move(read.value());
+    break;
+  }
+  const std::string name = with_extension(dos_name, ".DBF");
+  create(name, fields, where);
+  if (paths_.exists(name)) use(name, true, where);
+}
+
+// ---- fields
+
+int WorkAreas::field_count() const {
+  auto it = areas_.find(selected_);
+  return it == areas_.end() ? 0 : static_cast<int>(it->second->fields().size());
+}
+
+const FieldSpec& WorkAreas::field(int index) const {
+  return areas_.at(selected_)->fields()[static_cast<size_t>(index)].spec;
+}
+
+int WorkAreas::field_index(std::string_view name) const {
+  auto it = areas_.find(selected_);
+  return it == areas_.end() ? -1 : it->second->field_index(name);
+}
+
+Value WorkAreas::get(std::string_view name, Where where) {
+  WorkArea* a = nullptr;
+  const int i = need_field(a, name, where);
+  if (i < 0) return {};
+  const FieldSpec& spec = a->fields()[i].spec;
+  if (spec.type == FieldType::memo) {
+    auto text = a->memo_text(i);
+    if (!text) {
+      fail(text.status(), where);
+      return std::string();
+    }
+    return std::move(text.value());
+  }
+  return decode_field(spec, a->view().raw(i));
+}
+
+std::string WorkAreas::display(int index) const {
+  auto it = areas_.find(selected_);
+  if (it == areas_.end() || index < 0 || index >= static_cast<int>(it->second->fields().size()))
+    return {};
+  const WorkArea& a = *it->second;
+  return display_field(a.fields()[index].spec, a.view().raw(index));
+}
+
+void WorkAreas::put(std::string_view name, const Value& value, Where where) {
+  WorkArea* a = nullptr;
+  const int i = need_field(a, name, where);
+  if (i < 0) return;
+  if (a->eof()) return;  // the end record cannot be written
+  if (!a->may_write()) {
+    database_error("lock required", where);
+    return;
+  }
+  const FieldSpec& spec = a->fields()[i].spec;
+  if (spec.type == FieldType::memo) {
+    if (!is_text(value)) {
+      RuntimeError e;
+      e.kind = ErrorKind::misc;
+      e.description = "type mismatch";
+      e.model = "REPLACE";
+      errors_.raise(std::move(e), where);
+      return;
+    }
+    fail(a->put_memo(i, std::get<std::string>(value), clock_), where);
+    return;
+  }
+  std::string bytes(static_cast<size_t>(spec.length), ' ');
+  const EncodeOutcome outcome = encode_field(spec, value, bytes.data());
+  if (outcome == EncodeOutcome::type_mismatch) {
+    RuntimeError e;
+    e.kind = ErrorKind::misc;
+    e.description = "type mismatch";
+    e.model = "REPLACE";
+    errors_.raise(std::move(e), where);
+    return;
+  }
+  Status s = a->put_raw(i, bytes);
+  if (!s) {
+    fail(s, where);
+    return;
+  }
+  if (outcome == EncodeOutcome::overflow) database_error("field numeric overflow", where);
+}
+
+// ---- record pointer
+
+void WorkAreas::go_top(Where where) {
+  if (WorkArea* a = current()) fail(a->go_top(), where);
+}
+void WorkAreas::go_bottom(Where where) {
+  if (WorkArea* a = current()) fail(a->go_bottom(), where);
+}
+void WorkAreas::go_to(uint32_t recno, Where where) {
+  if (WorkArea* a = current()) fail(a->go_to(recno), where);
+}
+void WorkAreas::skip(int64_t n, Where where) {
+  if (WorkArea* a = current()) fail(a->skip(n), where);
+}
+void WorkAreas::refresh(Where where) {
+  if (WorkArea* a = current()) fail(a->refresh(), where);
+}
+
+bool WorkAreas::bof() const {
+  auto it = areas_.find(selected_);
+  return it == areas_.end() ? true : it->second->bof();
+}
+bool WorkAreas::eof() const {
+  auto it = areas_.find(selected_);
+  return it == areas_.end() ? true : it->second->eof();
+}
+bool WorkAreas::found() const {
+  auto it = areas_.find(selected_);
+  return it != areas_.end() && it->second->found();
+}
+uint32_t WorkAreas::recno() const {
+  auto it = areas_.find(selected_);
+  return it == areas_.end() ? 0 : it->second->recno();
+}
+uint32_t WorkAreas::reccount() const {
+  auto it = areas_.find(selected_);
+  return it == areas_.end() ? 0 : it->second->reccount();
+}
+bool WorkAreas::deleted() const {
+  auto it = areas_.find(selected_);
+  return it != areas_.end() && it->second->deleted();
+}
+
+// ---- changes and locks
+
+bool WorkAreas::append_blank(Where where) {
+  neterr_ = false;
+  WorkArea* a = need_table(where);
+  if (a == nullptr) return false;
+  Status s = a->append_blank(clock_.local().date, clock_);
+  if (s.is_busy()) {
+    neterr_ = true;
+    return false;
+  }
+  if (!s) {
+    fail(s, where);
+    return false;
+  }
+  return true;
+}
+
+bool WorkAreas::rlock(Where where) {
+  WorkArea* a = current();
+  if (a == nullptr) return false;
+  Status s = a->rlock();
+  if (s.is_busy()) return false;
+  fail(s, where);
+  return s.is_ok();
+}
+
+bool WorkAreas::flock(Where where) {
+  WorkArea* a = current();
+  if (a == nullptr) return false;
+  Status s = a->flock();
+  if (s.is_busy()) return false;
+  fail(s, where);
+  return s.is_ok();
+}
+
+void WorkAreas::unlock() {
+  if (WorkArea* a = current()) a->unlock();
+}
+
+void WorkAreas::delete_record(Where where) {
+  WorkArea* a = need_table(where);
+  if (a == nullptr || a->eof()) return;
+  if (!a->may_write()) {
+    database_error("lock required", where);
+    return;
+  }
+  fail(a->set_deleted(true), where);
+}
+
+void WorkAreas::recall(Where where) {
+  WorkArea* a = need_table(where);
+  if (a == nullptr || a->eof()) return;
+  if (!a->may_write()) {
+    database_error("lock required", where);
+    return;
+  }
+  fail(a->set_deleted(false), where);
+}
+
+bool WorkAreas::locate(const std::function<bool(const RecordView&)>& condition, Where where) {
+  WorkArea* a = need_table(where);
+  if (a == nullptr) return false;
+  Status s = a->locate(condition);
+  fail(s, where);
+  return s.is_ok() && a->found();
+}
+
+void WorkAreas::commit(Where where) {
+  for (auto& [number, a] : areas_) {
+    Status s = a->sync();
+    if (!s) {
+      fail(s, where);
+      return;
+    }
+  }
+}
+
+void WorkAreas::register_function(const std::string& name, KeyFunction function) {
+  functions_[upper(name)] = std::move(function);
+}
+
+}  // namespace varn::db

@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/db/work_area.h"
+#include "platform/db/work_areas.h"
+#include "platform/db/db_fixture.h"
+
+namespace varn::db {
+namespace {
+
+using testing::DbBench;
+using testing::password_fields;
+using testing::read_bytes;
+
+class WorkAreasTest : public ::testing::Test, public DbBench {
+ protected:
+  // A table with one field of each kind, open shared in area 1.
+  void open_mixed(bool exclusive = false) {
+    tables.create("MIXED", {{"TEXT", FieldType::character, 5, 0},
+                            {"DAY", FieldType::date, 8, 0},
+                            {"AMOUNT", FieldType::numeric, 7, 2},
+                            {"FLAG", FieldType::logical, 1, 0},
+                            {"NOTE", FieldType::memo, 10, 0}});
+    tables.select(1);
+    ASSERT_TRUE(tables.use("MIXED", exclusive));
+  }
+};
+
+TEST_F(WorkAreasTest, FieldValuesAreStoredInTheirFormats) {
+  open_mixed();
+  ASSERT_TRUE(tables.append_blank());
+  tables.put("TEXT", std::string("abcdefg"));  // cut to the width
+  tables.put("DAY", Date::from_ymd(2026, 3, 7));
+  tables.put("AMOUNT", -12.5);
+  tables.put("FLAG", true);
+  tables.put("note", std::string("memo text"));  // names without regard to case
+  EXPECT_TRUE(take().empty());
+
+  EXPECT_EQ(tables.current()->record().substr(0, 22), " abcde20260307 -12.50T");
+  EXPECT_EQ(tables.get("TEXT"), Value(std::string("abcde")));
+  EXPECT_EQ(tables.get("DAY"), Value(Date::from_ymd(2026, 3, 7)));
+  EXPECT_EQ(tables.get("AMOUNT"), Value(-12.5));
+  EXPECT_EQ(tables.get("FLAG"), Value(true));
+  EXPECT_EQ(tables.get("NOTE"), Value(std::string("memo text")));
+  EXPECT_EQ(tables.display(1), "03/07/26");
+  EXPECT_EQ(tables.display(2), " -12.50");
+  EXPECT_EQ(tables.display(4), "<memo>");
+
+  tables.put("TEXT", std::string("ab"));  // padded
+  EXPECT_EQ(tables.get("TEXT"), Value(std::string("ab   ")));
+
+  // A blank record reads as blanks, an empty date, 0, false and "".
+  ASSERT_TRUE(tables.append_blank());
+  EXPECT_EQ(tables.get("TEXT"), Value(std::string("     ")));
+  EXPECT_EQ(tables.get("DAY"), Value(Date{}));
+  EXPECT_EQ(tables.get("AMOUNT"), Value(0.0));
+  EXPECT_EQ(tables.get("FLAG"), Value(false));
+  EXPECT_EQ(tables.get("NOTE"), Value(std::string()));
+  EXPECT_EQ(tables.display(4), "      ");
+}
+
+TEST_F(WorkAreasTest, NumbersTooWideAreStarsAndAnOverflowError) {
+  open_mixed();
+  ASSERT_TRUE(tables.append_blank());
+  struct Case {
+    double value;
+    const char* stored;
+    bool overflow;
+  } cases[] = {{1234.567, "1234.57", false}, {9999.994, "9999.99", false},
+               {-999.99, "-999.99", false},  {-0.001, "   0.00", false},
+               {10000.0, "*******", true},   {-1000.0, "*******", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    tables.put("AMOUNT", c.value);
+    EXPECT_EQ(tables.current()->record().substr(14, 7), c.stored);
+    auto raised = take();
+    ASSERT_EQ(raised.size(), c.overflow ? 1u : 0u);
+    if (c.overflow) {
+      EXPECT_EQ(raised[0].description, "field numeric overflow");
+    }
+  }
+  // What was written is what another open reads.
+  tables.select(2);
+  ASSERT_TRUE(tables.use("MIXED", false));
+  EXPECT_EQ(tables.current()->record().substr(14, 7), "*******");
+}
+
+TEST_F(WorkAreasTest, ErrorsOfFieldAccess) {
+  // No table open.
+  tables.get("NAME");
+  tables.put("NAME", std::string("x"));
+  EXPECT_FALSE(tables.append_blank());
+  auto raised = take();
+  ASSERT_EQ(raised.size(), 3u);
+  for (const auto& r : raised) {
+    EXPECT_EQ(r.kind, ErrorKind::database);
+    EXPECT_EQ(r.description, "database required");
+  }
+
+  open_mixed();
+  ASSERT_TRUE(tables.append_blank());
+  tables.unlock();
+  EXPECT_EQ(tables.get("MISSING"), Value());
+  tables.put("TEXT", std::string("x"));  // shared and not locked
+  tables.delete_record();
+  raised = take();
+  ASSERT_EQ(raised.size(), 3u);
+  EXPECT_EQ(raised[0].kind, ErrorKind::undefined);
+  EXPECT_EQ(raised[0].description, "undefined identifier");
+  EXPECT_EQ(raised[0].detail, "MISSING");
+  EXPECT_EQ(raised[1].description, "lock required");
+  EXPECT_EQ(raised[2].description, "lock required");
+  EXPECT_EQ(tables.get("TEXT"), Value(std::string("     ")));
+  EXPECT_FALSE(tables.deleted());
+
+  ASSERT_TRUE(tables.rlock());
+  tables.put("text", 1.0);  // wrong type
+  raised = take();
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].description, "type mismatch");
+  tables.put("TEXT", std::string("x"));
+  tables.delete_record();
+  EXPECT_TRUE(take().empty());
+  EXPECT_TRUE(tables.deleted());
+  tables.recall();
+  EXPECT_FALSE(tables.deleted());
+}
+
+TEST_F(WorkAreasTest, UndefinedFieldIsLookedUpAgainWhileTheProcedureAnswersTrue) {
+  open_mixed();
+  int calls = 0;
+  respond = [&](const testing::Raised&) -> Value { return ++calls < 3; };
+  EXPECT_EQ(tables.get("NOPE"), Value());
+  EXPECT_EQ(calls, 3);
+}
+
+TEST_F(WorkAreasTest, RecordPointerAtTheEdges) {
+  open_mixed(true);
+  // Empty table: at once at the start and at the end.
+  EXPECT_TRUE(tables.bof());
+  EXPECT_TRUE(tables.eof());
+  EXPECT_EQ(tables.recno(), 1u);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(tables.append_blank());
+    tables.put("TEXT", std::string(1, static_cast<char>('a' + i)));
+  }
+  tables.go_top();
+  EXPECT_FALSE(tables.bof());
+  EXPECT_EQ(tables.recno(), 1u);
+  tables.skip(-1);
+  EXPECT_TRUE(tables.bof());
+  EXPECT_EQ(tables.recno(), 1u);
+  EXPECT_EQ(tables.get("TEXT"), Value(std::string("a    ")));
+  tables.skip(2);
+  EXPECT_FALSE(tables.bof());
+  EXPECT_EQ(tables.recno(), 3u);
+  tables.skip();
+  EXPECT_TRUE(tables.eof());
+  EXPECT_EQ(tables.recno(), 4u);
+  EXPECT_EQ(tables.get("TEXT"), Value(std::string("     ")));
+  tables.skip(5);
+  EXPECT_EQ(tables.recno(), 4u);
+  tables.skip(-1);
+  EXPECT_EQ(tables.recno(), 3u);
+  tables.go_to(2);
+  EXPECT_EQ(tables.get("TEXT"), Value(std::string("b    ")));
+  tables.go_to(99);
+  EXPECT_TRUE(tables.eof());
+  EXPECT_EQ(tables.recno(), 4u);
+  tables.go_bottom();
+  EXPECT_EQ(tables.recno(), 3u);
+  EXPECT_EQ(tables.reccount(), 3u);
+}
+
+TEST_F(WorkAreasTest, SkipPastTheEndSeesAnotherOpensAppends) {
+  open_mixed();
+  ASSERT_TRUE(tables.append_blank());
+  tables.select(2);
+  ASSERT_TRUE(tables.use("MIXED", false));
+  EXPECT_EQ(tables.reccount(), 1u);
+  tables.select(1);
+  ASSERT_TRUE(tables.append_blank());
+  tables.put("TEXT", std::string("new"));
+  tables.select(2);
+  EXPECT_EQ(tables.reccount(), 1u);  // as last read
+  tables.skip();
+  EXPECT_FALSE(tables.eof());
+  EXPECT_EQ(tables.recno(), 2u);
+  EXPECT_EQ(tables.reccount(), 2u);
+  EXPECT_EQ(tables.get("TEXT"), Value(std::string("new  ")));
+}
+
+TEST_F(WorkAreasTest, AppendRefusedWhileAnotherOpenHoldsTheNextRecordWritesNothing) {
+  open_mixed();
+  ASSERT_TRUE(tables.append_blank());
+  tables.select(2);
+  ASSERT_TRUE(tables.use("MIXED", false));
+  // Area 2 holds the lock of record 2, the record an append would make.
+  auto& other = tables.current()->table();
+  ASSERT_TRUE(other.lock_record(2));
+  const std::string before = read_bytes(dir / "MIXED.DBF");
+  tables.select(1);
+  EXPECT_FALSE(tables.append_blank());
+  EXPECT_TRUE(tables.neterr());
+  EXPECT_EQ(read_bytes(dir / "MIXED.DBF"), before);
+  EXPECT_EQ(tables.recno(), 1u);  // still on the record it stood on
+  other.unlock_record(2);
+  EXPECT_TRUE(tables.append_blank());
+  EXPECT_FALSE(tables.neterr());
+  EXPECT_EQ(tables.recno(), 2u);
+}
+
+TEST_F(WorkAreasTest, RecordLocksOfTwoAreasExcludeEachOther) {
+  open_mixed();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(tables.append_blank());
+  tables.unlock();
+  tables.go_to(1);
+  ASSERT_TRUE(tables.rlock());
+  tables.select(2);
+  ASSERT_TRUE(tables.use("MIXED", false));
+  tables.go_to(1);
+  EXPECT_FALSE(tables.rlock());
+  EXPECT_FALSE(tables.flock());
+  tables.go_to(2);
+  EXPECT_TRUE(tables.rlock());
+  // Locking another record releases the area's first lock.
+  tables.select(1);
+  tables.go_to(2);
+  EXPECT_FALSE(tables.rlock());  // area 2 holds it; area 1 released record 1
+  tables.select(2);
+  tables.go_to(1);
+  EXPECT_TRUE(tables.rlock());
+  // Closing area 1 leaves area 2's lock in place.
+  tables.select(1);
+  tables.close();
+  ASSERT_TRUE(tables.use("MIXED", false));
+  tables.go_to(1);
+  EXPECT_FALSE(tables.rlock());
+  tables.select(2);
+  tables.unlock();
+  tables.select(1);
+  EXPECT_TRUE(tables.rlock());
+}
+
+TEST_F(WorkAreasTest, OpenErrorsNameTheDosFileAndRetryWhileAnsweredTrue) {
+  tables.select(3);
+  EXPECT_FALSE(tables.use("\\DATA\\NOSUCH"));
+  auto raised = take();
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].kind, ErrorKind::open);
+  EXPECT_EQ(raised[0].description, "open error");
+  EXPECT_EQ(raised[0].model, "USE");
+  EXPECT_EQ(raised[0].detail, "\\DATA\\NOSUCH.DBF");
+  EXPECT_EQ(raised[0].os_error, ENOENT);
+  EXPECT_FALSE(tables.neterr());
+  EXPECT_FALSE(tables.used());
+
+  // The procedure makes the file and answers true: the open is tried again.
+  respond = [&](const testing::Raised&) -> Value {
+    tables.create("LATE.TXT", {{"A", FieldType::character, 1, 0}});
+    return true;
+  };
+  EXPECT_TRUE(tables.use("LATE.TXT"));
+  EXPECT_EQ(take().size(), 1u);
+}
+
+TEST_F(WorkAreasTest, SharedAndExclusiveOpensRefuseEachOther) {
+  open_mixed(true);
+  tables.select(2);
+  EXPECT_FALSE(tables.use("MIXED", false));
+  EXPECT_TRUE(tables.neterr());
+  EXPECT_FALSE(tables.used());
+  auto raised = take();
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].model, "USE");
+  EXPECT_EQ(raised[0].detail, "\\MIXED.DBF");
+
+  tables.select(1);
+  ASSERT_TRUE(tables.use("MIXED", false));  // reopened shared
+  EXPECT_FALSE(tables.neterr());
+  tables.select(2);
+  EXPECT_FALSE(tables.use("MIXED", true));
+  EXPECT_TRUE(tables.neterr());
+  EXPECT_TRUE(tables.use("MIXED", false));
+  EXPECT_FALSE(tables.neterr());
+}
+
+TEST_F(WorkAreasTest, WithoutErrorProceduresARefusedOpenIsSkipped) {
+  RoutineStack stack;
+  ErrorDispatch bare(stack);
+  WorkAreas plain(paths, bare, clock);
+  open_mixed(true);
+  plain.select(1);
+  EXPECT_FALSE(plain.use("MIXED", false));
+  EXPECT_TRUE(plain.neterr());
+  EXPECT_THROW(plain.use("NOSUCH"), Break);
+}
+
+TEST_F(WorkAreasTest, MemosAreRewrittenInPlaceWhenTheyFit) {
+  open_mixed();
+  ASSERT_TRUE(tables.append_blank());
+  const std::string long_text(700, 'x');  // two blocks
+  tables.put("NOTE", long_text);
+  const auto size = std::filesystem::file_size(dir / "MIXED.DBT");
+  EXPECT_EQ(size, 3u * 512u);
+  const std::string block = tables.current()->record().substr(22, 10);
+  EXPECT_EQ(block, "         1");
+
+  tables.put("NOTE", std::string(1000, 'y'));  // 1002 bytes fit in the two blocks
+  EXPECT_EQ(std::filesystem::file_size(dir / "MIXED.DBT"), size);
+  EXPECT_EQ(tables.current()->record().substr(22, 10), block);
+  EXPECT_EQ(tables.get("NOTE"), Value(std::string(1000, 'y')));
+
+  tables.put("NOTE", std::string(1100, 'z'));  // needs three: appended at block 3
+  EXPECT_EQ(tables.current()->record().substr(22, 10), "         3");
+  EXPECT_EQ(tables.get("NOTE"), Value(std::string(1100, 'z')));
+
+  tables.put("NOTE", std::string("a\x1A" "b"));  // the end mark is dropped
+  EXPECT_EQ(tables.get("NOTE"), Value(std::string("ab")));
+  tables.put("NOTE", std::string());
+  EXPECT_EQ(tables.current()->record().substr(22, 10), std::string(10, ' '));
+  EXPECT_EQ(tables.get("NOTE"), Value(std::string()));
+  EXPECT_TRUE(take().empty());
+}
+
+TEST_F(WorkAreasTest, LocateFindsTheFirstMatchOrStopsAtTheEnd) {
+  tables.create("P", password_fields());
+  ASSERT_TRUE(tables.use("P", true));
+  const char* names[] = {"ALPHA", "MASTER", "BETA", "MASTERS"};
+  for (const char* n : names) {
+    ASSERT_TRUE(tables.append_blank());
+    tables.put("NAME", std::string(n));
+  }
+  tables.go_top();
+  auto starts_with = [](std::string prefix) {
+    return [prefix](const RecordView& r) { return r.raw(0).substr(0, prefix.size()) == prefix; };
+  };
+  EXPECT_TRUE(tables.locate(starts_with("MASTER")));
+  EXPECT_TRUE(tables.found());
+  EXPECT_EQ(tables.recno(), 2u);
+  EXPECT_FALSE(tables.locate(starts_with("GAMMA")));
+  EXPECT_FALSE(tables.found());
+  EXPECT_TRUE(tables.eof());
+  EXPECT_EQ(tables.recno(), 5u);
+}
+
+TEST_F(WorkAreasTest, CreateFromAStructureTable) {
+  tables.create_structure_table("VARNPAS.$$$");
+  ASSERT_TRUE(tables.used());
+  EXPECT_EQ(tables.field_count(), 4);
+  EXPECT_EQ(tables.field(2), (FieldSpec{"FIELD_LEN", FieldType::numeric, 3, 0}));
+  struct Row {
+    const char* name;
+    const char* type;
+    double len;
+  } rows[] = {{"NAME", "C", 30}, {"WHEN", "D", 8}, {"COST", "N", 9}};
+  for (const auto& r : rows) {
+    ASSERT_TRUE(tables.append_blank());
+    tables.put("FIELD_NAME", std::string(r.name));
+    tables.put("FIELD_TYPE", std::string(r.type));
+    tables.put("FIELD_LEN", r.len);
+  }
+  tables.put("FIELD_DEC", 2.0);
+  tables.close();
+  tables.create_from("\\NEW.CFG", "VARNPAS.$$$");
+  EXPECT_TRUE(take().empty());
+  ASSERT_TRUE(tables.used());
+  ASSERT_EQ(tables.field_count(), 3);
+  EXPECT_EQ(tables.field(0), (FieldSpec{"NAME", FieldType::character, 30, 0}));
+  EXPECT_EQ(tables.field(1), (FieldSpec{"WHEN", FieldType::date, 8, 0}));
+  EXPECT_EQ(tables.field(2), (FieldSpec{"COST", FieldType::numeric, 9, 2}));
+  EXPECT_EQ(tables.reccount(), 0u);
+  // Open exclusively: another area is refused.
+  tables.select(2);
+  EXPECT_FALSE(tables.use("\\NEW.CFG", false));
+  EXPECT_TRUE(tables.neterr());
+}
+
+TEST_F(WorkAreasTest, CreateRefusesFieldListsThatAreNoTable) {
+  tables.create("BAD", {{"NAME", FieldType::character, 300, 0}});
+  tables.create("BAD", {{"1NAME", FieldType::character, 3, 0}});
+  tables.create("BAD", {{"A", FieldType::numeric, 5, 4}});
+  auto raised = take();
+  ASSERT_EQ(raised.size(), 3u);
+  for (const auto& r : raised) EXPECT_EQ(r.description, "field definition error");
+  EXPECT_FALSE(std::filesystem::exists(dir / "BAD.DBF"));
+}
+
+TEST_F(WorkAreasTest, CreateInAMissingDirectoryIsAnOpenError) {
+  tables.create("\\NODIR\\T", password_fields());
+  auto raised = take();
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].model, "CREATE");
+  EXPECT_EQ(raised[0].detail, "\\NODIR\\T.DBF");
+  EXPECT_EQ(raised[0].os_error, ENOENT);
+}
+
+}  // namespace
+}  // namespace varn::db
