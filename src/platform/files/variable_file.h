@@ -28,9 +28,18 @@ struct MemoryVariable {
 };
 
 // Reads entries until 0x1A or fewer than 32 bytes remain. A length that runs
-// past the end of the bytes is corruption, never a crash.
+// past the end of the bytes is corruption, never a crash. The name is the
+// header's first bytes up to a NUL or a blank, at most 10, in capitals (so a
+// name with no NUL in its 11 bytes is cut to 10). A text of length field n
+// is its first n - 1 bytes (n = 0 reads nothing: the empty text). A date
+// that is no whole day number a calendar can hold (not finite, or beyond
+// 10^9) is corruption. A type letter other than C, N, D and L is corruption
+// too: its value's size cannot be known, so nothing after it can be found.
 Result<std::vector<MemoryVariable>> decode_variables(std::span<const uint8_t> bytes);
-// Writes the entries in the order given, then 0x1A.
+// Writes the entries in the order given, then 0x1A. The value's own type
+// decides the entry's type (the type member is not consulted); a nil value
+// has no stored form and is left out; a text is cut to 65534 characters so
+// that its length field holds it; names go in capitals, cut to 10.
 std::vector<uint8_t> encode_variables(const std::vector<MemoryVariable>& variables);
 
 }  // namespace varn
