@@ -1,0 +1,124 @@
+// Run-time errors from real failing operations, each to the procedure of its
+// kind and its message on the error screen and in the log.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "errors/error_session.h"
+#include "platform/errors/arithmetic.h"
+
+namespace varn {
+namespace {
+
+using Tone = RecordingToneSink::Tone;
+
+// A value that must never show: it stands for a password in a field.
+const std::string kSecret = "PW7SECRET";
+
+void make_table(ErrorSession& s, const std::string& name) {
+  s.platform.tables.create(name, {{"NAME", db::FieldType::character, 10, 0}});
+}
+
+TEST(ErrorKinds, EachKindReachesItsProcedureWithItsMessage) {
+  struct Case {
+    const char* what;
+    const char* routine;
+    // Sets up, then runs the failing operation, setting line on its line.
+    std::function<void(ErrorSession&, int& line)> run;
+    // The message after "Proc <routine> line <line>, ".
+    std::string message;
+  } cases[] = {
+      {"an operator given a text (EXPR_ERROR)", "PASFUNCT",
+       [](ErrorSession& s, int& line) {
+         line = __LINE__, divide(s.platform.errors, kSecret, 2.0);
+       },
+       "type mismatch"},
+      {"a number assigned to a text field (MISC_ERROR)", "PASFUNCT",
+       [](ErrorSession& s, int& line) {
+         make_table(s, "T");
+         ASSERT_TRUE(s.platform.tables.use("T", true));
+         s.platform.tables.append_blank();
+         line = __LINE__, s.platform.tables.put("NAME", 1234567.0);
+       },
+       "type mismatch"},
+      {"a field the table lacks (UNDEF_ERROR)", "F_GETPAS",
+       [](ErrorSession& s, int& line) {
+         make_table(s, "T");
+         ASSERT_TRUE(s.platform.tables.use("T", true));
+         line = __LINE__, s.platform.tables.get("NOSUCH");
+       },
+       "undefined identifier NOSUCH"},
+      {"a table in a directory that does not exist (OPEN_ERROR)", "FOPENPAS",
+       [](ErrorSession& s, int& line) {
+         s.platform.tables.set_exclusive(false);
+         line = __LINE__, s.platform.tables.use("\\VARNX\\VARNPAS.CFG");
+       },
+       "open error \\VARNX\\VARNPAS.CFG (2)"},
+      {"an index whose header is damaged (DB_ERROR)", "CINDEX",
+       [](ErrorSession& s, int& line) {
+         make_table(s, "T");
+         ASSERT_TRUE(s.platform.tables.use("T", true));
+         s.platform.tables.index_on("NAME", "T.NTX");
+         s.platform.tables.close();
+         std::string ntx = s.read("T.NTX");
+         ASSERT_GT(ntx.size(), 2u);
+         ntx[0] = ntx[1] = '\xFF';
+         s.write("T.NTX", ntx);
+         ASSERT_TRUE(s.platform.tables.use("T", true));
+         line = __LINE__, s.platform.tables.set_index("T.NTX");
+       },
+       "index file corrupted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ErrorSession s;
+    s.term.type('x');
+    int line = 0;
+    auto broke = break_of([&] {
+      Routine routine(s.platform.routines, c.routine);
+      c.run(s, line);
+    });
+    ASSERT_TRUE(broke.has_value()) << "no error screen";
+    const std::string message =
+        std::string("Proc ") + c.routine + " line " + std::to_string(line) + ", " + c.message;
+    EXPECT_EQ(s.shown(9, 3, 3 + 6 + message.size()), "Error: " + message);
+    EXPECT_EQ(s.log(), ErrorSession::log_line(message));
+    EXPECT_EQ(screen_text(s.term.frame()).find(kSecret), std::string::npos);
+    EXPECT_EQ(s.log().find(kSecret), std::string::npos);
+  }
+}
+
+TEST(ErrorKinds, AZeroDivideIsAnsweredSilently) {
+  ErrorSession s;
+  s.platform.screen.say(9, 3, "what the screen held");
+  const Screen::Cells before = s.platform.screen.cells();
+  ErrorDispatch& errors = s.platform.errors;
+
+  EXPECT_EQ(modulus(errors, 7.0, 0.0), Value(7.0)) << "the remainder by zero is the dividend";
+  EXPECT_EQ(divide(errors, 7.0, 0.0), Value(0.0)) << "the quotient by zero is 0";
+  EXPECT_EQ(modulus(errors, -2.5, 0.0), Value(-2.5));
+
+  EXPECT_EQ(s.platform.screen.cells(), before);
+  EXPECT_EQ(s.tones.tones, std::vector<Tone>{});
+  EXPECT_FALSE(s.exists("VARNERR.TXT"));
+}
+
+TEST(ErrorKinds, ATableHeldExclusivelyElsewhereIsHandedBackSilently) {
+  ErrorSession s;
+  make_table(s, "T");
+  db::WorkAreas& tables = s.platform.tables;
+  ASSERT_TRUE(tables.use("T", true));
+  const Screen::Cells before = s.platform.screen.cells();
+
+  tables.select(2);
+  EXPECT_FALSE(tables.use("T", true));
+
+  EXPECT_TRUE(tables.neterr());
+  EXPECT_FALSE(tables.used()) << "nothing is open in the area";
+  EXPECT_EQ(s.platform.screen.cells(), before);
+  EXPECT_EQ(s.tones.tones, std::vector<Tone>{});
+  EXPECT_FALSE(s.exists("VARNERR.TXT"));
+}
+
+}  // namespace
+}  // namespace varn

@@ -1,0 +1,184 @@
+#include "errors/show_err.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "errors/error_session.h"
+
+namespace varn {
+namespace {
+
+using namespace std::chrono_literals;
+using Tone = RecordingToneSink::Tone;
+
+const std::vector<Tone> kAlarm{{2880, 1}, {1440, 1}, {3220, 1}, {4110, 1}};
+
+// A row of the box: the frame's sides at columns 1 and 78, text from column 3.
+std::string box_row(const std::string& text) {
+  std::string inner = " " + text;
+  inner.resize(76, ' ');
+  return "║" + inner + "║";
+}
+std::string double_rule() {
+  std::string s;
+  for (int i = 0; i < 76; ++i) s += "═";
+  return s;
+}
+
+TEST(ShowErr, ShowsTheBoxInItsColoursSoundsTheAlarmAndBreaks) {
+  ErrorSession s;
+  s.platform.printer.set_console(false);
+  s.platform.printer.set_device_printer(true);
+  s.term.at(s.clock.now() + 1s, 'x');
+  const std::string message = "Proc PASFUNCT line 12, type mismatch";
+
+  auto broke = break_of([&] { SHOW_ERR(s.program, message); });
+
+  ASSERT_TRUE(broke.has_value());
+  EXPECT_EQ(*broke, "") << "the screen showed the error: nothing is left for stderr";
+  EXPECT_EQ(text_rows(s.term.frame(), 5, 12, 1, 78),
+            (Rows{"╔" + double_rule() + "╗",
+                  box_row("*** An unrecoverable error has occurred! ***"),
+                  box_row("Consult your programmer or consultant!"),
+                  box_row("When reporting errors, be sure to include all the following information:"),
+                  box_row("Error: " + message),
+                  box_row("Creating Error File: VARNERR.TXT"),
+                  box_row("Press any key to continue... <BREAK>"),
+                  "╚" + double_rule() + "╝"}));
+  const Screen& f = s.term.frame();
+  const ColourVariables& c = s.program.colours;
+  EXPECT_EQ(f.at(5, 1).attr, s.attr(c.RBLINK));
+  EXPECT_EQ(f.at(12, 78).attr, s.attr(c.RBLINK));
+  EXPECT_EQ(f.at(9, 2).attr, s.attr(c.RBLINK)) << "the cleared inside";
+  EXPECT_EQ(f.at(6, 3).attr, s.attr(c.CYAN));
+  for (int row : {7, 8, 9}) EXPECT_EQ(f.at(row, 3).attr, s.attr(c.WHITE)) << row;
+  EXPECT_EQ(f.at(11, 3).attr, s.attr(c.YELLOW));
+  EXPECT_EQ(s.tones.tones, kAlarm);
+  EXPECT_TRUE(s.platform.printer.console());
+  EXPECT_FALSE(s.platform.printer.device_printer());
+}
+
+TEST(ShowErr, TheFirstErrorCreatesTheLogAndLaterOnesAppendByteForByte) {
+  ErrorSession s;
+  s.term.type('x');  // typed ahead: discarded, the wait runs out
+  EXPECT_TRUE(break_of([&] { SHOW_ERR(s.program, "first"); }));
+  EXPECT_EQ(s.shown(10, 3, 40), "Creating Error File: VARNERR.TXT     ");
+  EXPECT_EQ(s.log(), ErrorSession::log_line("first"));
+
+  s.clock.set_local({Date::from_ymd(2025, 11, 30), 23, 59, 58});
+  EXPECT_TRUE(break_of([&] { SHOW_ERR(s.program, "second"); }));
+  EXPECT_EQ(s.shown(10, 3, 40), "Appending Error to File: VARNERR.TXT ");
+  EXPECT_EQ(s.log(), ErrorSession::log_line("first") +
+                         "Date: 11/30/25 Time: 23:59:58 ** Error: second\r\n");
+}
+
+TEST(ShowErr, ALongMessageIsCutOnTheScreenAndWholeInTheLog) {
+  ErrorSession s;
+  std::string message = "Proc USE_NET line 4711, open error \\VARN\\";
+  while (message.size() < 100) message += "ABCDEFGH\\";
+  ASSERT_GT(message.size(), 67u);
+  s.term.type('x');
+
+  EXPECT_TRUE(break_of([&] { SHOW_ERR(s.program, message); }));
+
+  EXPECT_EQ(s.shown(9, 3, 76), ("Error: " + message).substr(0, 74));
+  EXPECT_EQ(s.shown(9, 77), " ║ ") << "nothing past 74 characters";
+  EXPECT_EQ(s.log(), ErrorSession::log_line(message));
+}
+
+TEST(ShowErr, ALogOverTheLimitIsEmptiedFirstWithTheLowToneAndAPause) {
+  struct Case {
+    size_t size;
+    bool emptied;
+  } cases[] = {{32000, false}, {32001, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    ErrorSession s;
+    std::string old(c.size - 2, 'o');
+    old += "\r\n";
+    s.write("VARNERR.TXT", old);
+    auto t0 = s.clock.now();
+
+    EXPECT_TRUE(break_of([&] { SHOW_ERR(s.program, "the new error"); }));
+
+    std::vector<Tone> tones = kAlarm;
+    auto waited = 4 * Clock::kTick + std::chrono::seconds(60);
+    if (c.emptied) {
+      EXPECT_EQ(s.log(), ErrorSession::log_line("the new error"));
+      EXPECT_EQ(s.shown(10, 3, 40), "VARNERR.TXT too large! Erasing!!!    ");
+      tones.push_back({123, 1});
+      waited += Clock::kTick + std::chrono::seconds(2);
+    } else {
+      EXPECT_EQ(s.log(), old + ErrorSession::log_line("the new error"));
+      EXPECT_EQ(s.shown(10, 3, 40), "Appending Error to File: VARNERR.TXT ");
+    }
+    EXPECT_EQ(s.tones.tones, tones);
+    EXPECT_EQ(s.clock.now() - t0, waited);
+  }
+}
+
+TEST(ShowErr, TheScreenWaitsSixtySecondsForAKeyTypedAfterIt) {
+  struct Case {
+    const char* what;
+    std::optional<std::chrono::seconds> key_at;  // after the start
+    std::chrono::nanoseconds ends_after;
+  } cases[] = {
+      {"no key: sixty seconds after the prompt", std::nullopt, 4 * Clock::kTick + 60s},
+      {"a key ends it", 10s, 10s},
+      {"a key after the sixty seconds is not waited for", 70s, 4 * Clock::kTick + 60s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ErrorSession s;
+    auto t0 = s.clock.now();
+    s.term.type("typed ahead");
+    if (c.key_at) s.term.at(t0 + *c.key_at, 'k');
+    EXPECT_TRUE(break_of([&] { SHOW_ERR(s.program, "m"); }));
+    EXPECT_EQ(s.clock.now() - t0, c.ends_after);
+    EXPECT_EQ(s.term.pending(), c.key_at == 70s ? 1u : 0u) << "the key that ended it was consumed";
+  }
+}
+
+TEST(ShowErr, RowsUnderTheBoxAndTheColourAreRestoredBeforeTheBreak) {
+  ErrorSession s;
+  Screen& screen = s.platform.screen;
+  screen.set_colour("GR+/B");
+  for (int row = 0; row < Screen::kRows; ++row)
+    screen.say(row, 0, std::string(80, static_cast<char>('A' + row)));
+  screen.set_colour("W/R,N/G");
+  screen.set_cursor_visible(false);
+  const Screen::Cells before = screen.cells();
+  const ColourSetting colour = screen.colour();
+  s.term.type('x');
+
+  EXPECT_TRUE(break_of([&] { SHOW_ERR(s.program, "m"); }));
+
+  EXPECT_EQ(screen.cells(), before);
+  EXPECT_EQ(screen.colour(), colour);
+  EXPECT_TRUE(screen.cursor_visible());
+  EXPECT_EQ(s.shown(6, 3, 46), "*** An unrecoverable error has occurred! ***")
+      << "the terminal showed the box while it waited";
+}
+
+TEST(ShowErr, ALogThatCannotBeWrittenChangesNothingElse) {
+  ErrorSession normal;
+  normal.term.type('x');
+  auto normal_break = break_of([&] { SHOW_ERR(normal.program, "m"); });
+
+  ErrorSession s;
+  std::filesystem::create_directory(s.host("VARNERR.TXT"));  // neither a file nor creatable
+  s.term.type('x');
+  auto t0 = s.clock.now();
+  auto broke = break_of([&] { SHOW_ERR(s.program, "m"); });
+
+  EXPECT_EQ(broke, normal_break);
+  EXPECT_EQ(screen_text(s.term.frame()), screen_text(normal.term.frame()));
+  EXPECT_EQ(s.tones.tones, normal.tones.tones);
+  EXPECT_EQ(s.clock.now() - t0, 4 * Clock::kTick + 60s);
+  EXPECT_TRUE(std::filesystem::is_directory(s.host("VARNERR.TXT")));
+}
+
+}  // namespace
+}  // namespace varn
