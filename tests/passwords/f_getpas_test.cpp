@@ -1,0 +1,70 @@
+#include "passwords/f_getpas.h"
+
+#include <gtest/gtest.h>
+
+#include "password_fixture.h"
+
+namespace varn::testing {
+namespace {
+
+class FGetpasTest : public PasswordTest {
+ protected:
+  void SetUp() override {
+    make_module();
+    // Records 1-3 as FOPENPAS made them (MASTER / VARN, DEMO USER / DU, DEMOPW).
+    add_user("MASTERS", "SECOND");   // 4
+    add_user("master", "lower");     // 5
+    add_user("MAST", "short");       // 6
+    add_user("MASTER 2", "TWO");     // 7, marked below
+    add_user("DEMO USER", "VARN");   // 8: the master's password, not a master
+    platform.tables.go_to(7);
+    ASSERT_TRUE(platform.tables.rlock());
+    platform.tables.delete_record();
+    platform.tables.unlock();
+  }
+};
+
+TEST_F(FGetpasTest, FindsTheFirstMasterRecordWhosePasswordMatches) {
+  struct Case {
+    const char* typed;
+    uint32_t found;  // 0: none
+  } cases[] = {
+      {"VARN", 1},     {"  VARN ", 1},  {"VARN   ", 1}, {"varn", 0},   {"VAR", 0},
+      {"VARNX", 0},    {"SECOND", 4},   {"lower", 0},   {"short", 0},  {"TWO", 7},
+      {"DU", 0},       {"", 0},         {"       ", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+    platform.tables.go_top();
+    EXPECT_EQ(F_GETPAS(program, c.typed), c.found != 0);
+    if (c.found != 0) {
+      EXPECT_EQ(platform.tables.recno(), c.found);
+    } else {
+      EXPECT_TRUE(platform.tables.eof());
+    }
+  }
+}
+
+TEST_F(FGetpasTest, SearchesFromTheFirstRecordWhereverThePointerStands) {
+  platform.tables.go_to(8);
+  EXPECT_TRUE(F_GETPAS(program, "VARN"));
+  EXPECT_EQ(platform.tables.recno(), 1u);
+}
+
+TEST_F(FGetpasTest, TableWithoutAPasswordFieldIsARuntimeError) {
+  platform.tables.close();
+  db::WorkAreas& t = platform.tables;
+  t.create("\\VARNPOS\\ODD.DBF", {{"NAME", db::FieldType::character, 30, 0}});
+  t.use("\\VARNPOS\\ODD.DBF");
+  std::string error;
+  platform.errors.register_procedure("UNDEF_ERROR", [&](const std::vector<Value>& args) {
+    error = display_text(args.back());
+    throw Break{"undefined"};
+    return Value{};
+  });
+  EXPECT_THROW(F_GETPAS(program, "VARN"), Break);
+  EXPECT_EQ(error, "PASSWORD");
+}
+
+}  // namespace
+}  // namespace varn::testing

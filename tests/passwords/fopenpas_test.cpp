@@ -1,0 +1,149 @@
+#include "passwords/fopenpas.h"
+
+#include <gtest/gtest.h>
+
+#include "password_fixture.h"
+
+namespace varn::testing {
+namespace {
+
+using Tone = RecordingToneSink::Tone;
+
+class FopenpasTest : public PasswordTest {
+ protected:
+  FopenpasTest() {
+    // The error procedures hand a refused open back to the routine, which
+    // tests the network-error flag.
+    platform.errors.register_procedure("OPEN_ERROR", [](const std::vector<Value>&) {
+      return Value{false};
+    });
+  }
+};
+
+TEST_F(FopenpasTest, NewTableHoldsTheMasterAndTheTwoDemonstrationRecords) {
+  platform.settings.master_password = "KEYS";
+  platform.settings.sample_user = "TRIAL USER";
+  platform.settings.sample_password_1 = "TU";
+  platform.settings.sample_password_2 = "TRIALPW";
+  clock.set_local({Date::from_ymd(2027, 3, 4), 9, 8, 7});
+  std::filesystem::create_directories(drive / "VARNPOS");
+
+  ASSERT_TRUE(FOPENPAS(program, kPos));
+
+  EXPECT_EQ(text(24, 0, 79), pad("Password file not found...  Creating it...", 80));
+  EXPECT_EQ(tones_heard(), (std::vector<Tone>{{52, 2}}));
+  EXPECT_FALSE(std::filesystem::exists(drive / "VARNPAS.$$$"));
+  // Nothing but the table is left in the module directory.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive / "VARNPOS"),
+                          std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(file_bytes(pos_table()).size(), 290u + 3 * 130 + 1);
+
+  const auto records = pos_records();
+  ASSERT_EQ(records.size(), 3u);
+  const struct {
+    const char* name;
+    const char* password;
+    const char* exclude;
+    const char* comment;
+  } expected[] = {
+      {"MASTER", "KEYS", "", "INITIAL STARTUP"},
+      {"TRIAL USER", "TU", "6,7", "DEMO USE OF EXCLUDE"},
+      {"TRIAL USER", "TRIALPW", "6,7", "DEMO USE OF EXCLUDE"},
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expected[i].password);
+    const PasswordRecord& r = records[i];
+    EXPECT_FALSE(r.deleted());
+    EXPECT_EQ(r.name(), pad(expected[i].name, 30));
+    EXPECT_EQ(r.password(), stored(expected[i].password));
+    EXPECT_EQ(r.date(), "20270304");
+    EXPECT_EQ(r.last_date(), "20270304");
+    EXPECT_EQ(r.last_time(), "09:08:07");
+    EXPECT_EQ(r.program(), pad("VARNPOS", 8));
+    EXPECT_EQ(r.exclude(), pad(expected[i].exclude, 20));
+    EXPECT_EQ(r.comment(), pad(expected[i].comment, 40));
+  }
+
+  // Open shared in work area 1, which is current: another station opens it too.
+  EXPECT_EQ(platform.tables.selected(), 1);
+  EXPECT_TRUE(platform.tables.used());
+  EXPECT_EQ(platform.tables.reccount(), 3u);
+  FakeClock other_clock;
+  HeadlessTerminal other_term(other_clock);
+  RecordingToneSink other_tones;
+  Platform other(other_term, other_clock, other_tones, settings_on(drive));
+  EXPECT_TRUE(other.tables.use("\\varnpos\\varnpas.cfg", false));
+}
+
+TEST_F(FopenpasTest, TheIndependentReaderReadsTheNewTable) {
+  make_module();
+  const std::string d = clock.local().date.dtos();
+  const std::string iso = d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2);
+  const std::string t = clock.local().text();
+  EXPECT_EQ(read_with_python_dbf(pos_table()),
+            " |MASTER|553f4f4a|" + iso + "|" + iso + "|" + t + "|VARNPOS||INITIAL STARTUP\n"
+            " |DEMO USER|4353|" + iso + "|" + iso + "|" + t + "|VARNPOS|6,7|DEMO USE OF EXCLUDE\n"
+            " |DEMO USER|43434a4b4b51|" + iso + "|" + iso + "|" + t + "|VARNPOS|6,7|DEMO USE OF EXCLUDE\n"
+            "size 681\n");
+}
+
+TEST(ProgramOfDirectory, BackslashesRemovedAndCutToEight) {
+  EXPECT_EQ(program_of_directory("\\VARNPOS\\"), "VARNPOS");
+  EXPECT_EQ(program_of_directory("\\VARNINVENT\\"), "VARNINVE");
+  EXPECT_EQ(program_of_directory("\\SUITE\\POS\\"), "SUITEPOS");
+  EXPECT_EQ(program_of_directory(""), "");
+}
+
+TEST_F(FopenpasTest, LongDirectoryNameIsCutInEveryFirstRecord) {
+  make_module("VARNINVENT");
+  for (const std::string& raw : raw_records(drive / "VARNINVENT" / "VARNPAS.CFG"))
+    EXPECT_EQ(PasswordRecord(raw).program(), "VARNINVE");
+}
+
+TEST_F(FopenpasTest, ExistingTableIsOpenedAndNeverChanged) {
+  make_module();
+  add_user("SOMEONE", "PW");
+  platform.tables.close_all();
+  const std::string before = file_bytes(pos_table());
+  clock.advance(std::chrono::hours(49));
+  platform.screen.say(24, 0, "row 24 as it was");
+
+  ASSERT_TRUE(FOPENPAS(program, kPos));
+  EXPECT_EQ(platform.tables.reccount(), 4u);
+  EXPECT_EQ(text(24, 0, 15), "row 24 as it was");
+  EXPECT_TRUE(tones_heard().empty());
+  platform.tables.close_all();
+  EXPECT_EQ(file_bytes(pos_table()), before);
+}
+
+TEST_F(FopenpasTest, TableHeldExclusivelyByAnotherStationAnswersFalse) {
+  make_module();
+  platform.tables.close_all();
+  FakeClock other_clock;
+  HeadlessTerminal other_term(other_clock);
+  RecordingToneSink other_tones;
+  Platform other(other_term, other_clock, other_tones, settings_on(drive));
+  ASSERT_TRUE(other.tables.use("\\VARNPOS\\VARNPAS.CFG", true));
+
+  platform.screen.move_cursor(5, 40);
+  const auto t0 = clock.now();
+  EXPECT_FALSE(FOPENPAS(program, kPos));
+  EXPECT_EQ(text(6, 0, 39), pad("Password file being used exclusively...", 40));
+  EXPECT_EQ(tones_heard(), (std::vector<Tone>{{3432, 2}, {2432, 3}, {4132, 2}, {52, 2}}));
+  EXPECT_GE(clock.now() - t0, std::chrono::seconds(30));
+  EXPECT_LT(clock.now() - t0, std::chrono::seconds(31));
+  EXPECT_EQ(platform.tables.selected(), 1);
+  EXPECT_FALSE(platform.tables.used());
+
+  // A key ends the wait early and is consumed.
+  tones.tones.clear();
+  type({"x"});
+  const auto t1 = clock.now();
+  EXPECT_FALSE(FOPENPAS(program, kPos));
+  EXPECT_LT(clock.now() - t1, std::chrono::seconds(1));
+  EXPECT_EQ(platform.keyboard.next_key(), 0);
+  EXPECT_EQ(tones_heard().size(), 4u);
+}
+
+}  // namespace
+}  // namespace varn::testing

@@ -1,0 +1,57 @@
+#include "screen/statline2.h"
+
+#include <gtest/gtest.h>
+
+#include "password_fixture.h"
+
+namespace varn::testing {
+namespace {
+
+class Statline2Test : public PasswordTest {
+ protected:
+  // Fills row 24 so that a write where none belongs shows.
+  void mark_row() {
+    program.colour(program.colours.WHITE);
+    platform.screen.say(24, 0, std::string(80, '#'));
+  }
+};
+
+TEST_F(Statline2Test, EmptyTableShowsNoneAndLeavesTheMarkColumn) {
+  platform.tables.create("EMPTY.DBF", {{"NAME", db::FieldType::character, 30, 0}});
+  platform.tables.use("EMPTY.DBF");
+  mark_row();
+  EXPECT_EQ(STATLINE2(program), 0);
+  EXPECT_EQ(text(24, 28, 36), "#########");
+  EXPECT_EQ(text(24, 58, 79), "<NONE>               #");
+}
+
+TEST_F(Statline2Test, PastTheLastRecordShowsEof) {
+  make_module();
+  platform.tables.go_bottom();
+  platform.tables.skip(1);
+  mark_row();
+  STATLINE2(program);
+  EXPECT_EQ(text(24, 27, 37), "#         #");
+  EXPECT_EQ(text(24, 57, 79), "#                <EOF>#");
+}
+
+TEST_F(Statline2Test, ShowsTheRecordPositionAndTheDeletedMark) {
+  make_module();
+  platform.tables.go_to(3);
+  ASSERT_TRUE(platform.tables.rlock());
+  platform.tables.delete_record();
+  platform.tables.unlock();
+  mark_row();
+  STATLINE2(program);
+  EXPECT_EQ(text(24, 28, 36), "<DELETED>");
+  EXPECT_EQ(text(24, 58, 79), "3/3" + std::string(18, ' ') + "#");
+  EXPECT_EQ(platform.screen.at(24, 28).attr, platform.screen.colour().standard());
+
+  platform.tables.go_to(1);
+  STATLINE2(program);
+  EXPECT_EQ(text(24, 28, 36), "         ");
+  EXPECT_EQ(text(24, 58, 78), "1/3" + std::string(18, ' '));
+}
+
+}  // namespace
+}  // namespace varn::testing
