@@ -5,6 +5,9 @@
 //
 // A write to the port that fails raises PRINT_ERROR; its answer true writes
 // the pending output again (possibly into a file by now), false discards it.
+// The port is opened for each print and closed after it, without waiting:
+// a printer that is not ready is a failed write. A port path outside /dev
+// that does not exist is created as a file; one under /dev never is.
 #pragma once
 
 #include <string>
@@ -20,13 +23,18 @@ class Printer {
   Printer(std::string port, const DosPaths& paths, ErrorDispatch& errors)
       : port_(std::move(port)), paths_(paths), errors_(errors) {}
   ~Printer();
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
 
   // Sends bytes to the printer (or to the file printer output goes to).
   void print(std::string_view bytes, Where where = Where::current());
 
   // SET PRINTER TO <file>: printer output goes into the file (created anew;
-  // ".PRN" added when the name has no extension). An open failure raises an
-  // open error. SET PRINTER TO: back to the port, closing the file.
+  // blanks around the name ignored; ".PRN" added when the name has no
+  // extension). An open failure raises an open error (model "SET PRINTER",
+  // the file's full name); true tries again, false leaves output at the
+  // port. An empty name and the DOS names of the port (PRN, LPT1 ...) send
+  // output back to the port. SET PRINTER TO: back to the port, closing the file.
   void redirect_to_file(std::string_view dos_name, Where where = Where::current());
   void back_to_port();
   bool to_file() const { return fd_ >= 0; }
@@ -39,6 +47,9 @@ class Printer {
   void set_device_printer(bool on) { device_printer_ = on; }
 
  private:
+  // Returns the count written; errno tells why when it is short.
+  size_t write_to_port(std::string_view bytes);
+
   std::string port_;
   const DosPaths& paths_;
   ErrorDispatch& errors_;

@@ -1,0 +1,114 @@
+#include "platform/printer/printer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace varn {
+namespace {
+
+std::string_view trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if ((a[i] >= 'a' && a[i] <= 'z' ? a[i] - 'a' + 'A' : a[i]) != b[i]) return false;
+  return true;
+}
+
+// The DOS device names of the printer port: output to them is output to the port.
+bool names_the_port(std::string_view name) {
+  if (name.ends_with(':')) name.remove_suffix(1);
+  for (std::string_view device : {"PRN", "LPT1", "LPT2", "LPT3"})
+    if (same_name(name, device)) return true;
+  return false;
+}
+
+// Writes as much as it can; returns the count written, errno set when short.
+size_t write_all(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+}  // namespace
+
+Printer::~Printer() { back_to_port(); }
+
+size_t Printer::write_to_port(std::string_view bytes) {
+  // Non-blocking, so that a printer that is off line (or a pipe nobody
+  // reads) is a failed write for the prompt rather than a hung program.
+  // A file of that name may be made for the port, but never under /dev:
+  // a missing device is a failure, not a file that quietly takes the output.
+  int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (!port_.starts_with("/dev/")) flags |= O_CREAT;
+  const int fd = ::open(port_.c_str(), flags, 0666);
+  if (fd < 0) return 0;
+  const size_t written = write_all(fd, bytes);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return written;
+}
+
+void Printer::print(std::string_view bytes, Where where) {
+  std::string pending(bytes);
+  while (!pending.empty()) {
+    errno = 0;
+    const size_t written = to_file() ? write_all(fd_, pending) : write_to_port(pending);
+    pending.erase(0, written);
+    if (pending.empty()) return;
+    RuntimeError error;
+    error.kind = ErrorKind::printer;
+    error.description = "printer error";
+    error.os_error = errno;
+    // True writes what is still pending again, to wherever printer output
+    // goes by now (the prompt may have sent it into a file); false drops it.
+    if (!answered_true(errors_.raise(std::move(error), where))) return;
+  }
+}
+
+void Printer::redirect_to_file(std::string_view dos_name, Where where) {
+  back_to_port();
+  std::string name(trim(dos_name));
+  if (name.empty() || names_the_port(name)) return;
+  const size_t component = name.find_last_of("\\/:");
+  if (name.find('.', component == std::string::npos ? 0 : component + 1) == std::string::npos)
+    name += ".PRN";
+  for (;;) {
+    const int fd = ::open(paths_.host(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      fd_ = fd;
+      file_name_ = paths_.full_name(name);
+      return;
+    }
+    RuntimeError error;
+    error.kind = ErrorKind::open;
+    error.description = "open error";
+    error.model = "SET PRINTER";
+    error.file = paths_.full_name(name);
+    error.os_error = errno;
+    if (!answered_true(errors_.raise(std::move(error), where))) return;  // skipped: the port stays
+  }
+}
+
+void Printer::back_to_port() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  file_name_.clear();
+}
+
+}  // namespace varn

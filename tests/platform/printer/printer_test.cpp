@@ -1,0 +1,141 @@
+#include "platform/printer/printer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/files/temp_dir.h"
+
+namespace varn {
+namespace {
+
+class PrinterTest : public ::testing::Test {
+ protected:
+  Printer printer_at(const std::filesystem::path& port) { return Printer(port.string(), paths, errors); }
+
+  // PRINT_ERROR answers from a list, recording each call's arguments.
+  void answer_print_errors(std::vector<bool> answers) {
+    errors.register_procedure("PRINT_ERROR", [this, answers](const std::vector<Value>& args) mutable {
+      print_error_calls.push_back(args);
+      const bool answer = answers.empty() ? false : answers.front();
+      if (!answers.empty()) answers.erase(answers.begin());
+      return Value(answer);
+    });
+  }
+
+  TempDir drive, spool;
+  DosPaths paths{drive.path()};
+  RoutineStack routines;
+  ErrorDispatch errors{routines};
+  std::vector<std::vector<Value>> print_error_calls;
+};
+
+TEST_F(PrinterTest, PrintsAppendToThePortFile) {
+  Printer printer = printer_at(spool / "lp");
+  printer.print("first ");
+  printer.print("");
+  printer.print("second\r\n");
+  EXPECT_EQ(spool.read("lp"), "first second\r\n");
+  EXPECT_FALSE(printer.to_file());
+}
+
+TEST_F(PrinterTest, AFailedWriteAsksPrintErrorUntilItAnswersFalse) {
+  answer_print_errors({true, true, false});
+  Routine routine(routines, "PASFUNCT");
+  std::filesystem::create_directory(spool / "busy");  // a port nothing can be written to
+  Printer printer = printer_at(spool / "busy");
+  const int line = __LINE__ + 1;
+  printer.print("report");
+  ASSERT_EQ(print_error_calls.size(), 3u);
+  EXPECT_EQ(print_error_calls[0], (std::vector<Value>{std::string("PASFUNCT"), double(line)}));
+}
+
+TEST_F(PrinterTest, AMissingDeviceIsNeverCreated) {
+  answer_print_errors({false});
+  Printer printer("/dev/varn-no-such-printer", paths, errors);
+  printer.print("x");
+  EXPECT_EQ(print_error_calls.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists("/dev/varn-no-such-printer"));
+}
+
+TEST_F(PrinterTest, APrinterThatIsNotReadyDoesNotHangTheProgram) {
+  // A pipe with no reader stands for a printer that is off line.
+  ASSERT_EQ(::mkfifo((spool / "fifo").c_str(), 0600), 0);
+  answer_print_errors({false});
+  Printer printer = printer_at(spool / "fifo");
+  printer.print("x");
+  EXPECT_EQ(print_error_calls.size(), 1u);
+}
+
+TEST_F(PrinterTest, RetryAfterRedirectionWritesThePendingOutputIntoTheFile) {
+  std::filesystem::create_directory(spool / "busy");
+  Printer printer = printer_at(spool / "busy");
+  errors.register_procedure("PRINT_ERROR", [&](const std::vector<Value>&) {
+    ErrorDispatch::Reentry reentry(errors);
+    printer.redirect_to_file("  saved  ");
+    return Value(true);
+  });
+  printer.print("pending page");
+  EXPECT_TRUE(printer.to_file());
+  EXPECT_EQ(printer.file_name(), "\\SAVED.PRN");
+  printer.print(", more");
+  printer.back_to_port();
+  EXPECT_FALSE(printer.to_file());
+  EXPECT_EQ(drive.read("SAVED.PRN"), "pending page, more");
+}
+
+TEST_F(PrinterTest, RedirectionCreatesTheFileAnewWithItsExtension) {
+  drive.write("REPORT.TXT", "old contents");
+  Printer printer = printer_at(spool / "lp");
+  struct Case {
+    const char* typed;
+    const char* full_name;
+    const char* host;
+  };
+  const Case cases[] = {
+      {"report.txt", "\\REPORT.TXT", "REPORT.TXT"},
+      {" out ", "\\OUT.PRN", "OUT.PRN"},
+      {"..\\x.y\\z", "\\X.Y\\Z.PRN", "X.Y/Z.PRN"},
+  };
+  std::filesystem::create_directory(drive / "X.Y");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    printer.redirect_to_file(c.typed);
+    ASSERT_TRUE(printer.to_file());
+    EXPECT_EQ(printer.file_name(), c.full_name);
+    printer.print("new");
+    EXPECT_EQ(drive.read(c.host), "new");
+  }
+  for (const char* port : {"", "   ", "prn", "LPT1:"}) {
+    printer.redirect_to_file(port);
+    EXPECT_FALSE(printer.to_file()) << port;
+  }
+  printer.print("to the port");
+  EXPECT_EQ(spool.read("lp"), "to the port");
+}
+
+TEST_F(PrinterTest, AFileThatCannotBeCreatedIsAnOpenError) {
+  std::vector<std::vector<Value>> calls;
+  errors.register_procedure("OPEN_ERROR", [&](const std::vector<Value>& args) {
+    calls.push_back(args);
+    return Value(calls.size() < 2);  // retry once, then skip
+  });
+  Printer printer = printer_at(spool / "lp");
+  printer.redirect_to_file("\\nodir\\out");
+  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls[0].size(), 5u);
+  EXPECT_EQ(calls[0][2], Value(std::string("open error")));
+  EXPECT_EQ(calls[0][3], Value(std::string("SET PRINTER")));
+  EXPECT_EQ(calls[0][4], Value(std::string("\\NODIR\\OUT.PRN")));
+  EXPECT_EQ(errors.last_os_error(), ENOENT);
+  EXPECT_FALSE(printer.to_file());
+}
+
+TEST_F(PrinterTest, WithoutAPrintErrorProcedureAFailedWriteEndsTheProgram) {
+  Printer printer("/dev/varn-no-such-printer", paths, errors);
+  EXPECT_THROW(printer.print("x"), Break);
+}
+
+}  // namespace
+}  // namespace varn
