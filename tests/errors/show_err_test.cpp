@@ -21,6 +21,11 @@ std::string box_row(const std::string& text) {
   inner.resize(76, ' ');
   return "║" + inner + "║";
 }
+// Text padded with blanks to the width of columns 3 to 40.
+std::string row10(std::string text) {
+  text.resize(38, ' ');
+  return text;
+}
 std::string double_rule() {
   std::string s;
   for (int i = 0; i < 76; ++i) s += "═";
@@ -64,12 +69,12 @@ TEST(ShowErr, TheFirstErrorCreatesTheLogAndLaterOnesAppendByteForByte) {
   ErrorSession s;
   s.term.type('x');  // typed ahead: discarded, the wait runs out
   EXPECT_TRUE(break_of([&] { SHOW_ERR(s.program, "first"); }));
-  EXPECT_EQ(s.shown(10, 3, 40), "Creating Error File: VARNERR.TXT     ");
+  EXPECT_EQ(s.shown(10, 3, 40), row10("Creating Error File: VARNERR.TXT"));
   EXPECT_EQ(s.log(), ErrorSession::log_line("first"));
 
   s.clock.set_local({Date::from_ymd(2025, 11, 30), 23, 59, 58});
   EXPECT_TRUE(break_of([&] { SHOW_ERR(s.program, "second"); }));
-  EXPECT_EQ(s.shown(10, 3, 40), "Appending Error to File: VARNERR.TXT ");
+  EXPECT_EQ(s.shown(10, 3, 40), row10("Appending Error to File: VARNERR.TXT"));
   EXPECT_EQ(s.log(), ErrorSession::log_line("first") +
                          "Date: 11/30/25 Time: 23:59:58 ** Error: second\r\n");
 }
@@ -106,13 +111,15 @@ TEST(ShowErr, ALogOverTheLimitIsEmptiedFirstWithTheLowToneAndAPause) {
     std::vector<Tone> tones = kAlarm;
     auto waited = 4 * Clock::kTick + std::chrono::seconds(60);
     if (c.emptied) {
-      EXPECT_EQ(s.log(), ErrorSession::log_line("the new error"));
-      EXPECT_EQ(s.shown(10, 3, 40), "VARNERR.TXT too large! Erasing!!!    ");
+      // Written after the pause, two seconds and five ticks later.
+      EXPECT_EQ(s.log(), "Date: 03/07/24 Time: 09:05:09 ** Error: the new error\r\n");
+      // Written over the text it replaces, whose end stays.
+      EXPECT_EQ(s.shown(10, 3, 40), row10("VARNERR.TXT too large! Erasing!!!TXT"));
       tones.push_back({123, 1});
       waited += Clock::kTick + std::chrono::seconds(2);
     } else {
       EXPECT_EQ(s.log(), old + ErrorSession::log_line("the new error"));
-      EXPECT_EQ(s.shown(10, 3, 40), "Appending Error to File: VARNERR.TXT ");
+      EXPECT_EQ(s.shown(10, 3, 40), row10("Appending Error to File: VARNERR.TXT"));
     }
     EXPECT_EQ(s.tones.tones, tones);
     EXPECT_EQ(s.clock.now() - t0, waited);
