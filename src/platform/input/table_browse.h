@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors/runtime_error.h"
 #include "platform/screen/cell.h"
 
 namespace varn {
@@ -34,6 +35,11 @@ struct TableBrowse {
   std::string footing_separator = "\xC4\xD0\xC4";
 };
 
-void dbedit(Platform& platform, const TableBrowse& browse);
+// Browses the selected work area from its current record until the user
+// function answers 0 (without one: Escape or Enter). columns empty: every
+// field of the table. A column name the table lacks is an "undefined
+// identifier" error raised with where's line (the column stays blank when the
+// program goes on); where's line is also the wait state's.
+void dbedit(Platform& platform, const TableBrowse& browse, Where where = Where::current());
 
 }  // namespace varn
