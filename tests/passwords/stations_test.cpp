@@ -1,0 +1,131 @@
+// Two stations on one password table, as two processes: a forked child is
+// the other station, and the two talk through pipes, never through sleeps.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "passwords/pasedit.h"
+#include "password_fixture.h"
+
+namespace varn::testing {
+namespace {
+
+using namespace key;
+
+class Pipe {
+ public:
+  Pipe() {
+    if (::pipe(fds_) != 0) ADD_FAILURE() << "pipe failed";
+  }
+  ~Pipe() {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  void send(char c) const { (void)!::write(fds_[1], &c, 1); }
+  char receive() const {
+    char c = 0;
+    return ::read(fds_[0], &c, 1) == 1 ? c : 0;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+// The other station: a process with its own platform on the same drive.
+// body returns the exit status.
+template <typename Body>
+pid_t other_station(const TempDrive& drive, Body body) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  int status = 1;
+  try {
+    FakeClock clock;
+    HeadlessTerminal term(clock);
+    RecordingToneSink tones;
+    Platform platform(term, clock, tones, settings_on(drive));
+    platform.tables.set_exclusive(false);
+    status = body(platform);
+  } catch (...) {
+    status = 2;
+  }
+  ::_exit(status);
+}
+
+int exit_status(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class StationsTest : public PasswordTest {
+ protected:
+  Pipe to_other, from_other;
+};
+
+TEST_F(StationsTest, AnEditWaitsForTheOtherStationsRecordLockAndLosesNoField) {
+  make_module();
+  const pid_t other = other_station(drive, [&](Platform& p) {
+    if (!p.tables.use("\\VARNPOS\\VARNPAS.CFG")) return 3;
+    p.tables.go_to(2);
+    if (!p.tables.rlock()) return 4;
+    from_other.send('L');
+    if (to_other.receive() != 'R') return 5;
+    p.tables.put("COMMENT", std::string("FROM THE OTHER STATION"));
+    p.tables.unlock();
+    from_other.send('U');
+    return 0;
+  });
+  ASSERT_EQ(from_other.receive(), 'L');
+
+  int pauses = 0;
+  station_clock.on_sleep = [&](Clock::Duration d) {
+    if (d != std::chrono::milliseconds(1)) return;
+    // The first pause of the lock loop: the other station lets go.
+    if (pauses++ == 0) {
+      to_other.send('R');
+      EXPECT_EQ(from_other.receive(), 'U');
+    }
+  };
+  sign_in();
+  type({kDown, kF2, kEnter, kHome, kCtrlY, "EDITED NAME", kEnter, kEnter, kHome, kCtrlY, "1,2",
+        kEnter, kHome, kCtrlY, "EDITED COMMENT", kEnter, kEscape});
+  PASEDIT(program, kPos);
+  EXPECT_EQ(exit_status(other), 0);
+  EXPECT_GE(pauses, 1);
+
+  const auto records = pos_records();
+  ASSERT_EQ(records.size(), 3u);
+  const PasswordRecord& r = records[1];
+  EXPECT_EQ(r.name(), pad("EDITED NAME", 30));
+  EXPECT_EQ(r.password(), stored("DU"));
+  EXPECT_EQ(r.program(), "VARNPOS ");
+  EXPECT_EQ(r.exclude(), pad("1,2", 20));
+  EXPECT_EQ(r.comment(), pad("EDITED COMMENT", 40));
+  EXPECT_EQ(r.date(), today_dtos());
+  EXPECT_EQ(records[0].name(), pad("MASTER", 30));
+  EXPECT_EQ(records[2].comment(), pad("DEMO USE OF EXCLUDE", 40));
+  EXPECT_NE(read_with_python_dbf(pos_table()).find("|EDITED NAME|4353|"), std::string::npos);
+}
+
+TEST_F(StationsTest, TableOpenedExclusivelyElsewhereIsNotOpened) {
+  make_module();
+  platform.tables.close_all();
+  platform.errors.register_procedure("OPEN_ERROR", [](const std::vector<Value>&) {
+    return Value{false};
+  });
+  const pid_t other = other_station(drive, [&](Platform& p) {
+    if (!p.tables.use("\\VARNPOS\\VARNPAS.CFG", true)) return 3;
+    from_other.send('E');
+    return to_other.receive() == 'Q' ? 0 : 4;
+  });
+  ASSERT_EQ(from_other.receive(), 'E');
+  platform.screen.move_cursor(0, 0);
+  EXPECT_FALSE(FOPENPAS(program, kPos));
+  to_other.send('Q');
+  EXPECT_EQ(exit_status(other), 0);
+  EXPECT_EQ(text(1, 0, 38), "Password file being used exclusively...");
+  EXPECT_FALSE(platform.tables.used());
+}
+
+}  // namespace
+}  // namespace varn::testing
