@@ -46,19 +46,33 @@ void walk(std::string_view text, std::vector<std::string>& components) {
   }
 }
 
-// The entry of directory dir that component names, or "" when none does.
-std::string match(const std::filesystem::path& dir, const std::string& component) {
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool entry_exists(const std::filesystem::path& dir, const std::string& name) {
   struct stat st;
-  if (::lstat((dir / component).c_str(), &st) == 0) return component;
+  return ::lstat((dir / name).c_str(), &st) == 0;
+}
+
+// The entry of directory dir that component names, or "" when none does.
+// The usual spellings cost a stat each; only a name in mixed case on disk,
+// or one that is not there at all, costs reading the directory.
+std::string match(const std::filesystem::path& dir, const std::string& component) {
+  if (entry_exists(dir, component)) return component;
+  const std::string capitals = upper(component);
+  if (entry_exists(dir, capitals)) return capitals;
+  const std::string small = lower(component);
+  if (entry_exists(dir, small)) return small;
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
   if (!d) return {};
-  const std::string capitals = upper(component);
   std::string best;
   while (const dirent* e = ::readdir(d.get())) {
     const std::string_view name = e->d_name;
-    if (!same_name(name, component)) continue;
-    if (name == capitals) return capitals;
-    if (best.empty() || name < best) best = name;
+    if (same_name(name, component) && (best.empty() || name < best)) best = name;
   }
   return best;
 }

@@ -13,8 +13,9 @@
 // drive's directory however it is spelt.
 //
 // Where several entries match a component without regard to case, the one
-// spelt exactly as asked wins, then the one in capitals, then the first in
-// byte order. Nothing is cached: a file that appears is found at once.
+// spelt exactly as asked wins, then the one in capitals, then the one in
+// small letters, then the first in byte order. Nothing is cached: a file
+// that appears is found at once.
 //
 //   "\VARNPOS\" + "VARNPAS.CFG"  ->  DRIVE/VARNPOS/VARNPAS.CFG  (or DRIVE/varnpos/... if so on disk)
 #pragma once

@@ -61,12 +61,14 @@ TEST_F(DosPathsTest, HostPaths) {
   }
 }
 
-TEST_F(DosPathsTest, AmbiguousNamesPreferExactThenCapitalsThenByteOrder) {
-  drive.write("dup.txt", "1");
+TEST_F(DosPathsTest, AmbiguousNamesPreferExactThenCapitalsThenSmallThenByteOrder) {
+  drive.write("dUP.txt", "1");
   drive.write("Dup.txt", "2");
-  EXPECT_EQ(paths.host("dup.txt"), drive / "dup.txt");
+  EXPECT_EQ(paths.host("dUP.txt"), drive / "dUP.txt");
   EXPECT_EQ(paths.host("DUP.TXT"), drive / "Dup.txt");  // 'D' sorts before 'd'
-  drive.write("DUP.TXT", "3");
+  drive.write("dup.txt", "3");
+  EXPECT_EQ(paths.host("DUP.TXT"), drive / "dup.txt");
+  drive.write("DUP.TXT", "4");
   EXPECT_EQ(paths.host("dUp.Txt"), drive / "DUP.TXT");
   EXPECT_EQ(paths.host("Dup.txt"), drive / "Dup.txt");
 }
