@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "errors/error_session.h"
 #include "errors/quit.h"
@@ -124,9 +123,15 @@ TEST(PrintError, AFileThatCannotBeCreatedEndsThroughTheErrorScreen) {
   auto broke = break_of([&] { s.platform.printer.print("x"); });
 
   ASSERT_TRUE(broke.has_value());
-  const std::regex line(
-      R"(Date: 03/07/24 Time: 09:05:\d\d \*\* Error: Proc PRINT_ERROR line \d+, open error \\NODIR\\OUT\.PRN \(2\)\r\n)");
-  EXPECT_TRUE(std::regex_match(s.log(), line)) << s.log();
+  // "Proc PRINT_ERROR line <N>, open error \NODIR\OUT.PRN (2)"
+  const std::string log = s.log();
+  const std::string head = "Date: 03/07/24 Time: 09:05:07 ** Error: Proc PRINT_ERROR line ";
+  const std::string tail = ", open error \\NODIR\\OUT.PRN (2)\r\n";
+  ASSERT_GT(log.size(), head.size() + tail.size()) << log;
+  EXPECT_EQ(log.substr(0, head.size()), head) << log;
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+  const std::string line = log.substr(head.size(), log.size() - head.size() - tail.size());
+  EXPECT_EQ(line.find_first_not_of("0123456789"), std::string::npos) << log;
   EXPECT_EQ(s.shown(6, 3, 46), "*** An unrecoverable error has occurred! ***");
 }
 
