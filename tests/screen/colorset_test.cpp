@@ -1,0 +1,131 @@
+// COLORSET: the colour variables from the built-in tables and from a colour
+// file.
+#include "screen/colorset.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/session_fixture.h"
+
+namespace varn::shell_testing {
+namespace {
+
+ColourSetting parsed(const std::string& spec, bool monochrome = false) {
+  return ColourSetting().parse(spec, monochrome);
+}
+
+std::vector<std::pair<std::string, int>> colour_fields(int width = 19) {
+  std::vector<std::pair<std::string, int>> fields;
+  for (const auto& v : kColourVariableNames) fields.emplace_back(std::string("X") + v.name, width);
+  return fields;
+}
+
+TEST(Colorset, BuiltInTablesGiveTheColoursTheirNamesSay) {
+  struct Case {
+    const char* name;
+    Attribute colour;      // standard attribute on a colour display
+    Attribute monochrome;  // and on a monochrome one
+  };
+  const Case cases[] = {
+      {"INVERSE", 0x4F, 0x70},  {"BINVERSE", 0xCF, 0xF0}, {"BINVERSE2", 0x9F, 0xF0},
+      {"INVERSE1", 0x40, 0x70}, {"INVERSE2", 0x1F, 0x70}, {"YELLOW", 0x0E, 0x07},
+      {"CYAN", 0x0B, 0x07},     {"RED", 0x0C, 0x07},      {"BLUE", 0x09, 0x07},
+      {"WHITE", 0x0F, 0x07},    {"RBLINK", 0x8C, 0x87},   {"WBLINK", 0x8F, 0x87},
+      {"MBLINK", 0x8D, 0x87},   {"GBLINK", 0x8A, 0x87},   {"YBLINK", 0x8E, 0x87},
+      {"CBLINK", 0x8B, 0x87},   {"GREEN", 0x0A, 0x07},    {"MAGENTA", 0x0D, 0x07},
+  };
+  Session colour(true), mono(false);
+  COLORSET(*colour.program);
+  COLORSET(*mono.program);
+  ASSERT_EQ(std::size(cases), kColourVariableNames.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    ASSERT_STREQ(kColourVariableNames[i].name, c.name);
+    const std::string& on_colour = colour.program->colours.*kColourVariableNames[i].member;
+    const std::string& on_mono = mono.program->colours.*kColourVariableNames[i].member;
+    const ColourSetting cs = parsed(on_colour);
+    EXPECT_EQ(cs.standard(), c.colour) << on_colour;
+    EXPECT_EQ(cs.enhanced(), 0x70);
+    EXPECT_EQ(cs.unselected(), 0x70);
+    EXPECT_EQ(cs.border(), 0x00);
+    const ColourSetting ms = parsed(on_mono, true);
+    EXPECT_EQ(ms.standard(), c.monochrome) << on_mono;
+    EXPECT_EQ(ms.enhanced(), 0x70);
+    EXPECT_EQ(ms.unselected(), 0x70);
+    EXPECT_TRUE(on_mono == "N/W,N/W,,," || on_mono == "N*/W,N/W,,," || on_mono == "W/N,N/W,,," ||
+                on_mono == "W*/N,N/W,,,")
+        << on_mono;
+  }
+  EXPECT_EQ(colour.program->colours.WHITE, "W+/n,n/w,n/w,,n/w");
+  EXPECT_EQ(colour.program->colours.RED, "R+/n,n/W,n/w,,n/w");
+}
+
+TEST(Colorset, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
+  Session s;
+  std::vector<std::string> first(18, "W/N"), second(18, "R/G");
+  first[9] = "GR+/B";  // XWHITE
+  first[0] = "W+/R,n/w";
+  auto fields = colour_fields();
+  fields.emplace_back("OTHER", 5);
+  write_file(s.drive / "COLORSET.DAT", dbf_bytes(fields, {first, second}));
+  Platform& p = *s.platform;
+  p.tables.select(3);
+  COLORSET(*s.program);
+
+  const ColourVariables& c = s.program->colours;
+  EXPECT_EQ(c.WHITE, "GR+/B" + std::string(14, ' '));  // trailing blanks included
+  EXPECT_EQ(c.INVERSE, "W+/R,n/w" + std::string(11, ' '));
+  EXPECT_EQ(c.MAGENTA, "W/N" + std::string(16, ' '));
+  EXPECT_EQ(p.tables.selected(), 1);
+  p.tables.select(10);
+  EXPECT_FALSE(p.tables.used());
+
+  // GR+/B sets no enhanced pair: the one in force stays.
+  p.screen.set_colour("W/N,G/R");
+  s.program->colour(c.WHITE);
+  EXPECT_EQ(p.screen.colour().standard(), 0x1E);
+  EXPECT_EQ(p.screen.colour().enhanced(), 0x42);
+}
+
+TEST(Colorset, ColourFileWithoutRecordsLeavesEveryVariableBlank) {
+  Session s;
+  write_file(s.drive / "COLORSET.DAT", dbf_bytes(colour_fields(10), {}));
+  COLORSET(*s.program);
+  for (const auto& v : kColourVariableNames) {
+    SCOPED_TRACE(v.name);
+    const std::string& value = s.program->colours.*v.member;
+    EXPECT_EQ(value.find_first_not_of(' '), std::string::npos) << value;
+  }
+  s.program->colour(s.program->colours.BLUE);
+  EXPECT_EQ(s.platform->screen.colour().standard(), 0x07);
+}
+
+TEST(Colorset, ColourFileThatLacksAFieldOrIsNoTableEndsTheProgram) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  };
+  auto without_magenta = colour_fields();
+  without_magenta.pop_back();
+  const Case cases[] = {
+      {"lacks XMAGENTA", dbf_bytes(without_magenta, {{}}), "undefined identifier XMAGENTA"},
+      {"not a table", "this is not a table at all, only some text", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    write_file(s.drive / "COLORSET.DAT", c.bytes);
+    try {
+      COLORSET(*s.program);
+      FAIL() << "no break";
+    } catch (const Break& b) {
+      EXPECT_FALSE(b.message.empty());
+      EXPECT_NE(b.message.find(c.message), std::string::npos) << b.message;
+      EXPECT_NE(b.message.find("COLORSET"), std::string::npos) << b.message;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varn::shell_testing

@@ -1,0 +1,48 @@
+// PAD, CENTER1 and TTONE.
+#include "screen/screen_utilities.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/session_fixture.h"
+
+namespace varn::shell_testing {
+namespace {
+
+TEST(ScreenUtilities, PadCutsOrFillsToTheLength) {
+  EXPECT_EQ(PAD("5/12", 21), "5/12" + std::string(17, ' '));
+  EXPECT_EQ(PAD("ABCDEFGH", 3), "ABC");
+  EXPECT_EQ(PAD("", 2), "  ");
+  EXPECT_EQ(PAD("AB", 0), "");
+  EXPECT_EQ(PAD("AB", -4), "");
+}
+
+TEST(ScreenUtilities, Center1WritesAtTheColumnOfItsLength) {
+  struct Case {
+    int length;
+    int column;
+  };
+  for (const Case& c : {Case{11, 34}, Case{80, 0}, Case{1, 39}, Case{2, 39}, Case{79, 0}}) {
+    SCOPED_TRACE(c.length);
+    Session s;
+    s.program->colour("GR+/B");
+    const std::string text(static_cast<size_t>(c.length), 'x');
+    EXPECT_EQ(CENTER1(*s.program, text, 7), "");
+    const Screen& screen = s.platform->screen;
+    EXPECT_EQ(row_text(screen, 7, c.column, c.column + c.length - 1), text);
+    if (c.column > 0) EXPECT_EQ(row_text(screen, 7, c.column - 1, c.column - 1), " ");
+    EXPECT_EQ(screen.at(7, c.column).attr, 0x1E);
+  }
+}
+
+TEST(ScreenUtilities, TtoneSoundsForItsTicks) {
+  Session s;
+  const Clock::TimePoint start = s.clock.now();
+  EXPECT_EQ(TTONE(*s.program, 2033, 1), "");
+  EXPECT_EQ(TTONE(*s.program, 10, 1), "");
+  ASSERT_FALSE(s.tones.tones.empty());
+  EXPECT_EQ(s.tones.tones[0], (RecordingToneSink::Tone{2033, 1}));
+  EXPECT_EQ(s.clock.now() - start, 2 * Clock::kTick);
+}
+
+}  // namespace
+}  // namespace varn::shell_testing

@@ -1,0 +1,260 @@
+// The module table and the suite configuration file VARN.DAT, byte for byte.
+#include "shell/module_table.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "shell/session_fixture.h"
+
+namespace varn::shell_testing {
+namespace {
+
+// One text entry as the file format lays it out, written here without the
+// codec: the name NUL-padded to 11 bytes, C3h, four reserved bytes, the
+// length plus one (low, high), 14 reserved bytes, the text and a NUL.
+std::string text_entry(const std::string& name, const std::string& value) {
+  std::string header(32, '\0');
+  header.replace(0, name.size(), name);
+  header[11] = '\xC3';
+  const size_t n = value.size() + 1;
+  header[16] = static_cast<char>(n & 0xFF);
+  header[17] = static_cast<char>(n >> 8);
+  return header + value + '\0';
+}
+
+std::string entry_of(const char* name, char type, std::string value_bytes, int low, int high) {
+  std::string header(32, '\0');
+  header.replace(0, std::string(name).size(), name);
+  header[11] = static_cast<char>(type | 0x80);
+  header[16] = static_cast<char>(low);
+  header[17] = static_cast<char>(high);
+  return header + value_bytes;
+}
+
+// The file of the first start: the 22 defaults in ascending order of name.
+std::string default_file(const std::string& pos_directory = "\\VARNPOS\\") {
+  const std::pair<const char*, std::string> kSorted[] = {
+      {"E_VARNAP", "\\VARNAP\\"},   {"E_VARNAR", "\\VARNAR\\"},     {"E_VARNBAR", "\\VARNBAR\\"},
+      {"E_VARNBO", "\\VARNBO\\"},   {"E_VARNCON", "\\VARNCON\\"},   {"E_VARNEOP", "\\VARNEOP\\"},
+      {"E_VARNGL", "\\VARNGL\\"},   {"E_VARNGR", "\\VARNGR\\"},     {"E_VARNINV", "\\VARNINV\\"},
+      {"E_VARNLOG", "\\VARNLOG\\"}, {"E_VARNLU", "\\VARNLU\\"},     {"E_VARNMEM", "\\VARNMEM\\"},
+      {"E_VARNMENU", "\\VARN\\"},   {"E_VARNMRP", "\\VARNMRP\\"},   {"E_VARNORD", "\\VARNORD\\"},
+      {"E_VARNPAY", "\\VARNPAY\\"}, {"E_VARNPB", "\\VARNPB\\"},     {"E_VARNPOS", pos_directory},
+      {"E_VARNQUO", "\\VARNQUO\\"}, {"E_VARNRPT", "\\VARNRPT\\"},   {"E_VARNTB", "\\VARNTB\\"},
+      {"E_VARNX", "\\VARNX\\"},
+  };
+  std::string file;
+  for (const auto& [name, value] : kSorted) file += text_entry(name, value);
+  return file + '\x1A';
+}
+
+// The names of a file's entries, walking the headers.
+std::vector<std::string> entry_names(const std::string& file) {
+  std::vector<std::string> names;
+  size_t at = 0;
+  while (at + 32 <= file.size()) {
+    names.push_back(file.substr(at, file.find('\0', at) - at));
+    const char type = static_cast<char>(file[at + 11] & 0x7F);
+    const size_t n = static_cast<uint8_t>(file[at + 16]) | static_cast<uint8_t>(file[at + 17]) << 8;
+    at += 32 + (type == 'C' ? n : type == 'L' ? 1 : 8);
+  }
+  return names;
+}
+
+std::string text_of(const Value& v) { return is_text(v) ? std::get<std::string>(v) : "<not text>"; }
+
+struct OpenErrors {
+  explicit OpenErrors(Platform& p, bool answer = false) {
+    p.errors.register_procedure("OPEN_ERROR", [this, answer](const std::vector<Value>& a) {
+      arguments.push_back(a);
+      return Value(answer && arguments.size() == 1);
+    });
+  }
+  std::vector<std::vector<Value>> arguments;
+};
+
+TEST(ModuleTable, FirstStartWritesTheTwentyTwoDefaultsSorted) {
+  Session s;
+  ModuleTable t;
+  t.build_and_load(*s.platform);
+
+  const std::string file = s.varn_dat();
+  EXPECT_EQ(file.size(), 912u);
+  EXPECT_EQ(file, default_file());
+  EXPECT_EQ(t.title(1), "VARN Menu");
+  EXPECT_EQ(t.title(17), "Smart Reports & Routines");
+  EXPECT_EQ(text_of(t.directory(12)), "\\VARNMRP\\");
+  // Nothing but VARN.DAT is left in the directory by the rewrite.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.drive.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(ModuleTable, EntryForInventoryIsFortyTwoBytes) {
+  const std::string file = default_file();
+  const size_t at = file.find("E_VARNINV");
+  ASSERT_NE(at, std::string::npos);
+  const std::string entry = file.substr(at, 42);
+  EXPECT_EQ(entry[11], '\xC3');
+  EXPECT_EQ(entry[16], '\x0A');
+  EXPECT_EQ(entry[17], '\x00');
+  EXPECT_EQ(entry.substr(32), std::string("\\VARNINV\\") + '\0');
+  EXPECT_EQ(file.substr(at + 42, 9), "E_VARNLOG");
+}
+
+TEST(ModuleTable, StoringAnEmptyDirectoryWritesALengthOfOne) {
+  Session s;
+  ModuleTable t;
+  t.build_and_load(*s.platform);
+  t.store_directory(*s.platform, 3, "");
+
+  EXPECT_EQ(s.varn_dat(), default_file(""));
+  EXPECT_EQ(text_of(t.directory(3)), "");
+  const std::string file = s.varn_dat();
+  const size_t at = file.find("E_VARNPOS");
+  EXPECT_EQ(file[at + 16], '\x01');
+  EXPECT_EQ(file.substr(at + 32, 1), std::string(1, '\0'));
+}
+
+TEST(ModuleTable, ReadingTakesNamedSettingsKeepsExtrasAndDropsOthers) {
+  Session s;
+  const std::string file = text_entry("e_varnpos", "D:\\SHOP\\") +
+                           entry_of("E_ZETA", 'L', "\x01", 1, 0) +
+                           entry_of("OTHER", 'C', std::string("x") + '\0', 2, 0) +
+                           entry_of("E_EXTRA", 'N', std::string("\0\0\0\0\0\0\x14\x40", 8), 10, 2) +
+                           text_entry("E_VARNGL", "\\LEDGER\\") + '\x1A';
+  write_file(s.drive / "VARN.DAT", file);
+
+  ModuleTable t;
+  t.build_and_load(*s.platform);
+  EXPECT_EQ(text_of(t.directory(3)), "D:\\SHOP\\");
+  EXPECT_EQ(text_of(t.directory(7)), "\\LEDGER\\");
+  EXPECT_EQ(text_of(t.directory(2)), "\\VARNINV\\");
+  EXPECT_EQ(s.varn_dat(), file);  // reading writes nothing
+
+  t.store_directory(*s.platform, 5, "\\AR\\");
+  const std::vector<std::string> names = entry_names(s.varn_dat());
+  ASSERT_EQ(names.size(), 24u);
+  EXPECT_EQ(names.front(), "E_EXTRA");
+  EXPECT_EQ(names.back(), "E_ZETA");
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(std::count(names.begin(), names.end(), "OTHER"), 0);
+  const std::string rewritten = s.varn_dat();
+  EXPECT_NE(rewritten.find(entry_of("E_EXTRA", 'N', std::string("\0\0\0\0\0\0\x14\x40", 8), 10, 2)),
+            std::string::npos);
+  EXPECT_NE(rewritten.find(entry_of("E_ZETA", 'L', "\x01", 1, 0)), std::string::npos);
+  EXPECT_NE(rewritten.find(text_entry("E_VARNPOS", "D:\\SHOP\\")), std::string::npos);
+  EXPECT_NE(rewritten.find(text_entry("E_VARNAR", "\\AR\\")), std::string::npos);
+}
+
+TEST(ModuleTable, ShortAndDamagedFilesLeaveTheDefaultsAndTheFileUntouched) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::string good = text_entry("E_VARNPOS", "\\P\\");
+  const Case cases[] = {
+      {"shorter than a header", std::string("E_VARNPOS\0\xC3", 12)},
+      {"empty", ""},
+      {"a length past the end", good + entry_of("E_VARNGL", 'C', "\\GL\\", 200, 0)},
+      {"an unknown type letter", good + entry_of("E_VARNGL", 'X', std::string(8, '\0'), 1, 0) + '\x1A'},
+      {"a date out of range", good + entry_of("E_WHEN", 'D', std::string(8, '\x7F'), 1, 0) + '\x1A'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    write_file(s.drive / "VARN.DAT", c.bytes);
+    ModuleTable t;
+    t.build_and_load(*s.platform);
+    EXPECT_EQ(text_of(t.directory(3)), "\\VARNPOS\\");
+    EXPECT_EQ(text_of(t.directory(7)), "\\VARNGL\\");
+    EXPECT_TRUE(t.extra_settings().empty());
+    EXPECT_EQ(s.varn_dat(), c.bytes);
+  }
+}
+
+TEST(ModuleTable, NameWithoutItsZeroByteIsCutToTenCharacters) {
+  Session s;
+  // "E_VARNPOSAB" fills the name bytes 0-10; the name read is "E_VARNPOSA".
+  std::string entry = text_entry("E_VARNPOS", "\\X\\");
+  entry.replace(0, 11, "E_VARNPOSAB");
+  write_file(s.drive / "VARN.DAT", entry + '\x1A');
+  ModuleTable t;
+  t.build_and_load(*s.platform);
+  EXPECT_EQ(text_of(t.directory(3)), "\\VARNPOS\\");
+  ASSERT_EQ(t.extra_settings().count("E_VARNPOSA"), 1u);
+  EXPECT_EQ(text_of(t.extra_settings().at("E_VARNPOSA").value), "\\X\\");
+}
+
+TEST(ModuleTable, ReadOnlyVarnDatIsAnOpenErrorAndStaysAsItWas) {
+  Session s;
+  ModuleTable t;
+  t.build_and_load(*s.platform);
+  const std::filesystem::path file = s.drive / "VARN.DAT";
+  ::chmod(file.c_str(), 0444);
+  OpenErrors errors(*s.platform);
+
+  t.store_directory(*s.platform, 3, "\\NEW\\");
+  ASSERT_EQ(errors.arguments.size(), 1u);
+  const std::vector<Value>& a = errors.arguments[0];
+  ASSERT_EQ(a.size(), 5u);
+  EXPECT_EQ(text_of(a[2]), "open error");
+  EXPECT_EQ(text_of(a[3]), "FCREATE");
+  EXPECT_EQ(text_of(a[4]), "\\VARN.DAT");
+  EXPECT_EQ(s.platform->errors.last_os_error(), EACCES);
+  EXPECT_EQ(s.varn_dat(), default_file());
+  struct stat st {};
+  ::stat(file.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+TEST(ModuleTable, OpenErrorAnsweredTrueTriesAgain) {
+  Session s;
+  // A directory named VARN.DAT is in the way of the first start's file.
+  std::filesystem::create_directory(s.drive / "VARN.DAT");
+  Platform& p = *s.platform;
+  p.errors.register_procedure("OPEN_ERROR", [&](const std::vector<Value>&) {
+    std::filesystem::remove(s.drive / "VARN.DAT");
+    return Value(true);
+  });
+  ModuleTable t;
+  t.build_and_load(p);
+  EXPECT_EQ(s.varn_dat(), default_file());
+}
+
+TEST(ModuleTable, OpenErrorWithoutProceduresBreaks) {
+  Session s;
+  std::filesystem::create_directory(s.drive / "VARN.DAT");
+  ModuleTable t;
+  try {
+    t.build_and_load(*s.platform);
+    FAIL() << "no break";
+  } catch (const Break& b) {
+    EXPECT_NE(b.message.find("open error \\VARN.DAT (21)"), std::string::npos) << b.message;
+  }
+}
+
+TEST(ModuleTable, RewriteKeepsTheFilesModeAndTheNameItHasOnDisk) {
+  Session s;
+  write_file(s.drive / "varn.dat", default_file());
+  ::chmod((s.drive / "varn.dat").c_str(), 0640);
+  ModuleTable t;
+  t.build_and_load(*s.platform);
+  t.store_directory(*s.platform, 3, "\\NEW\\");
+
+  EXPECT_EQ(file_bytes(s.drive / "varn.dat"), default_file("\\NEW\\"));
+  EXPECT_FALSE(std::filesystem::exists(s.drive / "VARN.DAT"));
+  struct stat st {};
+  ::stat((s.drive / "varn.dat").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(ModuleTable, VariableNamesAreMatchedInCapitalsUpToABlank) {
+  EXPECT_EQ(variable_name("e_varnpos"), "E_VARNPOS");
+  EXPECT_EQ(variable_name("E_VARN X"), "E_VARN");
+  EXPECT_EQ(variable_name(std::string("E_A\0B", 5)), "E_A");
+  EXPECT_EQ(variable_name("E_ABCDEFGHIJ"), "E_ABCDEFGH");
+}
+
+}  // namespace
+}  // namespace varn::shell_testing

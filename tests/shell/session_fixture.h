@@ -1,0 +1,187 @@
+// A whole program session for the shell's and the screens' tests: a
+// HeadlessTerminal on a FakeClock, a recording tone sink and a temporary
+// directory as the drive (and the current directory), with the password
+// screens and the mouse adapter replaced by recorders.
+//
+// Keys are scripted ten milliseconds apart from two seconds after the start,
+// when the opening screen has played, so that at most one waits at a time
+// as when a user types (a queued key or a discard of type-ahead never eats
+// keys typed later). F10 is a snapshot key: in any wait state that reads
+// keys with hot keys it records the screen at that moment.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock/fake_clock.h"
+#include "platform/keyboard/key_codes.h"
+#include "platform/platform.h"
+#include "platform/screen/screen_text.h"
+#include "platform/terminal/headless_terminal.h"
+#include "platform/tone/tone.h"
+#include "shell/program.h"
+
+namespace varn::shell_testing {
+
+using namespace std::chrono_literals;
+
+class TempDrive {
+ public:
+  TempDrive() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "varn-shell-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data())) path_ = made;
+  }
+  ~TempDrive() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDrive(const TempDrive&) = delete;
+  TempDrive& operator=(const TempDrive&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& relative) const { return path_ / relative; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string file_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::filesystem::path& file, const std::string& bytes) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One item of a key script: a text (one key per byte) or a key code.
+struct Keys {
+  Keys(const char* text) {  // NOLINT(google-explicit-constructor)
+    for (const char* p = text; *p; ++p) codes.push_back(static_cast<unsigned char>(*p));
+  }
+  Keys(int code) : codes{code} {}  // NOLINT(google-explicit-constructor)
+  std::vector<int> codes;
+};
+
+// Bytes of a small DBF table of character fields (no memo), for colour files.
+inline std::string dbf_bytes(const std::vector<std::pair<std::string, int>>& fields,
+                             const std::vector<std::vector<std::string>>& records) {
+  auto le16 = [](std::string& s, size_t at, int v) {
+    s[at] = static_cast<char>(v & 0xFF);
+    s[at + 1] = static_cast<char>(v >> 8 & 0xFF);
+  };
+  int record_length = 1;
+  for (const auto& f : fields) record_length += f.second;
+  const int header_length = 32 + 32 * static_cast<int>(fields.size()) + 2;
+  std::string b(32, '\0');
+  b[0] = 0x03;
+  b[1] = 126;
+  b[2] = 1;
+  b[3] = 1;
+  b[4] = static_cast<char>(records.size());
+  le16(b, 8, header_length);
+  le16(b, 10, record_length);
+  for (const auto& [name, width] : fields) {
+    std::string d(32, '\0');
+    d.replace(0, name.size(), name);
+    d[11] = 'C';
+    d[16] = static_cast<char>(width);
+    b += d;
+  }
+  b += '\x0D';
+  b += '\0';
+  for (const auto& record : records) {
+    b += ' ';
+    for (size_t i = 0; i < fields.size(); ++i) {
+      std::string v = i < record.size() ? record[i] : "";
+      v.resize(static_cast<size_t>(fields[i].second), ' ');
+      b += v;
+    }
+  }
+  b += '\x1A';
+  return b;
+}
+
+class Session {
+ public:
+  static constexpr int kSnapshotKey = key::kF10;
+
+  explicit Session(bool colour_display = true,
+                   LocalTime start = {Date::from_ymd(2026, 12, 20), 10, 30, 0})
+      : clock(start), term(clock), start_(clock.now()), next_key_(start_ + 2s) {
+    term.set_colour_display(colour_display);
+    Settings settings;
+    settings.drive = drive.path();
+    platform = std::make_unique<Platform>(term, clock, tones, settings);
+    program = std::make_unique<Program>(*platform);
+    program->subsystems.FOPENPAS = [this](Program&, const std::string& directory) {
+      fopenpas_calls.push_back(directory);
+      if (on_fopenpas) on_fopenpas(directory);
+      return fopenpas_answer;
+    };
+    program->subsystems.PASEDIT = [this](Program&, const std::string& directory) {
+      pasedit_calls.push_back(directory);
+      return std::string();
+    };
+    program->subsystems.M_SET_ON = [this](Program&) {
+      ++mouse_on;
+      return false;
+    };
+    program->subsystems.M_SET_OFF = [this](Program&) {
+      ++mouse_off;
+      return true;
+    };
+    platform->keyboard.bind(kSnapshotKey, [this](const WaitState& state) {
+      snapshots.push_back(platform->screen);
+      wait_states.push_back(state);
+    });
+  }
+
+  // Scripts keys, each ten milliseconds after the one before.
+  Session& keys(std::initializer_list<Keys> items) {
+    for (const Keys& item : items) {
+      for (int code : item.codes) {
+        term.at(next_key_, code);
+        next_key_ += 10ms;
+      }
+    }
+    return *this;
+  }
+
+  // A module directory on the drive with a password table in it (the
+  // shell only tests that the file exists).
+  void install_table(const std::string& directory) {
+    write_file(drive / directory / "VARNPAS.CFG", "");
+  }
+
+  std::string varn_dat() const { return file_bytes(drive / "VARN.DAT"); }
+  Clock::Duration elapsed() const { return clock.now() - start_; }
+
+  TempDrive drive;
+  FakeClock clock;
+  HeadlessTerminal term;
+  RecordingToneSink tones;
+  std::unique_ptr<Platform> platform;
+  std::unique_ptr<Program> program;
+
+  std::vector<std::string> fopenpas_calls, pasedit_calls;
+  bool fopenpas_answer = true;
+  std::function<void(const std::string&)> on_fopenpas;
+  int mouse_on = 0, mouse_off = 0;
+  std::vector<Screen> snapshots;
+  std::vector<WaitState> wait_states;
+
+ private:
+  Clock::TimePoint start_;
+  Clock::TimePoint next_key_;
+};
+
+}  // namespace varn::shell_testing
