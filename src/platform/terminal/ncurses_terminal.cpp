@@ -1,0 +1,491 @@
+#define NCURSES_WIDECHAR 1
+#include "platform/terminal/ncurses_terminal.h"
+
+#include <curses.h>
+// curses defines timeout() as a macro; here it is the key decoder's.
+#undef timeout
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/screen/cp437.h"
+
+namespace varn {
+
+namespace {
+
+// State the signal handlers reach. Handlers cannot carry a context, so this
+// is the one place with file-scope mutable state; only one terminal is
+// active at a time.
+volatile sig_atomic_t g_hangup = 0;
+volatile sig_atomic_t g_resize = 0;
+volatile sig_atomic_t g_active = 0;
+int g_wake[2] = {-1, -1};
+char g_reset[512];
+size_t g_reset_length = 0;
+struct termios g_saved_modes;
+NcursesTerminal* g_instance = nullptr;
+alignas(16) char g_signal_stack[64 * 1024];
+
+constexpr int kPoliteSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_old_polite[std::size(kPoliteSignals)];
+struct sigaction g_old_fatal[std::size(kFatalSignals)];
+struct sigaction g_old_winch;
+stack_t g_old_stack;
+
+constexpr const char* kMouseOn = "\033[?1003h\033[?1006h";
+constexpr const char* kMouseOff = "\033[?1003l\033[?1006l";
+constexpr const char* kToneDefaults = "\033[10]\033[11]";
+
+void wake_poll() {
+  const int saved = errno;
+  if (g_wake[1] >= 0) {
+    const char x = 'x';
+    [[maybe_unused]] const ssize_t n = write(g_wake[1], &x, 1);
+  }
+  errno = saved;
+}
+
+void on_polite_signal(int) {
+  g_hangup = 1;
+  wake_poll();
+}
+
+void on_resize_signal(int) {
+  g_resize = 1;
+  wake_poll();
+}
+
+// Only async-signal-safe calls here: write the prepared reset string, give
+// the terminal modes back, and die of the same signal (SA_RESETHAND has put
+// the default action back).
+void on_fatal_signal(int sig) {
+  if (g_active) {
+    size_t done = 0;
+    while (done < g_reset_length) {
+      const ssize_t n = write(STDOUT_FILENO, g_reset + done, g_reset_length - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_modes);
+    g_active = 0;
+  }
+  raise(sig);
+}
+
+void restore_at_exit() {
+  if (g_instance != nullptr) g_instance->restore();
+}
+
+void append_cap(std::string& out, const char* name) {
+  char* cap = tigetstr(const_cast<char*>(name));
+  if (cap != nullptr && cap != reinterpret_cast<char*>(-1)) out += cap;
+}
+
+void write_all(const char* bytes, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = write(STDOUT_FILENO, bytes + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a terminal that hung up takes nothing more
+    done += static_cast<size_t>(n);
+  }
+}
+
+// While the screen cannot be seen only Escape reaches the program, so that
+// it can still be left.
+bool passes_while_small(const InputEvent& e) {
+  const auto* k = std::get_if<KeyInput>(&e);
+  return k != nullptr && k->code == 27;
+}
+
+attr_t curses_attrs(const CellStyle& s) {
+  attr_t a = A_NORMAL;
+  if (s.bold) a |= A_BOLD;
+  if (s.blink) a |= A_BLINK;
+  if (s.reverse) a |= A_REVERSE;
+  if (s.underline) a |= A_UNDERLINE;
+  return a;
+}
+
+}  // namespace
+
+struct NcursesTerminal::Opaque {
+  SCREEN* screen = nullptr;
+};
+
+NcursesTerminal::NcursesTerminal() : curses_(std::make_unique<Opaque>()) {}
+
+Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
+  if (g_instance != nullptr) return Status::invalid("the terminal is already in use");
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    return Status::invalid(
+        "standard input and output must be a terminal (over ssh, use \"ssh -t\")");
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == 0) return Status::invalid("TERM is not set: unknown terminal type");
+  const std::string term_name = term;
+
+  std::setlocale(LC_ALL, "");
+  // Exported sizes would pin curses to them and hide every resize.
+  unsetenv("LINES");
+  unsetenv("COLUMNS");
+
+  struct termios modes;
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) {
+    return Status::invalid("cannot read the terminal's modes");
+  }
+
+  std::unique_ptr<NcursesTerminal> t(new NcursesTerminal());
+  t->utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    return Status::invalid("unknown terminal type \"" + term_name +
+                           "\" (try TERM=xterm-256color)");
+  }
+  set_term(screen);
+  char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(screen);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+    return Status::invalid("the terminal \"" + term_name + "\" cannot move the cursor");
+  }
+  t->curses_->screen = screen;
+  t->active_ = true;
+  g_saved_modes = modes;
+
+  raw();  // never cbreak() afterwards: it would turn signals and flow control back on
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  // The bytes are decoded here, not by curses: keypad translation stays off.
+  keypad(stdscr, FALSE);
+  meta(stdscr, TRUE);
+
+  if (has_colors() && start_color() == OK) {
+    if (COLORS >= 16 && COLOR_PAIRS >= pair_count(ColourMode::colours16)) {
+      t->mode_ = ColourMode::colours16;
+    } else if (COLORS >= 8 && COLOR_PAIRS >= pair_count(ColourMode::colours8)) {
+      t->mode_ = ColourMode::colours8;
+    }
+    for (int p = 1; p < pair_count(t->mode_); ++p) {
+      const PairColours c = pair_colours(p, t->mode_);
+      init_pair(static_cast<short>(p), static_cast<short>(curses_colour(c.fore)),
+                static_cast<short>(curses_colour(c.back)));
+    }
+  }
+
+  t->decoder_ = KeyDecoder(std::chrono::milliseconds(escape_delay_ms(std::getenv("ESCDELAY"))));
+  t->mouse_available_ = term_reports_mouse(term_name);
+  t->plays_tones_ = term_plays_tones(term_name, std::getenv("TMUX") != nullptr,
+                                     std::getenv("STY") != nullptr);
+
+  // The reset string for a crash, built while terminfo is at hand.
+  std::string reset = std::string(kMouseOff) + "\033[?1000l\033[?2004l";
+  append_cap(reset, "sgr0");
+  append_cap(reset, "cnorm");
+  append_cap(reset, "rmcup");
+  g_reset_length = std::min(reset.size(), sizeof g_reset);
+  std::memcpy(g_reset, reset.data(), g_reset_length);
+
+  if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
+  g_hangup = 0;
+  g_resize = 0;
+
+  stack_t stack{};
+  stack.ss_sp = g_signal_stack;
+  stack.ss_size = sizeof g_signal_stack;
+  sigaltstack(&stack, &g_old_stack);
+
+  // Installed after curses started, so that these handlers, not curses'
+  // own, receive the signals.
+  struct sigaction polite{};
+  polite.sa_handler = on_polite_signal;
+  sigemptyset(&polite.sa_mask);
+  for (size_t i = 0; i < std::size(kPoliteSignals); ++i) {
+    sigaction(kPoliteSignals[i], &polite, &g_old_polite[i]);
+  }
+  struct sigaction winch{};
+  winch.sa_handler = on_resize_signal;
+  sigemptyset(&winch.sa_mask);
+  sigaction(SIGWINCH, &winch, &g_old_winch);
+  struct sigaction fatal{};
+  fatal.sa_handler = on_fatal_signal;
+  fatal.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  sigemptyset(&fatal.sa_mask);
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    sigaction(kFatalSignals[i], &fatal, &g_old_fatal[i]);
+  }
+  g_active = 1;
+  g_instance = t.get();
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) {
+    std::atexit(restore_at_exit);
+    at_exit_registered = true;
+  }
+
+  erase();
+  refresh();
+  t->check_size();
+  return t;
+}
+
+NcursesTerminal::~NcursesTerminal() { restore(); }
+
+void NcursesTerminal::restore() {
+  if (!active_) return;
+  active_ = false;
+  if (mouse_on_) write_raw(kMouseOff);
+  mouse_on_ = false;
+  if (tone_changed_) write_raw(kToneDefaults);
+  curs_set(1);
+  endwin();
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_modes);
+  g_active = 0;
+
+  for (size_t i = 0; i < std::size(kPoliteSignals); ++i) {
+    sigaction(kPoliteSignals[i], &g_old_polite[i], nullptr);
+  }
+  sigaction(SIGWINCH, &g_old_winch, nullptr);
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    sigaction(kFatalSignals[i], &g_old_fatal[i], nullptr);
+  }
+  sigaltstack(&g_old_stack, nullptr);
+  for (int& fd : g_wake) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  delscreen(curses_->screen);
+  curses_->screen = nullptr;
+  if (g_instance == this) g_instance = nullptr;
+}
+
+bool NcursesTerminal::hangup_requested() const { return g_hangup != 0; }
+
+void NcursesTerminal::write_raw(const char* bytes) {
+  // Curses keeps its own output buffer: empty it first so that the bytes
+  // come in order.
+  std::fflush(stdout);
+  write_all(bytes, std::strlen(bytes));
+}
+
+void NcursesTerminal::present(const Screen& screen) {
+  if (!active_) return;
+  frame_ = screen.cells();
+  frame_valid_ = true;
+  cursor_row_ = screen.row();
+  cursor_col_ = std::min(screen.col(), Screen::kCols - 1);
+  cursor_visible_ = screen.cursor_visible();
+  if (too_small_) return;
+  draw_rows(!shown_valid_);
+  draw_cursor();
+  doupdate();
+}
+
+void NcursesTerminal::draw_rows(bool all) {
+  cchar_t wide[Screen::kCols];
+  chtype narrow[Screen::kCols + 1];
+  for (int r = 0; r < Screen::kRows; ++r) {
+    const Cell* now = &frame_[r * Screen::kCols];
+    const Cell* was = &shown_[r * Screen::kCols];
+    int first = 0, last = Screen::kCols - 1;
+    if (!all) {
+      while (first < Screen::kCols && now[first] == was[first]) ++first;
+      if (first == Screen::kCols) continue;
+      while (now[last] == was[last]) --last;
+    }
+    const int n = last - first + 1;
+    for (int i = 0; i < n; ++i) {
+      const Cell& cell = now[first + i];
+      const CellStyle style = cell_style(cell.attr, mode_);
+      const uint8_t glyph = style.blank ? ' ' : cell.glyph;
+      const attr_t attrs = curses_attrs(style);
+      if (utf8_) {
+        const wchar_t text[2] = {static_cast<wchar_t>(cp437_display(glyph)), 0};
+        setcchar(&wide[i], text, attrs, static_cast<short>(style.pair), nullptr);
+      } else {
+        narrow[i] = static_cast<chtype>(static_cast<unsigned char>(cp437_ascii_fallback(glyph))) |
+                    attrs | COLOR_PAIR(style.pair);
+      }
+    }
+    // The array forms neither wrap nor scroll, so the bottom-right cell is
+    // safe to write.
+    if (utf8_) {
+      mvwadd_wchnstr(stdscr, r, first, wide, n);
+    } else {
+      narrow[n] = 0;
+      mvwaddchnstr(stdscr, r, first, narrow, n);
+    }
+  }
+  shown_ = frame_;
+  shown_valid_ = true;
+}
+
+void NcursesTerminal::draw_cursor() {
+  wmove(stdscr, cursor_row_, cursor_col_);
+  const int wanted = cursor_visible_ ? 1 : 0;
+  if (wanted != cursor_state_) {
+    curs_set(wanted);
+    cursor_state_ = wanted;
+  }
+  wnoutrefresh(stdscr);
+}
+
+void NcursesTerminal::check_size() {
+  const bool small = LINES < Screen::kRows || COLS < Screen::kCols;
+  if (small && !asked_to_resize_) {
+    // Many terminals honour the xterm window operation "resize to 25x80";
+    // a resize then arrives as SIGWINCH.
+    asked_to_resize_ = true;
+    write_raw("\033[8;25;80t");
+  }
+  if (small) {
+    too_small_ = true;
+    show_size_notice();
+    return;
+  }
+  if (too_small_) {
+    too_small_ = false;
+    erase();
+    shown_valid_ = false;
+    if (frame_valid_) {
+      draw_rows(true);
+      draw_cursor();
+    }
+    doupdate();
+  }
+}
+
+void NcursesTerminal::show_size_notice() {
+  erase();
+  wattrset(stdscr, A_NORMAL);
+  mvwaddnstr(stdscr, 0, 0, size_notice(COLS, LINES).c_str(), COLS);
+  if (LINES > 1) mvwaddnstr(stdscr, 1, 0, "Enlarge the terminal window (Esc still works).", COLS);
+  shown_valid_ = false;
+  curs_set(0);
+  cursor_state_ = 0;
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void NcursesTerminal::handle_resize() {
+  struct winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    resize_term(ws.ws_row, ws.ws_col);
+  }
+  // Whatever the terminal kept of the old picture is wrong now: clear and
+  // draw everything again.
+  erase();
+  clearok(curscr, TRUE);
+  shown_valid_ = false;
+  const bool was_small = too_small_;
+  check_size();
+  if (!too_small_ && !was_small && frame_valid_) {
+    draw_rows(true);
+    draw_cursor();
+    doupdate();
+  }
+}
+
+std::optional<InputEvent> NcursesTerminal::poll(Clock::TimePoint deadline) {
+  using std::chrono::steady_clock;
+  for (;;) {
+    if (auto e = decoder_.next()) {
+      if (!too_small_ || passes_while_small(*e)) return e;
+      continue;
+    }
+    if (g_hangup || !active_) return std::nullopt;
+    if (g_resize) {
+      g_resize = 0;
+      handle_resize();
+      continue;
+    }
+    const auto now = steady_clock::now();
+    auto until = deadline;
+    if (decoder_.pending()) until = std::min(until, last_byte_ + decoder_.escape_delay());
+    if (now >= until) {
+      if (decoder_.pending() && now - last_byte_ >= decoder_.escape_delay()) {
+        decoder_.timeout(std::chrono::duration_cast<std::chrono::milliseconds>(now - last_byte_));
+        continue;
+      }
+      if (now >= deadline) return std::nullopt;
+    }
+    int timeout_ms = -1;
+    if (until != Clock::TimePoint::max()) {
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+      timeout_ms = static_cast<int>(std::clamp<int64_t>(ms, 0, INT_MAX));
+    }
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+    const int ready = ::poll(fds, g_wake[0] >= 0 ? 2 : 1, timeout_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (g_wake[0] >= 0 && (fds[1].revents & POLLIN)) {
+      char drain[64];
+      while (read(g_wake[0], drain, sizeof drain) > 0) {
+      }
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      uint8_t bytes[512];
+      const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+      if (n > 0) {
+        for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i]);
+        last_byte_ = steady_clock::now();
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // The terminal went away (end of input, or EIO after a hangup):
+        // the program is to end as on SIGHUP.
+        g_hangup = 1;
+        return std::nullopt;
+      }
+    }
+  }
+}
+
+void NcursesTerminal::set_mouse_reporting(bool on) {
+  if (!active_ || !mouse_available_ || on == mouse_on_) return;
+  write_raw(on ? kMouseOn : kMouseOff);
+  mouse_on_ = on;
+}
+
+void NcursesTerminal::bell() {
+  if (!active_) return;
+  if (tone_changed_) {
+    // A plain bell sounds as the console's default, not as the last tone.
+    write_raw(kToneDefaults);
+    tone_changed_ = false;
+  }
+  beep();
+}
+
+void NcursesTerminal::tone(int hz, int milliseconds) {
+  if (!active_) return;
+  if (!plays_tones_) {
+    bell();
+    return;
+  }
+  if (hz < 20 || milliseconds <= 0) return;  // silence for the duration
+  char sequence[64];
+  // The console refuses durations of two seconds or more.
+  std::snprintf(sequence, sizeof sequence, "\033[10;%d]\033[11;%d]\a", std::min(hz, 32767),
+                std::min(milliseconds, 1999));
+  write_raw(sequence);
+  tone_changed_ = true;
+}
+
+}  // namespace varn

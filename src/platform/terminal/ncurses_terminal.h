@@ -1,0 +1,97 @@
+// NcursesTerminal: the Terminal on a real terminal, through ncursesw.
+//
+// start() takes the terminal over: raw mode (control bytes are keys; Ctrl C
+// is PgDn), no echo, the alternate screen, 16 colours in PC order (8 with
+// bold for bright, or the monochrome rules without colours). Keys are read
+// as bytes and decoded by the KeyDecoder, so every terminal's sequences go
+// through one tested table; Escape alone is told from a sequence after
+// $ESCDELAY milliseconds (default 50).
+//
+// The screen shows at the terminal's top left; while the terminal is
+// smaller than 80x25 a notice says so (and only Escape reaches the program)
+// until it is enlarged. Every cell goes through the code page 437 table
+// (ASCII look-alikes in a locale without UTF-8); no screen byte is sent raw.
+//
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT only set a flag (hangup_requested())
+// that makes poll() return at once, so the program can close its tables and
+// end. A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) restores the
+// terminal with a string prepared at start and the saved terminal modes,
+// then dies of its signal. restore() and the destructor give the terminal
+// back as it was found; calling them again does nothing.
+//
+// One instance at a time.
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "platform/errors/result.h"
+#include "platform/screen/screen.h"
+#include "platform/terminal/colour_map.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal.h"
+
+namespace varn {
+
+class NcursesTerminal final : public Terminal {
+ public:
+  // Refuses, with a one-line message, when standard input or output is no
+  // terminal, the terminal type is unknown or cannot address the cursor, or
+  // another NcursesTerminal is active.
+  static Result<std::unique_ptr<NcursesTerminal>> start();
+
+  NcursesTerminal(const NcursesTerminal&) = delete;
+  NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+  ~NcursesTerminal() override;
+
+  // Ends curses, switches mouse reporting off, shows the cursor and gives
+  // the terminal modes back. Idempotent.
+  void restore();
+
+  void present(const Screen& screen) override;
+  std::optional<InputEvent> poll(Clock::TimePoint deadline) override;
+  bool colour_display() const override { return mode_ != ColourMode::monochrome; }
+  bool mouse_available() const override { return mouse_available_; }
+  void set_mouse_reporting(bool on) override;
+  void bell() override;
+  bool plays_tones() const override { return plays_tones_; }
+  void tone(int hz, int milliseconds) override;
+  bool hangup_requested() const override;
+
+  // Whether the locale is UTF-8 (otherwise glyphs have ASCII look-alikes).
+  bool utf8() const { return utf8_; }
+
+ private:
+  struct Opaque;  // curses state kept out of this header
+  NcursesTerminal();
+
+  void draw_rows(bool all);
+  void draw_cursor();
+  void check_size();
+  void show_size_notice();
+  void handle_resize();
+  void write_raw(const char* bytes);
+
+  std::unique_ptr<Opaque> curses_;
+  KeyDecoder decoder_;
+  ColourMode mode_ = ColourMode::monochrome;
+  bool utf8_ = true;
+  bool mouse_available_ = false;
+  bool mouse_on_ = false;
+  bool plays_tones_ = false;
+  bool tone_changed_ = false;
+  bool active_ = false;
+  bool too_small_ = false;
+  bool asked_to_resize_ = false;
+  // The frame on the terminal: what the last present() drew.
+  Screen::Cells shown_{};
+  Screen::Cells frame_{};
+  bool frame_valid_ = false;
+  bool shown_valid_ = false;
+  int cursor_row_ = 0, cursor_col_ = 0;
+  bool cursor_visible_ = true;
+  int cursor_state_ = -1;  // what curs_set was last told
+  std::chrono::steady_clock::time_point last_byte_{};
+};
+
+}  // namespace varn
