@@ -1,0 +1,75 @@
+#include "shell/varnpas_main.h"
+
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "errors/error_procedures.h"
+#include "platform/clock/system_clock.h"
+#include "platform/platform.h"
+#include "platform/settings/settings.h"
+#include "platform/terminal/ncurses_terminal.h"
+#include "platform/tone/terminal_tone_sink.h"
+#include "shell/program.h"
+#include "shell/subsystems.h"
+#include "shell/varnpas.h"
+
+extern char** environ;
+
+namespace varn {
+
+namespace {
+
+void say_on_stderr(const std::string& message) {
+  std::fprintf(stderr, "varnpas: %s\n", message.c_str());
+}
+
+}  // namespace
+
+int run_varnpas(int /*argc*/, char** /*argv*/) {
+  // The command line's arguments (up to four, as the suite starts its
+  // modules) mean nothing to this program.
+  std::setlocale(LC_ALL, "");
+
+  std::error_code ignored;
+  const std::filesystem::path start_directory = std::filesystem::current_path(ignored);
+  Result<Settings> settings = load_settings(start_directory, environ);
+  if (!settings) {
+    say_on_stderr(settings.status().message());
+    return 1;
+  }
+
+  Result<std::unique_ptr<NcursesTerminal>> started = NcursesTerminal::start();
+  if (!started) {
+    say_on_stderr(started.status().message());
+    return 1;
+  }
+  NcursesTerminal& terminal = **started;
+  SystemClock clock;
+  std::unique_ptr<TerminalToneSink> tones = make_tone_sink(settings->tone, terminal, clock);
+
+  std::string message;
+  int status = 0;
+  {
+    Platform platform(terminal, clock, *tones, std::move(*settings));
+    Program program(platform);
+    wire_subsystems(program);
+    register_error_procedures(program);
+    try {
+      VARNPAS(program);
+      message = program.break_message;
+    } catch (const std::exception& e) {
+      // A fault of the program itself, not a run-time error of the suite's
+      // files: the terminal is given back and the fault named.
+      message = std::string("internal error: ") + e.what();
+      status = 1;
+    }
+  }
+  terminal.restore();
+  if (!message.empty()) say_on_stderr(message);
+  return status;
+}
+
+}  // namespace varn
