@@ -94,6 +94,9 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& fi
   bytes.resize(got);
   auto header = DbfHeader::decode(bytes);
   if (!header) return with_file(header.status(), file);
+  // The size after the count: another station's append writes its record
+  // before the count, so a size taken later always covers the count read.
+  if (::fstat(fd, &st) != 0) return Status::io_error(file.string(), errno, "stat failed");
   s = header->check_file_size(static_cast<uint64_t>(st.st_size));
   if (!s) return with_file(s, file);
   closer.keep = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock/fake_clock.h"
+#include "platform/clock/system_clock.h"
 #include "platform/db/work_areas.h"
 #include "platform/errors/error_dispatch.h"
 #include "platform/errors/routine_stack.h"
@@ -73,6 +74,20 @@ class DbBench {
   // What the error procedures answer; false (skip, end) when unset.
   std::function<Value(const Raised&)> respond;
   std::vector<Raised> raised;
+};
+
+// The engine as another station runs it on the same drive: the real clock,
+// and no error procedures (an error ends the station with a Break).
+struct StationEngine {
+  explicit StationEngine(const std::filesystem::path& drive)
+      : paths(drive), errors(routines), tables(paths, errors, clock) {
+    tables.set_exclusive(false);
+  }
+  DosPaths paths;
+  SystemClock clock;
+  RoutineStack routines;
+  ErrorDispatch errors;
+  WorkAreas tables;
 };
 
 }  // namespace varn::db::testing
