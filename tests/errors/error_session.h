@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,28 +16,10 @@
 #include "platform/screen/screen_text.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
+#include "support/temp_dir.h"
 #include "shell/program.h"
 
 namespace varn {
-
-class TempDrive {
- public:
-  TempDrive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varn-errors-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDrive() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDrive(const TempDrive&) = delete;
-  TempDrive& operator=(const TempDrive&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct ErrorSession {
   // The wall clock starts at 09:05:07 on March 7th, 2024.
@@ -79,7 +60,7 @@ struct ErrorSession {
   }
 
   std::string printer_port_;
-  TempDrive drive;
+  testing::TempDir drive;
   FakeClock clock{start_time()};
   HeadlessTerminal term{clock};
   RecordingToneSink tones;
