@@ -1,0 +1,310 @@
+#include "platform/input/table_browse.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "input_fixture.h"
+
+namespace varn {
+namespace {
+
+using db::FieldSpec;
+using db::FieldType;
+using testing::InputTest;
+using testing::Keys;
+using testing::Snapshot;
+
+struct Call {
+  int mode, column;
+  uint32_t recno;
+  friend bool operator==(const Call&, const Call&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const Call& c) {
+  return os << "{" << c.mode << "," << c.column << ",#" << c.recno << "}";
+}
+
+class BrowseTest : public InputTest {
+ protected:
+  db::WorkAreas& tables = platform.tables;
+
+  void make_table(const std::string& name, const std::vector<FieldSpec>& fields) {
+    tables.create(name, fields);
+    ASSERT_TRUE(tables.use(name));
+  }
+  // A table of one character field NAME holding R01, R02 ...
+  void numbered_table(int records, const std::string& name = "NUMBERED") {
+    make_table(name, {{"NAME", FieldType::character, 6, 0}});
+    for (int i = 1; i <= records; ++i) {
+      char name[8];
+      std::snprintf(name, sizeof name, "R%02d", i);
+      ASSERT_TRUE(tables.append_blank());
+      tables.put("NAME", std::string(name));
+    }
+    tables.go_top();
+  }
+
+  // A browse whose user function records every call, ends on Escape, and
+  // otherwise answers what on_call says (1 when unset).
+  TableBrowse browse(Rect rect, std::vector<std::string> columns = {}) {
+    TableBrowse b;
+    b.rect = rect;
+    b.columns = std::move(columns);
+    b.user_function = [this](int mode, int column) {
+      calls.push_back({mode, column, tables.recno()});
+      if (mode == 4 && platform.keyboard.last_key() == key::kEscape) return 0;
+      return on_call ? on_call(mode) : 1;
+    };
+    return b;
+  }
+
+  std::vector<Call> calls;
+  std::function<int(int mode)> on_call;
+};
+
+TEST_F(BrowseTest, GridWithHeadingsSeparatorsAndTheCurrentCell) {
+  make_table("PEOPLE", {{"NAME", FieldType::character, 6, 0},
+                        {"AGE", FieldType::numeric, 3, 0},
+                        {"BORN", FieldType::date, 8, 0},
+                        {"OK", FieldType::logical, 1, 0}});
+  struct Person {
+    const char* name;
+    double age;
+    Date born;
+    bool ok;
+  };
+  for (const Person& p : {Person{"ALICE", 30, Date::from_ymd(1999, 1, 2), true},
+                          Person{"BOB", 7, Date::from_ymd(2019, 12, 31), false}}) {
+    ASSERT_TRUE(tables.append_blank());
+    tables.put("NAME", std::string(p.name));
+    tables.put("AGE", p.age);
+    tables.put("BORN", p.born);
+    tables.put("OK", p.ok);
+  }
+  tables.delete_record();  // marked records show like the others
+  tables.go_top();
+  type({key::kEscape});
+  dbedit(platform, browse({5, 10, 11, 50}));
+
+  const std::string blanks(13, ' ');
+  EXPECT_EQ(text_rows(screen(), 5, 11, 10, 50),
+            Rows({
+                "NAME     AGE   BORN       OK" + blanks,
+                "──────" "─╥─" "───" "─╥─" "────────" "─╥─" "──" "─────────────",
+                "ALICE  ║  30 ║ 01/02/99 ║ T " + blanks,
+                "BOB    ║   7 ║ 12/31/19 ║ F " + blanks,
+                "       ║     ║          ║   " + blanks,
+                "       ║     ║          ║   " + blanks,
+                "──────" "─╨─" "───" "─╨─" "────────" "─╨─" "──" "─────────────",
+            }));
+  EXPECT_EQ(attrs(7, 10, 50), hex(enhanced(), 6) + hex(standard(), 35));
+  EXPECT_EQ(attrs(8, 10, 50), hex(standard(), 41));
+  EXPECT_EQ(screen().row(), 7);
+  EXPECT_EQ(screen().col(), 10);
+}
+
+TEST_F(BrowseTest, UserFunctionModesAndHotKeys) {
+  numbered_table(3);
+  std::vector<WaitState> help;
+  platform.keyboard.bind(key::kF1, [&](const WaitState& w) { help.push_back(w); });
+  type({key::kUp, key::kDown, key::kDown, key::kDown, "x", key::kRight, key::kF1, key::kEscape});
+  const int line = __LINE__; dbedit(platform, browse({5, 0, 11, 40}, {"NAME", "NAME"}));
+
+  EXPECT_EQ(calls, (std::vector<Call>{
+                       {0, 1, 1},              // idle at the start
+                       {1, 1, 1}, {0, 1, 1},   // Up on the first record
+                       {0, 1, 2}, {0, 1, 3},   // Down, Down
+                       {2, 1, 3}, {0, 1, 3},   // Down on the last record
+                       {4, 1, 3}, {0, 1, 3},   // a key the browse does not handle
+                       {0, 2, 3},              // Right
+                       {4, 2, 3},              // F1 went to the hot key; Escape ends
+                   }));
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_EQ(help[0].routine, "DBEDIT");
+  EXPECT_EQ(help[0].variable, "");
+  EXPECT_EQ(help[0].line, line);
+
+  // Keys typed ahead: no idle call while one is waiting.
+  calls.clear();
+  tables.go_top();
+  term.type(key::kDown, key::kDown, key::kEscape);
+  dbedit(platform, browse({5, 0, 11, 40}));
+  EXPECT_EQ(calls, (std::vector<Call>{{4, 1, 3}}));
+}
+
+TEST_F(BrowseTest, EmptyTableShowsTheGridAndAsksWithModeThree) {
+  make_table("EMPTY", {{"NAME", FieldType::character, 4, 0}});
+  type({key::kDown, key::kPgDn, key::kEscape});
+  dbedit(platform, browse({2, 0, 6, 9}));
+  EXPECT_EQ(calls, (std::vector<Call>{{3, 1, 1}, {3, 1, 1}, {3, 1, 1}, {4, 1, 1}}));
+  EXPECT_EQ(text_rows(screen(), 2, 6, 0, 9),
+            Rows({"NAME      ", "──────────", "          ", "          ", "──────────"}));
+}
+
+TEST_F(BrowseTest, WithoutUserFunctionEnterOrEscapeEnds) {
+  numbered_table(3);
+  for (int end_key : {key::kEnter, key::kEscape}) {
+    SCOPED_TRACE(end_key);
+    tables.go_top();
+    type({key::kDown, "x", end_key});
+    TableBrowse b;
+    b.rect = {5, 0, 11, 40};
+    dbedit(platform, b);
+    EXPECT_EQ(tables.recno(), 2u);
+    EXPECT_EQ(term.pending(), 0u);
+  }
+}
+
+TEST_F(BrowseTest, VerticalMovesKeepTheWindowOnTheCurrentRecord) {
+  // Four data rows over 25 records.
+  struct Case {
+    const char* what;
+    std::vector<Keys> keys;
+    uint32_t current, top;
+  };
+  const Case cases[] = {
+      {"Down to the bottom row and one more scrolls by one", {key::kDown, key::kDown, key::kDown, key::kDown}, 5, 2},
+      {"PgDn keeps the row", {key::kDown, key::kPgDn}, 6, 5},
+      {"PgDn twice", {key::kPgDn, key::kPgDn}, 9, 9},
+      {"PgDn into the end shows the last window", {key::kDown, key::kPgDn, key::kPgDn, key::kPgDn, key::kPgDn, key::kPgDn, key::kPgDn}, 25, 22},
+      {"PgDn onto the last record fills the window", {key::kPgDn, key::kPgDn, key::kPgDn, key::kPgDn, key::kPgDn, key::kPgDn}, 25, 22},
+      {"Ctrl PgDn", {key::kCtrlPgDn}, 25, 22},
+      {"PgUp keeps the row", {key::kCtrlPgDn, key::kPgUp}, 21, 18},
+      {"PgUp into the start", {key::kPgDn, key::kDown, key::kPgUp, key::kPgUp}, 1, 1},
+      {"Up from the top row scrolls by one", {key::kCtrlPgDn, key::kUp, key::kUp, key::kUp, key::kUp}, 21, 21},
+      {"Ctrl PgUp", {key::kCtrlPgDn, key::kCtrlPgUp}, 1, 1},
+  };
+  numbered_table(25);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tables.go_top();
+    for (const Keys& k : c.keys) type({k});
+    type({key::kEscape});
+    dbedit(platform, browse({5, 0, 11, 20}));
+    EXPECT_EQ(tables.recno(), c.current);
+    char top[8], current[8];
+    std::snprintf(top, sizeof top, "R%02u", c.top);
+    std::snprintf(current, sizeof current, "R%02u", c.current);
+    EXPECT_EQ(text(7, 0, 2), top);
+    const int row = 7 + static_cast<int>(c.current - c.top);
+    EXPECT_EQ(text(row, 0, 2), current);
+    EXPECT_EQ(attrs(row, 0, 5), hex(enhanced(), 6));
+  }
+  // PgDn on the last record and PgUp on the first are moves past the ends.
+  calls.clear();
+  tables.go_top();
+  type({key::kPgUp, key::kCtrlPgDn, key::kPgDn, key::kEscape});
+  dbedit(platform, browse({5, 0, 11, 20}));
+  EXPECT_EQ(calls, (std::vector<Call>{{0, 1, 1}, {1, 1, 1}, {0, 1, 1}, {0, 1, 25}, {2, 1, 25},
+                                      {0, 1, 25}, {4, 1, 25}}));
+}
+
+TEST_F(BrowseTest, ColumnsScrollSidewaysByWholeColumns) {
+  make_table("WIDE", {{"A", FieldType::character, 10, 0}, {"B", FieldType::character, 10, 0},
+                      {"C", FieldType::character, 10, 0}, {"D", FieldType::character, 10, 0},
+                      {"E", FieldType::character, 10, 0}});
+  ASSERT_TRUE(tables.append_blank());
+  for (const char* f : {"A", "B", "C", "D", "E"}) tables.put(f, std::string(f) + f + f);
+  // Thirty columns hold two ten-column fields and their separator.
+  struct Case {
+    std::vector<Keys> keys;
+    const char* shown;  // the first letters of the visible columns
+    int column;         // the current column, from 1
+  };
+  const Case cases[] = {
+      {{}, "AB", 1},
+      {{key::kRight}, "AB", 2},
+      {{key::kRight, key::kRight}, "BC", 3},
+      {{key::kRight, key::kRight, key::kLeft, key::kLeft}, "AB", 1},
+      {{key::kLeft}, "AB", 1},
+      {{key::kCtrlEnd}, "DE", 5},
+      {{key::kCtrlEnd, key::kRight}, "DE", 5},
+      {{key::kCtrlEnd, key::kHome}, "DE", 4},
+      {{key::kCtrlEnd, key::kCtrlHome}, "AB", 1},
+      {{key::kEnd}, "AB", 2},
+      {{key::kCtrlRight}, "BC", 2},  // the current column scrolled off: the first visible
+      {{key::kCtrlRight, key::kCtrlLeft}, "AB", 2},
+      {{key::kCtrlEnd, key::kCtrlRight}, "DE", 5},
+      {{key::kRight, key::kCtrlLeft}, "AB", 2},
+      {{key::kCtrlEnd, key::kCtrlLeft}, "CD", 4},  // the current column scrolled off: the last visible
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.shown << " " << c.column);
+    calls.clear();
+    for (const Keys& k : c.keys) type({k});
+    type({key::kEscape});
+    dbedit(platform, browse({5, 0, 9, 29}));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().column, c.column);
+    const std::string first(1, c.shown[0]), second(1, c.shown[1]);
+    EXPECT_EQ(text(5, 0, 29), first + std::string(12, ' ') + second + std::string(16, ' '));
+    EXPECT_EQ(text(7, 0, 29), first + first + first + std::string(7, ' ') + " ║ " + second +
+                                  second + second + std::string(14, ' '));
+    const int x = c.shown[0] - 'A' + 1 == c.column ? 0 : 13;
+    EXPECT_EQ(attrs(7, x, x + 9), hex(enhanced(), 10));
+  }
+  // A column shows only when the whole of it fits.
+  for (int right : {22, 21}) {
+    SCOPED_TRACE(right);
+    platform.screen.clear_all();
+    type({key::kEscape});
+    dbedit(platform, browse({5, 0, 9, right}));
+    EXPECT_EQ(text(7, 13, 15), right == 22 ? "BBB" : "   ");
+  }
+}
+
+TEST_F(BrowseTest, RereadShowsWhatAnotherStationAppended) {
+  tables.set_exclusive(false);
+  struct Case {
+    int records;  // before the other station's append
+    int answer;
+    const char* row_after;  // the data row after the last record, once answered
+  };
+  const Case cases[] = {{3, 1, "   "}, {3, 2, "NEW"}, {0, 1, "   "}, {0, 2, "NEW"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.records << " records, answer " << c.answer);
+    const std::string table = "SHARED" + std::to_string(++n);
+    numbered_table(0, table);
+    for (int i = 0; i < c.records; ++i) {
+      ASSERT_TRUE(tables.append_blank());
+      tables.put("NAME", "R0" + std::to_string(i + 1));
+      tables.unlock();
+    }
+    tables.go_top();
+    snapshots.clear();
+    on_call = [&](int mode) {
+      if (mode != 4 || platform.keyboard.last_key() != 'a') return 1;
+      // Another station appends while the user function runs.
+      tables.select(2);
+      EXPECT_TRUE(tables.use(table, false));
+      EXPECT_TRUE(tables.append_blank());
+      tables.put("NAME", std::string("NEW"));
+      tables.unlock();
+      tables.select(1);
+      return c.answer;
+    };
+    type({"a", kSnapshotKey, key::kEscape});
+    dbedit(platform, browse({5, 0, 11, 20}));
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(row_text(snapshots[0].screen, 7 + c.records, 0, 2), c.row_after);
+  }
+}
+
+TEST_F(BrowseTest, ColumnTheTableLacksIsAnUndefinedIdentifier) {
+  numbered_table(1);
+  std::vector<std::string> names;
+  platform.errors.register_procedure("UNDEF_ERROR", [&](const std::vector<Value>& args) {
+    names.push_back(args.size() > 4 && is_text(args[4]) ? std::get<std::string>(args[4]) : "");
+    return Value(false);
+  });
+  type({key::kEscape});
+  dbedit(platform, browse({5, 0, 11, 30}, {"NAME", "NOSUCH"}));
+  EXPECT_EQ(names, std::vector<std::string>{"NOSUCH"});
+  EXPECT_EQ(text(5, 0, 14), "NAME     NOSUCH");
+  EXPECT_EQ(text(7, 0, 14), "R01    ║       ");
+}
+
+}  // namespace
+}  // namespace varn
