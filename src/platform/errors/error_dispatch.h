@@ -36,8 +36,6 @@ class ErrorDispatch {
   explicit ErrorDispatch(RoutineStack& routines) : routines_(routines) {}
 
   void register_procedure(const std::string& name, Procedure procedure);
-  // Whether a procedure of that name is registered.
-  bool registered(const std::string& name) const { return procedures_.count(name) != 0; }
   // The procedure a kind of error goes to ("EXPR_ERROR" ...).
   static const char* procedure_for(ErrorKind kind);
 
