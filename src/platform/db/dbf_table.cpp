@@ -164,6 +164,15 @@ Status DbfTable::read_record(uint32_t recno, std::string& out) const {
   return Status::ok();
 }
 
+Status DbfTable::read_records(uint32_t first, uint32_t count, std::string& out) const {
+  out.resize(static_cast<size_t>(count) * header_.record_length);
+  size_t got = 0;
+  Status s = pread_exact(fd_, out.data(), out.size(), header_.record_offset(first), got);
+  if (!s) return with_file(s, file_);
+  out.resize(got - got % header_.record_length);
+  return Status::ok();
+}
+
 Status DbfTable::pwrite_all(std::string_view bytes, uint64_t offset) {
   if (read_only_) return Status::io_error(file_.string(), EACCES, "table is read-only");
   size_t done = 0;

@@ -57,6 +57,9 @@ class DbfTable {
   // Reads record recno into out (resized to the record length).
   // Pre: 1 <= recno <= record_count().
   Status read_record(uint32_t recno, std::string& out) const;
+  // Reads count records from first on into out with one read (fewer when
+  // the file ends sooner: out then holds the whole records there were).
+  Status read_records(uint32_t first, uint32_t count, std::string& out) const;
   // Writes a whole record with one pwrite. Pre: bytes.size() == record_length().
   Status write_record(uint32_t recno, std::string_view bytes);
 

@@ -217,7 +217,14 @@ Status WorkArea::locate(const std::function<bool(const RecordView&)>& condition)
 Status WorkArea::sync() {
   Status s = table_->sync();
   if (s && memo_) s = memo_->sync();
+  if (s) s = sync_indexes();
   return s;
+}
+
+void WorkArea::position_at(uint32_t recno, std::string_view bytes) {
+  recno_ = recno;
+  record_.assign(bytes);
+  bof_ = false;
 }
 
 }  // namespace varn::db

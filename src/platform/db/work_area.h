@@ -22,6 +22,7 @@
 #include "platform/clock/clock.h"
 #include "platform/db/dbf_table.h"
 #include "platform/db/dbt_memo.h"
+#include "platform/db/ntx_index.h"
 #include "platform/db/record_view.h"
 #include "platform/errors/result.h"
 
@@ -95,7 +96,16 @@ class WorkArea {
   Status locate(const std::function<bool(const RecordView&)>& condition);
 
   bool modified() const { return modified_; }
+  // Data, memo and index files written through to disk.
   Status sync();
+  // Makes record recno, whose bytes a scan delivered, the current record
+  // (index builds keep the pointer on the record being keyed).
+  void position_at(uint32_t recno, std::string_view bytes);
+
+  // SEEK on the controlling index: the first entry whose key begins with
+  // key becomes current (found); otherwise the next greater key (soft) or
+  // the end. Pre: has_index().
+  Status seek(std::string_view key, bool soft);
 
   // Indexes (work_area_index.cpp).
   IndexSet* indexes() { return indexes_.get(); }
@@ -113,6 +123,9 @@ class WorkArea {
   Status index_append();
   Status index_skip(int64_t n);
   Status index_edge(bool top);
+  Status sync_indexes();
+  // The controlling index's position for the current record.
+  IndexEntry current_entry() const;
 
   std::unique_ptr<DbfTable> table_;
   std::unique_ptr<DbtMemo> memo_;

@@ -16,6 +16,7 @@ namespace varn::db {
 //   "memo file corrupted"      a DBT block number that leads nowhere
 //   "read error", "write error" a failed read or write of a table file
 //   "field definition error"   CREATE with a field list that is no table
+//   "index required"           SEEK with no index open
 namespace {
 
 constexpr const char* kCorruptTable = "database file corrupted";
@@ -56,8 +57,8 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-bool is_memo_file(const std::string& file) {
-  return file.size() >= 4 && upper(file.substr(file.size() - 4)) == ".DBT";
+bool ends_with(const std::string& file, const char* ext) {
+  return file.size() >= 4 && upper(file.substr(file.size() - 4)) == ext;
 }
 
 }  // namespace
@@ -125,7 +126,10 @@ void WorkAreas::fail(const Status& s, Where where) {
   if (s.os_error() != 0) errors_.set_last_os_error(s.os_error());
   switch (s.code()) {
     case Status::Code::corruption:
-      database_error(is_memo_file(s.file()) ? kCorruptMemo : kCorruptTable, where);
+      database_error(ends_with(s.file(), ".DBT")   ? kCorruptMemo
+                     : ends_with(s.file(), ".NTX") ? "index file corrupted"
+                                                   : kCorruptTable,
+                     where);
       return;
     case Status::Code::busy: database_error("lock required", where); return;
     case Status::Code::invalid: database_error("field definition error", where); return;

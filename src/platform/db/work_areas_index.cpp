@@ -1,28 +1,204 @@
 // Index services of the work areas: INDEX ON, SET INDEX, SEEK, TYPE().
+#include <algorithm>
+
+#include "platform/db/index_set.h"
 #include "platform/db/work_area.h"
 #include "platform/db/work_areas.h"
 
 namespace varn::db {
 
 namespace {
-void unavailable(ErrorDispatch& errors, Where where) {
-  RuntimeError e;
-  e.kind = ErrorKind::misc;
-  e.description = "index services not built yet";
-  errors.raise(std::move(e), where);
+
+// Records read per call while an index is built: about 256 KiB.
+constexpr size_t kBuildBytes = 256 * 1024;
+
+std::string index_name(std::string_view dos_name) {
+  std::string name(dos_name);
+  while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  const size_t sep = name.find_last_of("\\:/");
+  if (name.find('.', sep == std::string::npos ? 0 : sep + 1) == std::string::npos) name += ".NTX";
+  return name;
 }
+
+const std::vector<FieldLayout>& no_fields() {
+  static const std::vector<FieldLayout> none;
+  return none;
+}
+
 }  // namespace
 
-void WorkAreas::index_on(std::string_view, std::string_view, const std::function<void()>&,
-                         Where where) {
-  unavailable(errors_, where);
+void WorkAreas::index_on(std::string_view key_expression, std::string_view ntx_name,
+                         const std::function<void()>& per_key, Where where) {
+  WorkArea* a = need_table(where);
+  if (a == nullptr) return;
+  auto parsed = KeyExpression::parse(key_expression, a->fields(), functions_);
+  if (!parsed) {
+    RuntimeError e;
+    e.kind = ErrorKind::undefined;
+    e.description = "undefined identifier";
+    e.name = parsed.status().message();
+    errors_.raise(std::move(e), where);
+    return;
+  }
+  a->set_indexes(nullptr);
+  Status s = a->table().refresh_count();
+  if (!s) {
+    fail(s, where);
+    return;
+  }
+
+  // The key's size and decimals from its value for the first record (or
+  // the blank end record of an empty table).
+  if (a->reccount() > 0) s = a->go_to(1);
+  else s = a->go_to(a->reccount() + 1);
+  if (!s) {
+    fail(s, where);
+    return;
+  }
+  NtxIndex::Layout layout;
+  layout.expression = std::string(key_expression);
+  const Value sample = parsed->evaluate(a->view());
+  switch (type_letter(sample)) {
+    case 'C': layout.key_size = static_cast<int>(std::get<std::string>(sample).size()); break;
+    case 'D': layout.key_size = 8; break;
+    case 'L': layout.key_size = 1; break;
+    case 'N': {
+      // A numeric key takes the width of the first numeric field it uses.
+      layout.key_size = 10;
+      for (int i = 0; i < static_cast<int>(a->fields().size()); ++i) {
+        const FieldSpec& f = a->fields()[i].spec;
+        if (f.type == FieldType::numeric && parsed->uses_field(i)) {
+          layout.key_size = f.length;
+          layout.decimals = f.decimals;
+          break;
+        }
+      }
+      break;
+    }
+    default: {
+      RuntimeError e;
+      e.kind = ErrorKind::misc;
+      e.description = "type mismatch";
+      e.model = "INDEX";
+      errors_.raise(std::move(e), where);
+      return;
+    }
+  }
+  if (layout.key_size == 0) {
+    database_error("zero length index key", where);
+    return;
+  }
+
+  // Keys in record order, read in large blocks, the pointer on each record
+  // while its key is made (key functions and per_key look at it).
+  const uint32_t count = a->reccount();
+  const uint32_t per_read =
+      static_cast<uint32_t>(std::max<size_t>(1, kBuildBytes / a->table().record_length()));
+  std::string block;
+  uint32_t block_first = 1, next = 1;
+  Status read_failure;
+  const KeyExpression& key = *parsed;
+  auto source = [&](std::string& out, uint32_t& recno) -> bool {
+    if (next > count) return false;
+    if (next >= block_first + block.size() / a->table().record_length()) {
+      block_first = next;
+      read_failure = a->table().read_records(next, std::min(per_read, count - next + 1), block);
+      if (!read_failure || block.empty()) {
+        if (read_failure) read_failure = Status::corruption("records missing", a->table().file().string());
+        return false;
+      }
+    }
+    const size_t length = a->table().record_length();
+    a->position_at(next, std::string_view(block).substr((next - block_first) * length, length));
+    key.key_into(a->view(), layout.key_size, layout.decimals, out);
+    recno = next++;
+    if (per_key) per_key();
+    return true;
+  };
+  const std::string name = index_name(ntx_name);
+  for (;;) {
+    next = 1;
+    block.clear();
+    block_first = 1;
+    auto built = NtxIndex::build(paths_.host(name), layout, source);
+    if (!read_failure) {
+      fail(read_failure, where);
+      return;
+    }
+    if (!built) {
+      if (built.status().code() == Status::Code::io_error) {
+        if (open_error("INDEX", name, built.status().os_error(), false, where)) continue;
+        return;
+      }
+      fail(built.status(), where);
+      return;
+    }
+    auto set = std::make_unique<IndexSet>();
+    set->indexes.push_back({std::move(built.value()), std::move(parsed.value())});
+    a->set_indexes(std::move(set));
+    fail(a->go_top(), where);
+    return;
+  }
 }
-void WorkAreas::set_index(std::string_view, Where where) { unavailable(errors_, where); }
-void WorkAreas::close_indexes() {}
-bool WorkAreas::seek(std::string_view, bool, Where where) {
-  unavailable(errors_, where);
-  return false;
+
+void WorkAreas::set_index(std::string_view ntx_name, Where where) {
+  WorkArea* a = need_table(where);
+  if (a == nullptr) return;
+  a->set_indexes(nullptr);
+  const std::string name = index_name(ntx_name);
+  for (;;) {
+    auto opened = NtxIndex::open(paths_.host(name));
+    if (!opened) {
+      const Status& s = opened.status();
+      if (s.is_corruption() || s.code() == Status::Code::invalid) {
+        database_error("index file corrupted", where);
+        return;
+      }
+      if (open_error("SET INDEX", name, s.os_error(), false, where)) continue;
+      return;
+    }
+    auto parsed = KeyExpression::parse((*opened)->layout().expression, a->fields(), functions_);
+    if (!parsed) {
+      RuntimeError e;
+      e.kind = ErrorKind::undefined;
+      e.description = "undefined identifier";
+      e.name = parsed.status().message();
+      errors_.raise(std::move(e), where);
+      return;
+    }
+    auto set = std::make_unique<IndexSet>();
+    set->indexes.push_back({std::move(opened.value()), std::move(parsed.value())});
+    a->set_indexes(std::move(set));
+    fail(a->go_top(), where);
+    return;
+  }
 }
-char WorkAreas::expression_type(std::string_view) const { return 'U'; }
+
+void WorkAreas::close_indexes() {
+  if (WorkArea* a = current()) a->set_indexes(nullptr);
+}
+
+bool WorkAreas::seek(std::string_view key, bool soft, Where where) {
+  WorkArea* a = need_table(where);
+  if (a == nullptr) return false;
+  if (!a->has_index()) {
+    database_error("index required", where);  // SEEK without an index
+    return false;
+  }
+  Status s = a->seek(key, soft);
+  fail(s, where);
+  return s.is_ok() && a->found();
+}
+
+char WorkAreas::expression_type(std::string_view expression) const {
+  auto it = areas_.find(selected_);
+  const WorkArea* a = it == areas_.end() ? nullptr : it->second.get();
+  auto parsed = KeyExpression::parse(expression, a ? a->fields() : no_fields(), functions_);
+  if (!parsed) return 'U';
+  if (a) return parsed->type(a->view());
+  std::string none;
+  return parsed->type(RecordView(none, no_fields(), 0));
+}
 
 }  // namespace varn::db
