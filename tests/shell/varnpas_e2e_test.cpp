@@ -61,6 +61,26 @@ TEST(VarnpasEndToEnd, FaultyColourFileShowsTheErrorAndGivesTheTerminalBack) {
             std::string::npos);
 }
 
+TEST(VarnpasEndToEnd, InstallingPasswordsInTheDemoSuite) {
+  TmuxSession t;
+  ASSERT_TRUE(t.ready()) << t.screen();
+  const std::string maker = std::string(VARN_BINARY_DIR) + "/make-demo-suite";
+  ASSERT_EQ(std::system((maker + " '" + t.directory().string() + "'").c_str()), 0);
+  t.start();
+  ASSERT_TRUE(t.wait_for("VARN Menu")) << t.screen();
+  t.keys({"Down", "Down", "Enter"});
+  ASSERT_TRUE(t.wait_for("Install?  (Y/N)")) << t.screen();
+  t.keys({"Y"});
+  ASSERT_TRUE(t.wait_for("Enter Drive/Directory/Location: \\VARNPOS\\")) << t.screen();
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.wait_for("Enter Your Password:")) << t.screen();
+  EXPECT_TRUE(std::filesystem::exists(t.directory() / "VARNPOS" / "VARNPAS.CFG"));
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.wait_until_gone("Enter Your Password:")) << t.screen();
+  t.keys({"Escape"});
+  EXPECT_EQ(t.wait_for_exit(), 0) << t.screen();
+}
+
 // Runs the program with standard input from /dev/null and its output into
 // files; returns the exit status.
 int run_without_terminal(const std::filesystem::path& dir, std::string& out, std::string& err) {
