@@ -1,8 +1,12 @@
 // Option box (ACHOICE): a list of entries in a rectangle, one per row, the
-// current one in the enhanced pair (entries that cannot be chosen in the
-// unselected pair). Up/Down, PgUp/PgDn, Home/End and the first letter of an
-// entry move the highlight; Enter chooses; Escape, Left and Right leave with
-// 0. The cursor is hidden while it waits and put back as it was.
+// current one in the enhanced pair, the others in the standard pair (entries
+// that cannot be chosen in the unselected pair). Up/Down one entry (no wrap),
+// PgUp/PgDn a window, Home/End and Ctrl PgUp/Ctrl PgDn the first and last
+// entry, Ctrl Home/Ctrl End the first and last in the window, and a letter
+// the next entry beginning with it (without regard to case, going round)
+// move the highlight, passing over entries that cannot be chosen; Enter
+// chooses; Escape, Left and Right leave with 0. The cursor is hidden while
+// it waits and put back as it was.
 //
 // initial entry (from 1) and window_row (0-based) say where the highlight
 // starts and on which row of the window it is first shown; when fewer
