@@ -1,6 +1,7 @@
 // Two stations on one password table, as two processes: a forked child is
 // the other station, and the two talk through pipes, never through sleeps.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +19,13 @@ class Pipe {
     if (::pipe(fds_) != 0) ADD_FAILURE() << "pipe failed";
   }
   ~Pipe() {
-    ::close(fds_[0]);
-    ::close(fds_[1]);
+    close_read();
+    close_write();
   }
+  // Each process closes the end it does not use, so that a read sees the
+  // end of the pipe as soon as the other process is gone.
+  void close_read() { close_end(0); }
+  void close_write() { close_end(1); }
   void send(char c) const { (void)!::write(fds_[1], &c, 1); }
   char receive() const {
     char c = 0;
@@ -28,15 +33,25 @@ class Pipe {
   }
 
  private:
+  void close_end(int end) {
+    if (fds_[end] >= 0) ::close(fds_[end]);
+    fds_[end] = -1;
+  }
   int fds_[2] = {-1, -1};
 };
 
-// The other station: a process with its own platform on the same drive.
-// body returns the exit status.
+// The other station: a process with its own platform on the same drive,
+// talking to this one through the pipes. body returns the exit status.
 template <typename Body>
-pid_t other_station(const TempDrive& drive, Body body) {
+pid_t other_station(const TempDrive& drive, Pipe& to_other, Pipe& from_other, Body body) {
   const pid_t pid = ::fork();
-  if (pid != 0) return pid;
+  if (pid != 0) {
+    to_other.close_read();
+    from_other.close_write();
+    return pid;
+  }
+  to_other.close_write();
+  from_other.close_read();
   int status = 1;
   try {
     FakeClock clock;
@@ -51,20 +66,35 @@ pid_t other_station(const TempDrive& drive, Body body) {
   ::_exit(status);
 }
 
-int exit_status(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class StationsTest : public PasswordTest {
  protected:
+  ~StationsTest() override {
+    // A test that failed early leaves no station behind.
+    if (other_ > 0) {
+      ::kill(other_, SIGKILL);
+      ::waitpid(other_, nullptr, 0);
+    }
+  }
+  template <typename Body>
+  void start_other(Body body) {
+    other_ = other_station(drive, to_other, from_other, body);
+  }
+  int other_exit_status() {
+    int status = 0;
+    ::waitpid(other_, &status, 0);
+    other_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   Pipe to_other, from_other;
+
+ private:
+  pid_t other_ = -1;
 };
 
 TEST_F(StationsTest, AnEditWaitsForTheOtherStationsRecordLockAndLosesNoField) {
   make_module();
-  const pid_t other = other_station(drive, [&](Platform& p) {
+  start_other([&](Platform& p) {
     if (!p.tables.use("\\VARNPOS\\VARNPAS.CFG")) return 3;
     p.tables.go_to(2);
     if (!p.tables.rlock()) return 4;
@@ -90,7 +120,7 @@ TEST_F(StationsTest, AnEditWaitsForTheOtherStationsRecordLockAndLosesNoField) {
   type({kDown, kF2, kEnter, kHome, kCtrlY, "EDITED NAME", kEnter, kEnter, kHome, kCtrlY, "1,2",
         kEnter, kHome, kCtrlY, "EDITED COMMENT", kEnter, kEscape});
   PASEDIT(program, kPos);
-  EXPECT_EQ(exit_status(other), 0);
+  EXPECT_EQ(other_exit_status(), 0);
   EXPECT_GE(pauses, 1);
 
   const auto records = pos_records();
@@ -113,7 +143,7 @@ TEST_F(StationsTest, TableOpenedExclusivelyElsewhereIsNotOpened) {
   platform.errors.register_procedure("OPEN_ERROR", [](const std::vector<Value>&) {
     return Value{false};
   });
-  const pid_t other = other_station(drive, [&](Platform& p) {
+  start_other([&](Platform& p) {
     if (!p.tables.use("\\VARNPOS\\VARNPAS.CFG", true)) return 3;
     from_other.send('E');
     return to_other.receive() == 'Q' ? 0 : 4;
@@ -122,7 +152,7 @@ TEST_F(StationsTest, TableOpenedExclusivelyElsewhereIsNotOpened) {
   platform.screen.move_cursor(0, 0);
   EXPECT_FALSE(FOPENPAS(program, kPos));
   to_other.send('Q');
-  EXPECT_EQ(exit_status(other), 0);
+  EXPECT_EQ(other_exit_status(), 0);
   EXPECT_EQ(text(1, 0, 38), "Password file being used exclusively...");
   EXPECT_FALSE(platform.tables.used());
 }
