@@ -1,5 +1,6 @@
 // A writer killed at random moments while it appends, edits and rewrites
-// memos: the table always opens and keeps every append that had returned.
+// memos with an index open: the table always opens and keeps every append
+// that had returned, and the index stays a sound tree.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <random>
 
 #include "platform/db/db_fixture.h"
+#include "platform/db/ntx_verifier.h"
 #include "platform/db/work_area.h"
 #include "support/station.h"
 
@@ -26,6 +28,7 @@ int writer(const std::filesystem::path& drive, unsigned seed, StationLink& link)
   try {
     StationEngine e(drive);
     if (!e.tables.use("T", false)) return 10;
+    e.tables.set_index("T");
     std::mt19937 random(seed);
     for (int i = 0;; ++i) {
       if (!e.tables.append_blank()) continue;
@@ -39,6 +42,7 @@ int writer(const std::filesystem::path& drive, unsigned seed, StationLink& link)
       if (e.tables.rlock()) {
         e.tables.put("NOTE", std::string(random() % 1500, static_cast<char>('A' + i % 26)));
         e.tables.put("NUMBER", static_cast<double>(random() % 1000));
+        e.tables.put("CODE", std::to_string(random() % 100000));  // moves the key
         e.tables.unlock();
       }
     }
@@ -51,7 +55,11 @@ TEST(CrashedWriter, TableOpensWithEveryReturnedAppendAndReadableMemos) {
   DbBench b;
   b.tables.create("T", {{"NAME", FieldType::character, 20, 0},
                         {"NUMBER", FieldType::numeric, 6, 0},
-                        {"NOTE", FieldType::memo, 10, 0}});
+                        {"NOTE", FieldType::memo, 10, 0},
+                        {"CODE", FieldType::character, 6, 0}});
+  ASSERT_TRUE(b.tables.use("T", true));
+  b.tables.index_on("CODE+NAME", "T");
+  b.tables.close();
   std::mt19937 random(99);
   std::map<uint32_t, std::string> appended;  // every append a writer reported
   for (unsigned round = 0; round < 100; ++round) {
@@ -81,6 +89,10 @@ TEST(CrashedWriter, TableOpensWithEveryReturnedAppendAndReadableMemos) {
     for (b.tables.go_top(); !b.tables.eof(); b.tables.skip()) b.tables.get("NOTE");
     ASSERT_TRUE(b.take().empty());
     b.tables.close();
+    NtxVerifyOptions options;
+    options.allow_orphans = true;  // pages of a change the kill cut off
+    auto report = verify_ntx(b.dir / "T.NTX", options);
+    ASSERT_TRUE(report) << report.status().to_string();
   }
   EXPECT_GT(appended.size(), 500u);
 }
