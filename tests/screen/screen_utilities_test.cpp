@@ -29,7 +29,9 @@ TEST(ScreenUtilities, Center1WritesAtTheColumnOfItsLength) {
     EXPECT_EQ(CENTER1(*s.program, text, 7), "");
     const Screen& screen = s.platform->screen;
     EXPECT_EQ(row_text(screen, 7, c.column, c.column + c.length - 1), text);
-    if (c.column > 0) EXPECT_EQ(row_text(screen, 7, c.column - 1, c.column - 1), " ");
+    if (c.column > 0) {
+      EXPECT_EQ(row_text(screen, 7, c.column - 1, c.column - 1), " ");
+    }
     EXPECT_EQ(screen.at(7, c.column).attr, 0x1E);
   }
 }
