@@ -161,16 +161,19 @@ struct NtxIndex::Impl {
     Status s = read_exact(fd, bytes.data(), bytes.size(), 0, name, short_read);
     if (!s) return s;
     if (short_read) return corrupt("truncated index header");
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return Status::io_error(name, errno, "index stat failed");
     NtxHeaderHead now = NtxHeaderHead::decode(bytes);
     if (!head_seen || now.counter != head.counter || now.root != head.root ||
-        now.free != head.free || static_cast<uint64_t>(st.st_size) < file_size) {
+        now.free != head.free || now.signature != head.signature) {
+      // Another station changed the index (or this is the first look): its
+      // pages and its size are no longer known. A page read past a shorter
+      // file still shows as a short read.
       drop_pages();
+      struct stat st {};
+      if (::fstat(fd, &st) != 0) return Status::io_error(name, errno, "index stat failed");
+      file_size = static_cast<uint64_t>(st.st_size);
     }
     head = now;
     head_seen = true;
-    file_size = static_cast<uint64_t>(st.st_size);
     if (head.signature != header.signature) {
       return corrupt("index signature changed to " + std::to_string(head.signature));
     }
@@ -183,9 +186,12 @@ struct NtxIndex::Impl {
     return Status::ok();
   }
 
+  // Forgets the held pages, and the header and size with them, so that the
+  // next lock reads everything afresh.
   void drop_pages() {
     cache.clear();
     lru.clear();
+    head_seen = false;
   }
 
   bool valid_page_offset(uint64_t off) const {
@@ -207,9 +213,7 @@ struct NtxIndex::Impl {
     auto it = cache.find(off);
     if (it != cache.end()) {
       lru.splice(lru.begin(), lru, it->second);
-      // Checked when it was loaded or written.
-      auto view = NtxPageView::decode(it->second->second, geometry);
-      return view;
+      return NtxPageView::trusted(it->second->second, geometry);  // checked when loaded
     }
     PageBytes bytes;
     bool short_read = false;
@@ -224,7 +228,7 @@ struct NtxIndex::Impl {
       cache.erase(lru.back().first);
       lru.pop_back();
     }
-    return NtxPageView::decode(lru.front().second, geometry);
+    return NtxPageView::trusted(lru.front().second, geometry);
   }
 
   Result<NtxNode> node(uint32_t off) {
@@ -234,6 +238,9 @@ struct NtxIndex::Impl {
   }
 
   Status write_node(uint32_t off, const NtxNode& n) {
+    // A page over M items cannot be written; only a file whose pages break
+    // the half-page rule can lead here.
+    if (n.count() > geometry.max_items) return corrupt("page over its item count");
     PageBytes bytes;
     n.encode(bytes, geometry);
     Status s = write_exact(fd, bytes.data(), bytes.size(), off, name);
@@ -328,7 +335,7 @@ struct NtxIndex::Impl {
       bool goes_before;
       switch (mode) {
         case Mode::lower_prefix:
-          goes_before = std::memcmp(v.key(mid).data(), key.data(), key.size()) < 0;
+          goes_before = !key.empty() && std::memcmp(v.key(mid).data(), key.data(), key.size()) < 0;
           break;
         case Mode::after: goes_before = compare_entry(v.key(mid), v.recno(mid), key, recno) <= 0; break;
         default: goes_before = compare_entry(v.key(mid), v.recno(mid), key, recno) < 0; break;

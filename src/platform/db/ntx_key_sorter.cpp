@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@ namespace varn::db {
 namespace {
 
 constexpr size_t kReadBuffer = 64 * 1024;
+constexpr size_t kNtxMaxRecord = 512;  // a key of at most 330 bytes and its record number
 
 // An anonymous file in dir: O_TMPFILE where the file system has it, else a
 // named file removed at once. Either way nothing is left behind.
@@ -37,6 +39,30 @@ Status write_all(int fd, const char* data, size_t size, off_t at, const std::str
     at += n;
   }
   return Status::ok();
+}
+
+// memcmp order, a word at a time: the sort compares short records millions
+// of times, and a call per comparison costs more than the comparison.
+inline bool bytes_less(const char* a, const char* b, size_t n) {
+  while (n >= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y;
+    }
+    a += 8;
+    b += 8;
+    n -= 8;
+  }
+  for (; n > 0; --n, ++a, ++b) {
+    if (*a != *b) return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b);
+  }
+  return false;
 }
 
 uint32_t big_endian(const char* p) {
@@ -81,42 +107,112 @@ struct RunReader {
 
 }  // namespace
 
+// A run held as fixed-size records of W big-endian words, so that sorting
+// compares whole words in place and moves records without an index.
+class NtxKeySorter::Run {
+ public:
+  virtual ~Run() = default;
+  virtual size_t size() const = 0;
+  virtual bool full() const = 0;
+  // Pre: !full(); record points at record_size bytes.
+  virtual void add(const char* record) = 0;
+  virtual void sort() = 0;
+  // Writes record i's record_size bytes. Pre: i < size().
+  virtual void get(size_t i, char* record) const = 0;
+  virtual void clear() = 0;
+};
+
+namespace {
+
+// The word whose bytes in memory are v's, read as a big-endian number (and
+// back: the swap is its own inverse).
+inline uint64_t to_big(uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(v);
+  return v;
+}
+
+template <int W>
+class RunOf final : public NtxKeySorter::Run {
+ public:
+  RunOf(size_t record_size, size_t run_bytes)
+      : record_size_(record_size), capacity_(std::max<size_t>(run_bytes / sizeof(Rec), 2)) {}
+  size_t size() const override { return records_.size(); }
+  bool full() const override { return records_.size() >= capacity_; }
+  void add(const char* record) override {
+    if (records_.capacity() == 0) records_.reserve(capacity_);
+    Rec r{};
+    std::memcpy(r.w, record, record_size_);
+    for (int i = 0; i < W; ++i) r.w[i] = to_big(r.w[i]);
+    records_.push_back(r);
+  }
+  void sort() override { std::sort(records_.begin(), records_.end()); }
+  void get(size_t i, char* record) const override {
+    uint64_t words[W];
+    for (int w = 0; w < W; ++w) words[w] = to_big(records_[i].w[w]);
+    std::memcpy(record, words, record_size_);
+  }
+  void clear() override { records_.clear(); }
+
+ private:
+  struct Rec {
+    uint64_t w[W];
+    bool operator<(const Rec& o) const {
+      for (int i = 0; i < W; ++i) {
+        if (w[i] != o.w[i]) return w[i] < o.w[i];
+      }
+      return false;
+    }
+  };
+  size_t record_size_;
+  size_t capacity_;
+  std::vector<Rec> records_;
+};
+
+// Record sizes go up to 334 bytes; a few word counts cover them, the unused
+// tail of the last word staying zero.
+std::unique_ptr<NtxKeySorter::Run> make_run(size_t record_size, size_t run_bytes) {
+  const size_t words = (record_size + 7) / 8;
+  if (words <= 2) return std::make_unique<RunOf<2>>(record_size, run_bytes);
+  if (words <= 3) return std::make_unique<RunOf<3>>(record_size, run_bytes);
+  if (words <= 4) return std::make_unique<RunOf<4>>(record_size, run_bytes);
+  if (words <= 5) return std::make_unique<RunOf<5>>(record_size, run_bytes);
+  if (words <= 6) return std::make_unique<RunOf<6>>(record_size, run_bytes);
+  if (words <= 8) return std::make_unique<RunOf<8>>(record_size, run_bytes);
+  if (words <= 12) return std::make_unique<RunOf<12>>(record_size, run_bytes);
+  if (words <= 16) return std::make_unique<RunOf<16>>(record_size, run_bytes);
+  if (words <= 24) return std::make_unique<RunOf<24>>(record_size, run_bytes);
+  if (words <= 32) return std::make_unique<RunOf<32>>(record_size, run_bytes);
+  return std::make_unique<RunOf<42>>(record_size, run_bytes);
+}
+
+}  // namespace
+
 NtxKeySorter::NtxKeySorter(int key_size, std::filesystem::path temp_dir, size_t run_bytes)
     : key_size_(key_size),
       record_size_(static_cast<size_t>(key_size) + 4),
       temp_dir_(std::move(temp_dir)),
-      run_records_(std::max<size_t>(run_bytes / (record_size_ + sizeof(uint32_t)), 2)) {}
+      run_bytes_(run_bytes),
+      run_(make_run(record_size_, run_bytes)) {}
 
 NtxKeySorter::~NtxKeySorter() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 Status NtxKeySorter::add(std::string_view key, uint32_t recno) {
-  if (run_.empty()) run_.resize(run_records_ * record_size_);
-  if (in_run_ == run_records_) {
+  if (run_->full()) {
     Status s = spill();
     if (!s) return s;
   }
-  char* rec = run_.data() + in_run_ * record_size_;
+  char rec[kNtxMaxRecord];
   std::memcpy(rec, key.data(), static_cast<size_t>(key_size_));
-  // Big-endian, so that one memcmp over the record orders by key, then recno.
+  // Big-endian, so that comparing the record's bytes orders by key, then recno.
   rec[key_size_] = static_cast<char>(recno >> 24);
   rec[key_size_ + 1] = static_cast<char>(recno >> 16);
   rec[key_size_ + 2] = static_cast<char>(recno >> 8);
   rec[key_size_ + 3] = static_cast<char>(recno);
-  ++in_run_;
+  run_->add(rec);
   ++count_;
   return Status::ok();
-}
-
-void NtxKeySorter::sort_run() {
-  order_.resize(in_run_);
-  for (size_t i = 0; i < in_run_; ++i) order_[i] = static_cast<uint32_t>(i);
-  const char* base = run_.data();
-  const size_t rs = record_size_;
-  std::sort(order_.begin(), order_.end(), [base, rs](uint32_t a, uint32_t b) {
-    return std::memcmp(base + a * rs, base + b * rs, rs) < 0;
-  });
 }
 
 Status NtxKeySorter::spill() {
@@ -124,45 +220,42 @@ Status NtxKeySorter::spill() {
     fd_ = anonymous_file(temp_dir_);
     if (fd_ < 0) return Status::io_error(temp_dir_.string(), errno, "no room for sorted keys");
   }
-  sort_run();
-  uint64_t start = run_ends_.empty() ? 0 : run_ends_.back();
-  std::vector<char> out;
-  out.reserve(std::min<size_t>(in_run_ * record_size_, 256 * 1024));
+  run_->sort();
+  const uint64_t start = run_ends_.empty() ? 0 : run_ends_.back();
+  const size_t n = run_->size();
+  const size_t per_write = std::max<size_t>(256 * 1024 / record_size_, 1);
+  std::vector<char> out(per_write * record_size_);
   off_t at = static_cast<off_t>(start * record_size_);
-  for (size_t i = 0; i < in_run_; ++i) {
-    const char* rec = run_.data() + order_[i] * record_size_;
-    out.insert(out.end(), rec, rec + record_size_);
-    if (out.size() + record_size_ > out.capacity() || i + 1 == in_run_) {
-      Status s = write_all(fd_, out.data(), out.size(), at, temp_dir_.string());
-      if (!s) return s;
-      at += static_cast<off_t>(out.size());
-      out.clear();
-    }
+  for (size_t i = 0; i < n;) {
+    size_t m = 0;
+    for (; m < per_write && i < n; ++m, ++i) run_->get(i, out.data() + m * record_size_);
+    Status s = write_all(fd_, out.data(), m * record_size_, at, temp_dir_.string());
+    if (!s) return s;
+    at += static_cast<off_t>(m * record_size_);
   }
-  run_ends_.push_back(start + in_run_);
-  in_run_ = 0;
+  run_ends_.push_back(start + n);
+  run_->clear();
   return Status::ok();
 }
 
 Status NtxKeySorter::finish() {
-  if (!run_ends_.empty() && in_run_ > 0) {
+  if (!run_ends_.empty() && run_->size() > 0) {
     Status s = spill();
     if (!s) return s;
   }
   if (run_ends_.empty()) {
-    sort_run();
+    run_->sort();
   } else {
-    // Everything is on disk: the run buffer is no longer needed.
-    std::vector<char>().swap(run_);
-    std::vector<uint32_t>().swap(order_);
+    run_.reset();  // everything is on disk: the run's memory goes back
   }
   return Status::ok();
 }
 
 Status NtxKeySorter::visit(const Visitor& visitor) {
   if (run_ends_.empty()) {
-    for (size_t i = 0; i < in_run_; ++i) {
-      const char* rec = run_.data() + order_[i] * record_size_;
+    char rec[kNtxMaxRecord];
+    for (size_t i = 0; i < run_->size(); ++i) {
+      run_->get(i, rec);
       Status s = visitor(rec, big_endian(rec + key_size_));
       if (!s) return s;
     }
@@ -182,7 +275,7 @@ Status NtxKeySorter::visit(const Visitor& visitor) {
   }
   const size_t rs = record_size_;
   auto greater = [&runs, rs](size_t a, size_t b) {
-    return std::memcmp(runs[a].current(), runs[b].current(), rs) > 0;
+    return bytes_less(runs[b].current(), runs[a].current(), rs);
   };
   std::vector<size_t> heap;
   for (size_t i = 0; i < runs.size(); ++i) heap.push_back(i);

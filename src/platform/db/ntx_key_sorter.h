@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -37,16 +38,15 @@ class NtxKeySorter {
   using Visitor = std::function<Status(const char* key, uint32_t recno)>;
   Status visit(const Visitor& visitor);
 
+  class Run;  // one run in memory, defined in the .cpp
+
  private:
   Status spill();
-  void sort_run();
   int key_size_;
   size_t record_size_;  // key, then the record number big-endian
   std::filesystem::path temp_dir_;
-  size_t run_records_;
-  std::vector<char> run_;
-  std::vector<uint32_t> order_;
-  size_t in_run_ = 0;
+  size_t run_bytes_;
+  std::unique_ptr<Run> run_;
   int fd_ = -1;  // spilled runs, back to back
   std::vector<uint64_t> run_ends_;  // record count at the end of each spilled run
   uint64_t count_ = 0;

@@ -47,6 +47,13 @@ Result<NtxPageView> NtxPageView::decode(std::span<const uint8_t> bytes, const Nt
   return v;
 }
 
+NtxPageView NtxPageView::trusted(std::span<const uint8_t> bytes, const NtxGeometry& g) {
+  NtxPageView v(bytes.data(), g);
+  v.count_ = get_u16(chars(bytes.data()));
+  v.leaf_ = v.child(0) == 0;
+  return v;
+}
+
 const uint8_t* NtxPageView::item(int i) const {
   return bytes_ + get_u16(chars(bytes_ + 2 + 2 * i));
 }

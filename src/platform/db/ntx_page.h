@@ -38,6 +38,8 @@ class NtxPageView {
   // child pointers mix leaf (0) and node entries or are not page offsets, or
   // the keys are not in ascending order. Pre: geometry from a decoded header.
   static Result<NtxPageView> decode(std::span<const uint8_t> bytes, const NtxGeometry& geometry);
+  // A view of bytes that decode() accepted before, without checking again.
+  static NtxPageView trusted(std::span<const uint8_t> bytes, const NtxGeometry& geometry);
 
   int count() const { return count_; }
   bool leaf() const { return leaf_; }
