@@ -24,10 +24,10 @@ bool F_GETPAS(Program& program, const std::string& typed) {
   // per record.
   const std::string wanted = IN_CRYPT(typed);
   const bool blank = wanted.empty();
+  // Few records are masters: the name is the cheaper test and comes first.
   tables.locate([&](const db::RecordView& record) {
-    if (blank) return false;
-    if (trim_blanks(record.raw(password_field)) != wanted) return false;
-    return names_master(record.raw(name_field));
+    return !blank && names_master(record.raw(name_field)) &&
+           trim_blanks(record.raw(password_field)) == wanted;
   });
   // A record found has a PASSWORD equal to a non-blank scrambled form, so
   // it is never blank.

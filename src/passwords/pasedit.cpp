@@ -40,12 +40,15 @@ std::string browser_title(const std::string& directory) {
 
 std::string PASEDIT(Program& program, const std::string& directory) {
   Routine routine(program.platform.routines, "PASEDIT");
-  Platform& p = program.platform;
-
   const std::optional<std::string> user = master_prompt(program, directory, "PASEDIT");
   if (!user) return "";
   SignedIn signed_in(program, *user);
+  browse_passwords(program, directory);
+  return "";
+}
 
+void browse_passwords(Program& program, const std::string& directory) {
+  Platform& p = program.platform;
   std::vector<std::string> arrtemp;
   for (int i = 0; i < p.tables.field_count(); ++i) arrtemp.push_back(p.tables.field(i).name);
 
@@ -78,7 +81,6 @@ std::string PASEDIT(Program& program, const std::string& directory) {
     return PASFUNCT(program, mode, column);
   };
   dbedit(p, browse);
-  return "";
 }
 
 }  // namespace varn

@@ -20,6 +20,10 @@ struct Program;
 // bound afterwards.
 std::string PASEDIT(Program& program, const std::string& directory);
 
+// The browser screen and the browse, without the prompt: what PASEDIT runs
+// once the master password is passed. Returns when PASFUNCT answers 0.
+void browse_passwords(Program& program, const std::string& directory);
+
 // The browser's title: "[ BROWSE PASSWORDS - " + directory + " ]".
 std::string browser_title(const std::string& directory);
 
