@@ -45,8 +45,15 @@ bool open_error(Platform& p, const char* model, int os_error) {
 // failed call.
 int read_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
   bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO or a device in VARN.DAT's place must not hang the
+  // start; it is refused as DOS refuses to read a device as a file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return EACCES;
+  }
   int error = 0;
   std::vector<uint8_t> block(64 * 1024);
   while (bytes.size() < kMaxBytes) {
@@ -68,7 +75,15 @@ int read_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
 // write permission for anyone, whoever runs the program, as the DOS
 // attribute is) or that the program may not write refuses, as creating it
 // anew would. Returns 0, or the errno of the failed step.
-int replace_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+int replace_file(const std::filesystem::path& link_or_file, const std::vector<uint8_t>& bytes) {
+  // A VARN.DAT that is a symbolic link (to a shared copy) stays one: the
+  // file it names is the one replaced.
+  std::filesystem::path path = link_or_file;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(link_or_file, ec)) {
+    const std::filesystem::path target = std::filesystem::canonical(link_or_file, ec);
+    if (!ec) path = target;
+  }
   mode_t mode;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {

@@ -249,6 +249,18 @@ TEST(ModuleTable, RewriteKeepsTheFilesModeAndTheNameItHasOnDisk) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST(ModuleTable, VarnDatAsALinkStaysALinkToTheRewrittenFile) {
+  Session s;
+  write_file(s.drive / "shared" / "VARN.DAT", default_file());
+  std::filesystem::create_symlink(s.drive / "shared" / "VARN.DAT", s.drive / "VARN.DAT");
+  ModuleTable t;
+  t.build_and_load(*s.platform);
+  t.store_directory(*s.platform, 3, "\\NEW\\");
+
+  EXPECT_TRUE(std::filesystem::is_symlink(s.drive / "VARN.DAT"));
+  EXPECT_EQ(file_bytes(s.drive / "shared" / "VARN.DAT"), default_file("\\NEW\\"));
+}
+
 TEST(ModuleTable, VariableNamesAreMatchedInCapitalsUpToABlank) {
   EXPECT_EQ(variable_name("e_varnpos"), "E_VARNPOS");
   EXPECT_EQ(variable_name("E_VARN X"), "E_VARN");
