@@ -16,7 +16,8 @@ using Tone = RecordingToneSink::Tone;
 const std::string kSecret = "PW7SECRET";
 
 void make_table(ErrorSession& s, const std::string& name) {
-  s.platform.tables.create(name, {{"NAME", db::FieldType::character, 10, 0}});
+  s.platform.tables.create(name, {{"NAME", db::FieldType::character, 10, 0},
+                                  {"AGE", db::FieldType::numeric, 3, 0}});
 }
 
 TEST(ErrorKinds, EachKindReachesItsProcedureWithItsMessage) {
@@ -33,12 +34,12 @@ TEST(ErrorKinds, EachKindReachesItsProcedureWithItsMessage) {
          line = __LINE__, divide(s.platform.errors, kSecret, 2.0);
        },
        "type mismatch"},
-      {"a number assigned to a text field (MISC_ERROR)", "PASFUNCT",
+      {"a text assigned to a number field (MISC_ERROR)", "PASFUNCT",
        [](ErrorSession& s, int& line) {
          make_table(s, "T");
          ASSERT_TRUE(s.platform.tables.use("T", true));
          s.platform.tables.append_blank();
-         line = __LINE__, s.platform.tables.put("NAME", 1234567.0);
+         line = __LINE__, s.platform.tables.put("AGE", kSecret);
        },
        "type mismatch"},
       {"a field the table lacks (UNDEF_ERROR)", "F_GETPAS",
@@ -118,6 +119,22 @@ TEST(ErrorKinds, ATableHeldExclusivelyElsewhereIsHandedBackSilently) {
   EXPECT_EQ(s.platform.screen.cells(), before);
   EXPECT_EQ(s.tones.tones, std::vector<Tone>{});
   EXPECT_FALSE(s.exists("VARNERR.TXT"));
+}
+
+TEST(ErrorKinds, AFailedPrinterWriteIsPutToTheUser) {
+  ErrorSession s;  // its printer port cannot be written
+  s.term.type('i');
+  Routine routine(s.platform.routines, "REPORT");
+
+  const int line = __LINE__ + 1;
+  s.platform.printer.print("a line for the printer\r\n");
+
+  std::string prompt = "Proc REPORT line " + std::to_string(line) +
+                       "  Press <I>gnore, <R>etry, <B>REAK, F<ile>, <Q>uit...";
+  prompt.resize(80, ' ');
+  EXPECT_EQ(s.shown(0), prompt);
+  EXPECT_FALSE(s.exists("VARNERR.TXT"));
+  EXPECT_EQ(s.tones.tones, std::vector<Tone>{});
 }
 
 }  // namespace
