@@ -1,0 +1,76 @@
+// The built program in a real terminal (tmux): install passwords for a
+// module, sign in, add a user and mark it; the table it leaves is read back
+// with the independent reader.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "password_fixture.h"
+#include "support/tmux_session.h"
+
+namespace varn::testing {
+namespace {
+
+std::string today_iso() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
+TEST(PasswordsEndToEnd, InstallSignInAddAndMarkAUser) {
+  TmuxSession::Options options;
+  options.environment = {"VARNPAS_MASTER_PASSWORD=OPENUP"};
+  TmuxSession t(options);
+  ASSERT_TRUE(t.ready()) << t.screen();
+  std::filesystem::create_directories(t.directory() / "VARNPOS");
+  const std::string day = today_iso();
+
+  t.start();
+  ASSERT_TRUE(t.wait_for("VARN Menu")) << t.screen();
+  t.keys({"Down", "Down", "Enter"});
+  ASSERT_TRUE(t.wait_for("Install?  (Y/N)")) << t.screen();
+  t.keys({"Y"});
+  ASSERT_TRUE(t.wait_for("Enter Drive/Directory/Location: \\VARNPOS\\")) << t.screen();
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.wait_for("Enter Your Password: ")) << t.screen();
+  t.type("OPENUP");
+  ASSERT_TRUE(t.wait_for("Enter Your Password: ******")) << t.screen();
+  EXPECT_EQ(t.screen().find("OPENUP"), std::string::npos);
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.wait_for("[ BROWSE PASSWORDS - \\VARNPOS\\ ]")) << t.screen();
+  ASSERT_TRUE(t.wait_for("1/3")) << t.screen();
+
+  t.keys({"C-n"});
+  ASSERT_TRUE(t.wait_for("[ Add Record ]")) << t.screen();
+  t.type("NEWPW");
+  t.keys({"Enter"});
+  t.type("NEW USER");
+  t.keys({"C-w"});
+  ASSERT_TRUE(t.wait_for("4/4")) << t.screen();
+  t.keys({"C-u"});
+  ASSERT_TRUE(t.wait_for("<DELETED>")) << t.screen();
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.wait_until_gone("BROWSE PASSWORDS")) << t.screen();
+  ASSERT_TRUE(t.wait_for("SELECT VARN MODULE")) << t.screen();
+  t.keys({"Escape"});
+  EXPECT_EQ(t.wait_for_exit(), 0) << t.screen();
+
+  const std::string lines = read_with_python_dbf(t.directory() / "VARNPOS" / "VARNPAS.CFG");
+  const std::string again = today_iso();
+  auto dated = [&](const std::string& d) {
+    return " |MASTER|" + hex_of(IN_CRYPT("OPENUP")) + "|" + d + "|" + d;
+  };
+  EXPECT_TRUE(lines.rfind(dated(day), 0) == 0 || lines.rfind(dated(again), 0) == 0) << lines;
+  EXPECT_TRUE(lines.find("*|NEW USER|" + hex_of(IN_CRYPT("NEWPW")) + "|" + day + "|" + day) !=
+                  std::string::npos ||
+              lines.find("*|NEW USER|" + hex_of(IN_CRYPT("NEWPW")) + "|" + again + "|" + again) !=
+                  std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("size 811\n"), std::string::npos) << lines;
+}
+
+}  // namespace
+}  // namespace varn::testing
