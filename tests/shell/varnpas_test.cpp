@@ -6,6 +6,7 @@
 
 #include "platform/files/variable_file.h"
 #include "shell/module_table.h"
+#include "shell/subsystems.h"
 #include "shell/session_fixture.h"
 
 namespace varn::shell_testing {
@@ -330,6 +331,36 @@ TEST(Varnpas, DirectorySettingOfAnotherTypeIsARunTimeErrorWhenChosen) {
       << s.program->break_message;
   EXPECT_TRUE(s.fopenpas_calls.empty());
   EXPECT_EQ(s.mouse_off, 1);
+}
+
+}  // namespace
+}  // namespace varn::shell_testing
+
+namespace varn::shell_testing {
+namespace {
+
+TEST(VarnpasWithThePasswordScreens, BlankEntryPutsTheTableInTheCurrentDirectory) {
+  Session s;
+  wire_subsystems(*s.program);
+  s.keys({key::kDown, key::kDown, key::kEnter, "Y", key::kCtrlY, key::kEnter, key::kEscape,
+          key::kEscape});
+  VARNPAS(*s.program);
+
+  EXPECT_TRUE(s.program->break_message.empty()) << s.program->break_message;
+  EXPECT_TRUE(std::filesystem::exists(s.drive / "VARNPAS.CFG"));
+  EXPECT_FALSE(std::filesystem::exists(s.drive / "VARNPOS"));
+}
+
+TEST(VarnpasWithThePasswordScreens, MissingDirectoryIsStoredAndEndsTheProgramWhenUsed) {
+  Session s;
+  wire_subsystems(*s.program);
+  s.keys({key::kDown, key::kDown, key::kEnter, "Y", key::kCtrlY, "\\NOSUCH\\", key::kEnter});
+  VARNPAS(*s.program);
+
+  EXPECT_FALSE(s.program->break_message.empty());
+  const std::string file = s.varn_dat();
+  EXPECT_NE(file.find(std::string("E_VARNPOS") + '\0'), std::string::npos);
+  EXPECT_NE(file.find(std::string("\\NOSUCH\\") + '\0'), std::string::npos);
 }
 
 }  // namespace
