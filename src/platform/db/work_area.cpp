@@ -184,7 +184,10 @@ Status WorkArea::put_memo(int field, std::string_view text, Clock& clock) {
     return table.with_header_lock(clock, body);
   });
   if (!placed) return placed.status();
-  if (*placed == old && old != 0) return Status::ok();  // rewritten in place
+  if (*placed == old && old != 0) {  // rewritten in place: the record stays as it is
+    modified_ = true;
+    return Status::ok();
+  }
   return put_raw(field, encode_memo_block(*placed));
 }
 
