@@ -1,5 +1,6 @@
 // The built program end to end: in a real terminal (tmux), and without one.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,6 +34,19 @@ TEST(VarnpasEndToEnd, MenuInstallDialogueAndEscapeBackToTheShell) {
   EXPECT_TRUE(t.at_prompt()) << t.screen();
   EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
   EXPECT_EQ(file_bytes(t.directory() / "VARN.DAT").size(), 912u);
+}
+
+TEST(VarnpasEndToEnd, SigtermAtTheMenuEndsAsTheShutdownDoes) {
+  TmuxSession t;
+  ASSERT_TRUE(t.ready()) << t.screen();
+  t.start();
+  ASSERT_TRUE(t.wait_for("VARN Menu")) << t.screen();
+  const pid_t pid = t.program_pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(t.wait_for_exit(), 0) << t.screen();
+  EXPECT_TRUE(t.wait_for(TmuxSession::kPrompt)) << t.screen();
+  EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
 }
 
 TEST(VarnpasEndToEnd, BadSettingStopsTheStartNamingIt) {

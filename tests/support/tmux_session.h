@@ -140,6 +140,16 @@ class TmuxSession {
     return out;
   }
 
+  // The process id of the command start() ran (the pane shell's child), or
+  // 0 when none runs. For signals sent by the test: kill(program_pid(), ...).
+  pid_t program_pid() const {
+    const std::string shell = display("#{pane_pid}");
+    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+    long pid = 0;
+    children >> pid;
+    return static_cast<pid_t>(pid);
+  }
+
   // Polls the pane until it shows text; false when the timeout passed first.
   bool wait_for(std::string_view text, std::chrono::milliseconds timeout = kDefaultTimeout) const {
     return poll_until([&] { return screen().find(text) != std::string::npos; }, timeout);
