@@ -3,6 +3,7 @@
 // process never crashes.
 #include <gtest/gtest.h>
 
+#include "errors/error_procedures.h"
 #include "passwords/pasedit.h"
 #include "passwords/password_table.h"
 #include "password_fixture.h"
@@ -61,6 +62,17 @@ TEST_F(BadTableTest, UnusableTablesAreRuntimeErrorsAndStayAsTheyWere) {
     platform.keyboard.discard_typeahead();
     while (term.pending() > 0) platform.keyboard.inkey(std::chrono::seconds(1));
   }
+}
+
+TEST_F(BadTableTest, TheErrorProceduresShowTheErrorAndLogIt) {
+  register_error_procedures(program);
+  std::filesystem::create_directories(drive / "VARNPOS");
+  const std::string bytes = "This is a letter, not a table.\r\n" + std::string(400, 'x');
+  write_file(pos_table(), bytes);
+  EXPECT_THROW(FOPENPAS(program, kPos), Break);
+  EXPECT_EQ(file_bytes(pos_table()), bytes);
+  const std::string log = file_bytes(drive / "VARNERR.TXT");
+  EXPECT_NE(log.find("** Error: Proc FOPENPAS line "), std::string::npos) << log;
 }
 
 }  // namespace

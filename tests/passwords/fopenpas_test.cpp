@@ -145,5 +145,58 @@ TEST_F(FopenpasTest, TableHeldExclusivelyByAnotherStationAnswersFalse) {
   EXPECT_EQ(tones_heard().size(), 4u);
 }
 
+// Another station on the same drive, in this process: its own work areas
+// exclude ours as another machine's would.
+struct OtherStation {
+  explicit OtherStation(const TempDrive& drive)
+      : term(clock), platform(term, clock, tones, settings_on(drive)), program(platform) {
+    platform.tables.set_exclusive(false);
+    platform.settings.master_password = "THEIRS";
+  }
+  FakeClock clock;
+  HeadlessTerminal term;
+  RecordingToneSink tones;
+  Platform platform;
+  Program program;
+};
+
+TEST_F(FopenpasTest, ATableAnotherStationMadeMeanwhileStandsAndIsOpened) {
+  std::filesystem::create_directories(drive / "VARNPOS");
+  OtherStation other(drive);
+  // While this station starts building, the other one makes the table.
+  tones.on_tone = [&](int) {
+    tones.on_tone = nullptr;
+    ASSERT_TRUE(FOPENPAS(other.program, kPos));
+    other.platform.tables.close_all();
+  };
+  const std::string theirs_master = stored("THEIRS");
+
+  ASSERT_TRUE(FOPENPAS(program, kPos));
+  const auto records = pos_records();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].password(), theirs_master);
+  EXPECT_EQ(platform.tables.reccount(), 3u);
+  // Nothing of this station's own build is left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive / "VARNPOS"),
+                          std::filesystem::directory_iterator()), 1);
+  EXPECT_FALSE(std::filesystem::exists(drive / "VARNPAS.$$$"));
+}
+
+TEST_F(FopenpasTest, ATableAnotherStationMadeAndHoldsExclusivelyIsNotOpened) {
+  std::filesystem::create_directories(drive / "VARNPOS");
+  OtherStation other(drive);
+  tones.on_tone = [&](int) {
+    tones.on_tone = nullptr;
+    ASSERT_TRUE(FOPENPAS(other.program, kPos));
+    ASSERT_TRUE(other.platform.tables.use("\\VARNPOS\\VARNPAS.CFG", true));
+  };
+  EXPECT_FALSE(FOPENPAS(program, kPos));
+  EXPECT_FALSE(platform.tables.used());
+  EXPECT_EQ(text(platform.screen.row(), 0, 38), "Password file being used exclusively...");
+  EXPECT_EQ(tones_heard().size(), 5u);  // the creation's tone, then the four
+  other.platform.tables.close_all();
+  EXPECT_EQ(pos_records()[0].password(), stored("THEIRS"));
+}
+
 }  // namespace
 }  // namespace varn::testing

@@ -145,10 +145,13 @@ class ToneLog final : public ToneSink {
   void tone(int hz, double ticks) override {
     tones.push_back({hz, ticks});
     if (screen) row24.push_back(row_text(*screen, 24));
+    if (on_tone) on_tone(hz);
   }
   std::vector<Tone> tones;
   std::vector<std::string> row24;
   const Screen* screen = nullptr;
+  // Runs at each tone: the moment another station may act.
+  std::function<void(int hz)> on_tone;
 };
 
 // The platform's clock: the test's FakeClock, with a hook that sees every
