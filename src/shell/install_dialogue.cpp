@@ -6,17 +6,11 @@
 #include "platform/input/prompt_menu.h"
 #include "platform/keyboard/key_codes.h"
 #include "screen/screen_utilities.h"
+#include "shell/capitals.h"
 
 namespace varn {
 
 namespace {
-
-std::string capitals(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 std::string trim_right(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();

@@ -9,6 +9,7 @@
 #include "screen/colorset.h"
 #include "screen/headscrn.h"
 #include "screen/logo.h"
+#include "shell/capitals.h"
 #include "shell/install_dialogue.h"
 #include "shell/module_table.h"
 
@@ -17,13 +18,6 @@ namespace varn {
 namespace {
 
 constexpr std::string_view kPasswordTable = "VARNPAS.CFG";
-
-std::string capitals(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 void mouse_on(Program& program) {
   if (program.subsystems.M_SET_ON) program.subsystems.M_SET_ON(program);
