@@ -3,8 +3,11 @@
 // routine in progress to the recovery point of the main routine.
 #pragma once
 
-#include <source_location>
 #include <string>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 #include <vector>
 
 #include "platform/values/value.h"
@@ -13,7 +16,24 @@ namespace varn {
 
 // Where a program statement called a platform service: its source line is the
 // line reported with a run-time error raised inside that service.
+#if defined(__cpp_lib_source_location)
 using Where = std::source_location;
+#else
+// Compilers whose standard library lacks source_location (clang 14 with
+// libstdc++ 12, used for the fuzz build) get the line from the builtin.
+class Where {
+ public:
+  static constexpr Where current(unsigned line = __builtin_LINE()) noexcept {
+    Where where;
+    where.line_ = line;
+    return where;
+  }
+  constexpr unsigned line() const noexcept { return line_; }
+
+ private:
+  unsigned line_ = 0;
+};
+#endif
 
 enum class ErrorKind {
   operator_fault,  // an operator failed (zero divide, type mismatch): EXPR_ERROR, result substitutes
