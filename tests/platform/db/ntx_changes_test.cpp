@@ -172,6 +172,40 @@ TEST(NtxChanges, RemovingAnAbsentEntryIsNotFoundAndChangesNothing) {
   expect_sound(file, model);
 }
 
+uint16_t update_counter(const std::filesystem::path& file) {
+  const std::string b = varn::testing::read_bytes(file);
+  return static_cast<uint16_t>(static_cast<unsigned char>(b[2]) |
+                               static_cast<unsigned char>(b[3]) << 8);
+}
+
+TEST(NtxChanges, AnOpenSeesAnotherOpensChangesAndTheCounterMovesWithEach) {
+  TempDir dir;
+  const auto file = dir / "TWO.NTX";
+  std::mt19937 rng(8);
+  Model model;
+  for (uint32_t r = 1; r <= 300; ++r) model.keys[r] = random_key(rng);
+  auto reader = build_from(file, model);
+  ASSERT_TRUE(reader);
+  expect_found(*reader, model);  // the reader now holds pages
+  auto writer = NtxIndex::open(file);
+  ASSERT_TRUE(writer.is_ok());
+  uint16_t counter = update_counter(file);
+  uint32_t next_recno = 301;
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_TRUE(change(rng, model, next_recno, writer->get()).is_ok());
+    const uint16_t now = update_counter(file);
+    // A key change is a removal and an insertion: one or two steps.
+    ASSERT_TRUE(now == static_cast<uint16_t>(counter + 1) || now == static_cast<uint16_t>(counter + 2));
+    counter = now;
+  }
+  expect_found(*reader, model);
+  // An insertion that adds nothing leaves the counter alone.
+  const auto& [recno, key] = *model.keys.begin();
+  ASSERT_TRUE(reader->insert({key, recno}).is_ok());
+  EXPECT_EQ(update_counter(file), counter);
+  expect_sound(file, model);
+}
+
 TEST(NtxChanges, TwoStationsChangeOneIndex) {
   TempDir dir;
   const auto file = dir / "SHARED.NTX";
