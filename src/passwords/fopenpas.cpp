@@ -70,6 +70,17 @@ void create_table(Program& program, const std::string& directory, const std::str
   }
   tables.close();
 
+  // The table is made under another name, so a directory it cannot be made
+  // in is reported under the table's own name, as its creation would be.
+  while (access(p.paths.host(table).parent_path().c_str(), W_OK | X_OK) != 0) {
+    RuntimeError e;
+    e.kind = ErrorKind::open;
+    e.description = "open error";
+    e.model = "CREATE";
+    e.file = p.paths.full_name(table);
+    e.os_error = errno;
+    if (!answered_true(p.errors.raise(std::move(e)))) return;
+  }
   const std::string building = building_name(directory);
   tables.create_from(building, kPasswordStructureName);
   p.paths.erase(kPasswordStructureName);

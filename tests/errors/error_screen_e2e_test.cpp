@@ -58,8 +58,9 @@ TEST(ErrorScreenEndToEnd, AMissingModuleDirectoryEndsTheProgramThroughTheErrorSc
   EXPECT_NE(screen.find("Creating Error File: VARNERR.TXT"), std::string::npos) << screen;
   const std::string shown = row_from(screen, "Error: Proc ");
   EXPECT_EQ(shown.rfind("Error: Proc FOPENPAS line ", 0), 0u) << screen;
-  EXPECT_NE(shown.find(", open error \\VARNX\\"), std::string::npos) << screen;
-  EXPECT_EQ(shown.substr(shown.size() - 4), " (2)") << screen;
+  const std::string tail = ", open error \\VARNX\\VARNPAS.CFG (2)";
+  ASSERT_GT(shown.size(), tail.size());
+  EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << screen;
 
   const std::string log = testing::read_bytes(t.directory() / "VARNERR.TXT");
   EXPECT_TRUE(starts_with_date_and_time(log)) << log;
