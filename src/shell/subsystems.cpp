@@ -1,5 +1,6 @@
 #include "shell/subsystems.h"
 
+#include "help/varnhelp.h"
 #include "mouse/mouse_adapter.h"
 #include "passwords/fopenpas.h"
 #include "passwords/pasedit.h"
@@ -11,6 +12,7 @@ void wire_subsystems(Program& program) {
   program.subsystems.PASEDIT = PASEDIT;
   program.subsystems.M_SET_ON = M_SET_ON;
   program.subsystems.M_SET_OFF = M_SET_OFF;
+  program.context_help = help_hot_key(program);
 }
 
 }  // namespace varn

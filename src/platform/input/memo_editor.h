@@ -10,7 +10,16 @@
 // answering 0 lets the editor act as without a user function.
 //
 // Stored text keeps the line breaks the user typed (CR LF); word wrap is
-// shown, not stored; soft breaks (0x8D 0x0A) in stored text are wrap points.
+// shown, not stored; soft breaks (0x8D 0x0A) in stored text are wrap points:
+// they are dropped from an edited text (a blank standing in where the break
+// joined two words). Tabs in the text are shown as blanks to the next tab
+// stop; Tab inserts blanks up to it.
+//
+// The user function's answer: 0 the default action, 32 ignore the key, 33
+// insert the key as text, 1-31 act as for that key code instead.
+//
+// Line and column are those of the text as shown: the wrapped line from 1,
+// the column in it from 0.
 #pragma once
 
 #include <functional>
@@ -29,6 +38,9 @@ struct MemoEdit {
   std::function<int(int mode, int line, int column)> user_function;
   int line_length = 0;  // 0: the window's width less one
   int tab_width = 4;
+  // When set, kept up to date while the editor runs: whether anything has
+  // been typed into the text (so that a hot key's procedure can tell).
+  bool* changed = nullptr;
 };
 
 // Returns the edited text (Ctrl W) or the text unchanged (Esc).

@@ -1,0 +1,396 @@
+#include "help/showdoc.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "help/chapter_list.h"
+#include "platform/input/form.h"
+#include "platform/input/option_box.h"
+#include "platform/keyboard/key_codes.h"
+#include "screen/screen_utilities.h"
+
+namespace varn {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kBlock = 512;
+constexpr int kOverlap = 80;
+constexpr int kContentsRead = 8000;
+// From the end of the window in which TABLE OF CONTENTS was found back to 78
+// bytes past its start.
+constexpr int kContentsBack = 434;
+constexpr int kFindWidth = 30;
+// A page is filled while the cursor stands above these rows.
+constexpr int kFirstScreenRows = 7;
+constexpr int kHomeRows = 8;
+// A block of carriage returns never moves the cursor down: filling a page
+// stops after this many blocks all the same.
+constexpr int kMostFillBlocks = 25;
+
+constexpr std::string_view kKeyBar = " Esc (Exit)   F1 (Help)   F5 (Find)   PgUp/PgDn";
+constexpr std::string_view kEndMessage = " End or Beginning of File! ";
+
+constexpr std::array<unsigned char, 256> kUpper = [] {
+  std::array<unsigned char, 256> t{};
+  for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - 32 : i);
+  return t;
+}();
+
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string right_trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// A text searched for in 512-byte windows without regard to case.
+class WindowSearch {
+ public:
+  explicit WindowSearch(std::string_view text)
+      : needle_(upper_ascii(text)), searcher_(needle_.begin(), needle_.end()) {}
+
+  bool in(const char* window, size_t size) const {
+    if (needle_.empty() || needle_.size() > size) return needle_.empty();
+    std::array<char, kBlock> upper;
+    const size_t n = std::min(size, upper.size());
+    for (size_t i = 0; i < n; ++i)
+      upper[i] = static_cast<char>(kUpper[static_cast<unsigned char>(window[i])]);
+    return std::search(upper.begin(), upper.begin() + static_cast<std::ptrdiff_t>(n), searcher_) !=
+           upper.begin() + static_cast<std::ptrdiff_t>(n);
+  }
+
+ private:
+  std::string needle_;
+  std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher_;
+};
+
+class Viewer {
+ public:
+  Viewer(Program& program, HelpCall& call)
+      : program_(program), p_(program.platform), call_(call), buffer_(kBlock, ' ') {}
+
+  void run() {
+    const Screen::Saved whole = p_.screen.save_all();
+    p_.keyboard.bind(key::kF1, nullptr);
+    std::fill(buffer_.begin(), buffer_.end(), ' ');
+    p_.screen.set_cursor_visible(false);
+    program_.colour(program_.colours.CYAN);
+    fresh_page();
+    find_text_.clear();
+
+    const std::string document = right_trimmed(program_.D_MODULE) + ".DOC";
+    if (p_.paths.exists(document)) {
+      // For reading only: a manual installed read-only is shown all the same.
+      handle_ = p_.files.open(document, LowFiles::read_only);
+      p_.files.seek(handle_, 0);
+      view();
+      p_.files.close(handle_);
+    }
+
+    p_.screen.restore(whole);
+    p_.keyboard.queue({key::kLeft, key::kRight});
+    program_.colour(program_.colours.WHITE);
+    p_.screen.set_cursor_visible(true);
+    p_.keyboard.bind(key::kF1, showdoc_hot_key(program_, call_));
+    // An empty stored note with nothing typed: the editor has nothing to
+    // keep, and ends without saving. Typed text is never thrown away.
+    if (!call_.note_typed && empty_text(stored_note())) p_.keyboard.queue({key::kEscape});
+  }
+
+ private:
+  void view() {
+    int64_t n = read_block();
+    for (int i = 0; n == kBlock && p_.screen.row() < kFirstScreenRows && i < kMostFillBlocks; ++i) {
+      show_block();
+      n = read_block();
+    }
+    show_block();
+
+    for (;;) {
+      if (read_block() < kBlock) {
+        fresh_page();
+        write_buffer();
+        program_.colour(program_.colours.BINVERSE2);
+        p_.screen.console_out(kEndMessage);
+        program_.colour(program_.colours.CYAN);
+        remember_and_draw_key_bar();
+      } else {
+        show_block();
+      }
+
+      const int key = p_.keyboard.inkey(300s);
+      switch (key) {
+        case key::kHome:
+          p_.files.seek(handle_, 0);
+          fresh_page();
+          fill_page(kHomeRows);
+          break;
+        case key::kEnd:
+          p_.files.seek(handle_, -kBlock, LowFiles::from_end);
+          fresh_page();
+          p_.keyboard.queue({key::kEnter});
+          break;
+        case key::kPgUp:
+          p_.files.seek(handle_, -4 * kBlock, LowFiles::from_current);
+          fresh_page();
+          fill_page(kFirstScreenRows);
+          break;
+        case key::kF1: key_summary(); break;
+        case key::kF5:
+          if (!panel()) return;
+          break;
+        case key::kEscape:
+        case 0: return;
+        default: break;
+      }
+    }
+  }
+
+  // Reads the next block into the buffer; the bytes not delivered keep what
+  // they held.
+  int64_t read_block() { return p_.files.read(handle_, buffer_.data(), kBlock); }
+
+  int64_t position() { return p_.files.seek(handle_, 0, LowFiles::from_current); }
+
+  void fill_page(int rows) {
+    for (int i = 0; p_.screen.row() < rows && i < kMostFillBlocks; ++i) {
+      read_block();
+      show_block();
+    }
+  }
+
+  void write_buffer() { write_text(buffer_); }
+
+  void write_text(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+      if (c == '\t') out.append(8, ' ');
+      else out += c;
+    }
+    p_.screen.console_out(out);
+  }
+
+  void show_block() {
+    write_buffer();
+    remember_and_draw_key_bar();
+  }
+
+  void remember_and_draw_key_bar() {
+    rrow_ = p_.screen.row();
+    ccol_ = p_.screen.col();
+    draw_key_bar();
+  }
+
+  void draw_key_bar() {
+    program_.colour(program_.colours.INVERSE1);
+    p_.screen.clear({0, 0, 0, 79});
+    p_.screen.say(0, 0, kKeyBar);
+    p_.screen.move_cursor(rrow_, ccol_);
+    program_.colour(program_.colours.CYAN);
+  }
+
+  void fresh_page() {
+    p_.screen.clear_all();
+    p_.screen.clear({1, 0, 1, 79});
+    p_.screen.move_cursor(1, 0);
+  }
+
+  std::string stored_note() {
+    if (!p_.tables.used() || p_.tables.field_index("HELP_NOTE") < 0) return "";
+    const Value note = p_.tables.get("HELP_NOTE");
+    return is_text(note) ? std::get<std::string>(note) : "";
+  }
+
+  void key_summary() {
+    const Rect region{6, 2, 22, 77};
+    const Screen::Saved under = p_.screen.save(region);
+    const int row = p_.screen.row(), col = p_.screen.col();
+    const ColourVariables& c = program_.colours;
+    program_.colour(c.INVERSE1);
+    p_.screen.clear(region);
+    p_.screen.frame(region, FrameStyle::double_line);
+    p_.screen.set_cursor_visible(true);
+    const std::string module = trimmed(program_.D_MODULE);
+    struct Line {
+      int row, col;
+      const std::string* colour;
+      std::string text;
+    };
+    const Line lines[] = {
+        {7, 5, &c.INVERSE1, "While viewing the document for " + module + " the keyboard is configured"},
+        {8, 5, &c.INVERSE1, "as followed:"},
+        {10, 11, &c.INVERSE1, "Esc        Exit"},
+        {11, 11, &c.INVERSE1, "F5         Find a string. This search is not case sensitive"},
+        {12, 11, &c.INVERSE1, "           Examples:"},
+        {15, 11, &c.INVERSE1, "Home       Return to the beginning of the document"},
+        {16, 11, &c.INVERSE1, "End        Go to the bottom of the document"},
+        {17, 11, &c.INVERSE1, "PgUp       Page up "},
+        {19, 11, &c.INVERSE1, "Any other key moves acts like PgDn (page down)"},
+        {10, 11, &c.INVERSE, "Esc"},
+        {11, 11, &c.INVERSE, "F5"},
+        {15, 11, &c.INVERSE, "Home"},
+        {16, 11, &c.INVERSE, "End"},
+        {17, 11, &c.INVERSE, "PgUp"},
+        {12, 36, &c.INVERSE, "PAGE: 50"},
+        {13, 36, &c.INVERSE, "INTRODUCTION"},
+        {14, 36, &c.INVERSE, "REPORTS"},
+    };
+    for (const Line& l : lines) {
+      program_.colour(*l.colour);
+      p_.screen.say(l.row, l.col, l.text);
+    }
+    program_.colour(c.BINVERSE);
+    CENTER1(program_, "Press any key to continue...", 21);
+    p_.keyboard.inkey(30s);
+    program_.colour(c.CYAN);
+    p_.screen.restore(under);
+    p_.screen.move_cursor(row, col);
+  }
+
+  // The F5 panel. Returns false when the viewer is to close.
+  bool panel() {
+    const Rect region{3, 0, 21, 79};
+    const Screen::Saved under = p_.screen.save(region);
+    program_.colour(program_.colours.BLUE);
+    p_.screen.clear({3, 7, 21, 72});
+    p_.screen.frame({3, 7, 21, 72}, FrameStyle::double_line);
+    program_.colour(program_.colours.INVERSE);
+    CENTER1(program_, "[ Select Chapter or Find A String ]", 3);
+
+    xh_ = position();
+    p_.files.seek(handle_, 0);
+    program_.colour(program_.colours.RBLINK);
+    p_.screen.say(8, 35, "Standby!");
+    std::fill(buffer_.begin(), buffer_.end(), ' ');
+    if (!call_.CC_HELP) build_chapter_list();
+
+    p_.screen.say(8, 35, std::string(8, ' '));
+    p_.files.seek(handle_, 0);
+    p_.screen.set_cursor_visible(false);
+    program_.colour(program_.colours.WHITE);
+    OptionBox box;
+    box.rect = {4, 9, 20, 70};
+    box.items = offered_chapters(call_.ARRHELP);
+    const int choice = achoice(p_, box);
+    program_.colour(program_.colours.CYAN);
+
+    if (choice == 0) {
+      p_.screen.restore(under);
+      return false;
+    }
+    if (choice == 1) {
+      find_text_.resize(kFindWidth, ' ');
+      p_.screen.set_cursor_visible(true);
+      p_.screen.say(4, 5, std::string(72, ' '));
+      p_.screen.say(4, 5, "Find String: ");
+      std::vector<FormField> fields(1);
+      fields[0].row = 4;
+      fields[0].col = 18;
+      fields[0].value = &find_text_;
+      fields[0].picture = "@!";
+      fields[0].variable = "BUFFER1";
+      read_form(p_, fields, "SHOWDOC");
+      p_.files.seek(handle_, xh_);
+    } else {
+      find_text_ = "\xFE " + box.items[static_cast<size_t>(choice - 1)];
+    }
+
+    std::fill(buffer_.begin(), buffer_.end(), ' ');
+    p_.screen.set_cursor_visible(false);
+    program_.colour(program_.colours.CYAN);
+    p_.screen.restore(under);
+    find_text_ = trimmed(find_text_);
+    p_.screen.move_cursor(rrow_, ccol_);
+    if (p_.keyboard.last_key() != key::kEscape && !find_text_.empty()) search();
+    return true;
+  }
+
+  void build_chapter_list() {
+    call_.CC_HELP = true;
+    find_text_ = std::string(kTableOfContents);
+    const WindowSearch contents(kTableOfContents);
+    int64_t n = read_block();
+    while (n == kBlock && !contents.in(buffer_.data(), buffer_.size())) {
+      p_.files.seek(handle_, -kOverlap, LowFiles::from_current);
+      n = read_block();
+    }
+    p_.files.seek(handle_, -kContentsBack, LowFiles::from_current);
+    std::string text(kContentsRead, ' ');
+    p_.files.read(handle_, text.data(), kContentsRead);
+    call_.ARRHELP = chapter_list(text);
+  }
+
+  void search() {
+    const Rect region{12, 35, 14, 46};
+    const Screen::Saved under = p_.screen.save(region);
+    program_.colour(program_.colours.BINVERSE2);
+    p_.screen.clear(region);
+    p_.screen.frame(region, FrameStyle::double_line);
+    p_.screen.say(13, 36, "Searching!");
+    program_.colour(program_.colours.CYAN);
+
+    const WindowSearch wanted(find_text_);
+    auto found = [&] { return wanted.in(buffer_.data(), buffer_.size()); };
+    int64_t n = read_block();
+    while (n == kBlock && !found()) {
+      p_.files.seek(handle_, -kOverlap, LowFiles::from_current);
+      n = read_block();
+    }
+    if (!found()) {
+      p_.files.seek(handle_, 0);
+      int64_t at = 0;
+      n = read_block();
+      while (n == kBlock && !found() && at < xh_) {
+        at = p_.files.seek(handle_, -kOverlap, LowFiles::from_current);
+        n = read_block();
+      }
+    }
+    if (!found()) {
+      p_.screen.restore(under);
+      p_.files.seek(handle_, xh_);
+      return;
+    }
+    p_.screen.clear_all();
+    draw_key_bar();
+    p_.screen.clear({1, 0, 1, 79});
+    p_.screen.move_cursor(1, 0);
+    write_buffer();
+  }
+
+  Program& program_;
+  Platform& p_;
+  HelpCall& call_;
+  int handle_ = -1;
+  std::string buffer_;     // the read buffer: one block
+  std::string find_text_;  // the text searched for
+  int64_t xh_ = 0;         // the reading position when F5 was pressed
+  int rrow_ = 1, ccol_ = 0;
+};
+
+}  // namespace
+
+bool empty_text(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+Keyboard::HotKey showdoc_hot_key(Program& program, HelpCall& call) {
+  return [&program, &call](const WaitState&) { SHOWDOC(program, call); };
+}
+
+void SHOWDOC(Program& program, HelpCall& call) {
+  Routine routine(program.platform.routines, "SHOWDOC");
+  Viewer(program, call).run();
+}
+
+}  // namespace varn

@@ -1,0 +1,38 @@
+// SHOWDOC: the manual viewer, run by F1 from the note editor of the context
+// help. It shows the module's manual (D_MODULE + ".DOC" in the current
+// directory) on the full screen as running console text, 512-byte blocks at
+// a time (tabs as eight blanks), under a key bar on row 0.
+//
+// Keys: Home (the start), End (the last 512 bytes), PgUp (back 2048 bytes),
+// F1 (the viewer's key summary), F5 (a panel with the chapter menu, built
+// once per help call from the manual's TABLE OF CONTENTS, and a find field;
+// the search is not case sensitive, from the reading position to the end and
+// then from the start), Esc or 300 seconds without a key (close); any other
+// key pages on.
+//
+// The manual is opened for reading only, and never more of it is held than
+// one 512-byte block (8000 bytes while the chapter list is built). Every byte
+// reaches the terminal through the glyph table.
+//
+// Closing restores the screen, F1 (bound to the viewer again) and queues
+// Left and Right for the note editor; when the stored note is empty and
+// nothing was typed into the editor, it queues Esc instead, so the editor
+// ends without saving.
+#pragma once
+
+#include "help/help_call.h"
+#include "shell/program.h"
+
+namespace varn {
+
+// Pre: the help table is the selected table and stands on the note's record.
+void SHOWDOC(Program& program, HelpCall& call);
+
+// The hot-key procedure that runs SHOWDOC for this help call. Both must
+// outlive it.
+Keyboard::HotKey showdoc_hot_key(Program& program, HelpCall& call);
+
+// True iff the text holds nothing but blanks, tabs, CR and LF (an empty note).
+bool empty_text(const std::string& text);
+
+}  // namespace varn

@@ -1,0 +1,222 @@
+#include "help/varnhelp.h"
+
+#include <chrono>
+
+#include "help/help_call.h"
+#include "help/key_summaries.h"
+#include "help/showdoc.h"
+#include "passwords/cindex.h"
+#include "passwords/use_net.h"
+#include "platform/input/memo_editor.h"
+#include "platform/keyboard/key_codes.h"
+#include "screen/screen_utilities.h"
+
+namespace varn {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kHelpArea = 9;
+constexpr const char* kHomeTable = "\\VARN\\VARNHELP";
+constexpr const char* kLocalTable = "VARNHELP";
+constexpr const char* kHelpIndexKey = "MODULE+CALLPRG+HELPVAR";
+constexpr Rect kCallerRows{1, 0, 24, 79};
+constexpr Rect kWindow{1, 0, 23, 79};
+
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// What the help found the caller with, given back on every way out.
+struct CallerState {
+  int row = 0, col = 0;       // RRO, RCO
+  Screen::Saved rows;         // HELPSC
+  ColourSetting colour;       // HELPCO
+  int area = 1;               // XHELP
+};
+
+// Asks for the current record's lock until it is granted, without a message.
+void lock_record(Platform& p) {
+  while (!p.tables.rlock()) p.clock.sleep_until(p.clock.now() + 1ms);
+}
+
+void leave(Program& program, const CallerState& caller) {
+  Platform& p = program.platform;
+  p.tables.select(kHelpArea);
+  if (p.tables.used()) p.tables.close();
+  p.tables.select(caller.area);
+  p.screen.restore(caller.rows);
+  p.keyboard.bind(key::kF1, help_hot_key(program));
+  p.screen.set_colour(caller.colour);
+  p.screen.move_cursor(caller.row, caller.col);
+}
+
+// The record of a new context cannot be added while another station holds
+// the lock of the record it would become: rather than write the key into
+// whatever record the pointer stands on, the help call gives up.
+void say_busy(Program& program) {
+  Platform& p = program.platform;
+  program.colour(program.colours.INVERSE1);
+  p.screen.say(24, 0, std::string(80, ' '));
+  p.screen.say(24, 1, "The help table is in use at another station: the note cannot be added now.");
+  TTONE(program, 1033, 2);
+  p.keyboard.inkey(10s);
+}
+
+}  // namespace
+
+std::string help_key(const std::string& module, const std::string& routine,
+                     const std::string& variable) {
+  return PAD(module, 10) + PAD(routine, 10) + PAD(variable, 10);
+}
+
+Keyboard::HotKey help_hot_key(Program& program) {
+  return [&program](const WaitState& wait) {
+    VARNHELP(program, wait.routine, wait.line, wait.variable);
+  };
+}
+
+int HELP_UDF(Program& program, int /*mode*/, int line, int column) {
+  Routine routine(program.platform.routines, "HELP_UDF");
+  program.colour(program.colours.INVERSE2);
+  program.platform.screen.say(22, 68, PAD(std::to_string(line) + "/" + std::to_string(column), 10));
+  program.colour(program.colours.WHITE);
+  return 0;
+}
+
+void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
+              const std::string& variable) {
+  Routine routine(program.platform.routines, "VARNHELP");
+  Platform& p = program.platform;
+  Screen& s = p.screen;
+
+  p.keyboard.bind(key::kF1, nullptr);
+  CallerState caller;
+  caller.row = s.row();
+  caller.col = s.col();
+  caller.rows = s.save(kCallerRows);
+  caller.colour = s.colour();
+
+  program.colour(program.colours.BLUE);
+  s.clear({24, 0, 24, 79});
+  s.clear(kWindow);
+  s.frame(kWindow, FrameStyle::single);
+  program.colour(program.colours.INVERSE);
+  CENTER1(program,
+          "[ " + trimmed(program.D_MODULE) + " HELP     Program:" + routine_name + "   Variable: " +
+              variable + " ]",
+          1);
+  program.colour(program.colours.CYAN);
+
+  if (const auto& summary = key_summary_for(routine_name); !summary.empty()) {
+    show_key_summary(program, summary);
+    p.keyboard.inkey(90s);
+  }
+
+  caller.area = p.tables.selected();
+  if (!p.paths.exists(std::string(kHomeTable) + ".DBF") &&
+      !p.paths.exists(std::string(kLocalTable) + ".DBF")) {
+    leave(program, caller);
+    return;
+  }
+
+  p.tables.select(kHelpArea);
+  std::string table = kHomeTable;
+  if (!USE_NET(program, table, false, 5)) {
+    table = kLocalTable;
+    if (!USE_NET(program, table, false, 5)) {
+      leave(program, caller);
+      return;
+    }
+  }
+
+  register_index_functions(program);
+  if (p.paths.exists(table + ".NTX")) {
+    p.tables.set_index(table + ".NTX");
+  } else {
+    CINDEX(program, table, table, kHelpIndexKey);
+    p.tables.set_index(table + ".NTX");
+  }
+
+  const std::string key = help_key(program.D_MODULE, routine_name, variable);
+  std::string HELPNTS;
+  if (!p.tables.seek(key)) {
+    if (!p.tables.append_blank()) {
+      say_busy(program);
+      leave(program, caller);
+      return;
+    }
+    lock_record(p);
+    p.tables.put("MODULE", key.substr(0, 10));
+    p.tables.put("CALLPRG", key.substr(10, 10));
+    p.tables.put("HELPVAR", key.substr(20, 10));
+    p.tables.unlock();
+  } else {
+    const Value note = p.tables.get("HELP_NOTE");
+    if (is_text(note)) HELPNTS = std::get<std::string>(note);
+  }
+
+  s.set_cursor_visible(false);
+  program.colour(program.colours.BLUE);
+  s.clear(kWindow);
+  s.frame(kWindow, FrameStyle::single);
+  s.say(21, 0, "\xC3" + std::string(78, '\xC4') + "\xB4");
+  program.colour(program.colours.INVERSE);
+  const Value callprg = p.tables.get("CALLPRG");
+  CENTER1(program,
+          "[ VARN HELP    Called by Program: " +
+              PAD(is_text(callprg) ? std::get<std::string>(callprg) : "", 10) + "   Variable: " +
+              variable + " ]",
+          1);
+  program.colour(program.colours.INVERSE2);
+  s.say(22, 1, std::string(78, ' '));
+  s.say(22, 5, "Esc  (Exit)   Ctrl W (Save Changes)   F1 (Read Manual)");
+
+  const Value stored = p.tables.get("HELP_NOTE");
+  if (empty_text(is_text(stored) ? std::get<std::string>(stored) : "")) {
+    program.colour(program.colours.INVERSE1);
+    s.clear({10, 12, 18, 69});
+    s.frame({10, 12, 18, 69}, FrameStyle::double_line);
+    s.say(11, 17, "No Online Help Messages Exist for this prompt...");
+    s.say(13, 17, "You can type in any help message you wish, or");
+    s.say(14, 17, "press  F1  to view the document for " + program.D_MODULE + ".");
+    program.colour(program.colours.BINVERSE);
+    s.say(17, 17, "          Press any key to continue...");
+    if (p.keyboard.inkey(10s) == key::kF1) p.keyboard.queue({key::kF1});
+  }
+
+  HelpCall call;
+  program.colour(program.colours.WHITE);
+  s.set_cursor_visible(true);
+  p.keyboard.bind(key::kF1, showdoc_hot_key(program, call));
+  call.CC_HELP = false;
+  MemoEdit edit;
+  edit.text = HELPNTS;
+  edit.rect = {2, 1, 20, 78};
+  edit.editable = true;
+  edit.user_function = [&program](int mode, int line, int column) {
+    return HELP_UDF(program, mode, line, column);
+  };
+  edit.tab_width = 4;
+  edit.changed = &call.note_typed;
+  HELPNTS = memoedit(p, edit);
+
+  p.keyboard.bind(key::kF1, nullptr);
+
+  if (p.keyboard.last_key() != key::kEscape) {
+    lock_record(p);
+    p.tables.put("HELP_NOTE", HELPNTS);
+    p.tables.put("LASTDATE", p.clock.local().date);
+    p.tables.put("LASTUSER", program.signed_in_user.empty() ? program.last_signed_in_user
+                                                            : program.signed_in_user);
+    p.tables.unlock();
+    p.tables.commit();
+  }
+
+  leave(program, caller);
+}
+
+}  // namespace varn

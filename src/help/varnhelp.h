@@ -1,0 +1,38 @@
+// VARNHELP: the context help that F1 runs in every wait state once the
+// password browser has bound it. It shows a key summary for the standard
+// input screens, then the note the suite's shared help table VARNHELP.DBF
+// (in \VARN\, else the current directory; work area 9) holds for the help
+// key, and lets the user type or change it in the note editor, in which F1
+// opens the manual (SHOWDOC). The first F1 in a new context adds the
+// context's record. The caller's screen rows 1-24, colour, cursor position
+// and work area come back as they were; row 0 is never touched.
+//
+// HELP_UDF is the note editor's user function: it keeps the line/column
+// indicator at row 22, column 68 up to date.
+#pragma once
+
+#include <string>
+
+#include "platform/keyboard/keyboard.h"
+#include "shell/program.h"
+
+namespace varn {
+
+// routine and variable: the wait state's (variable empty when none); line
+// is not used.
+void VARNHELP(Program& program, const std::string& routine, int line, const std::string& variable);
+
+// The hot-key procedure that runs VARNHELP with the wait state's values.
+// Program must outlive it.
+Keyboard::HotKey help_hot_key(Program& program);
+
+// Writes line "/" column, blank-padded or cut to 10, at row 22, column 68 in
+// INVERSE2; leaves the colour WHITE. Answers 0.
+int HELP_UDF(Program& program, int mode, int line, int column);
+
+// The 30-character help key: module, routine and variable, each blank-padded
+// or cut to 10.
+std::string help_key(const std::string& module, const std::string& routine,
+                     const std::string& variable);
+
+}  // namespace varn

@@ -1,0 +1,137 @@
+#include "passwords/cindex.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "platform/errors/arithmetic.h"
+
+namespace varn {
+
+namespace {
+
+constexpr Rect kBox{9, 17, 17, 76};
+constexpr Rect kBarFrame{13, 20, 15, 71};
+constexpr int kBarRow = 14;
+constexpr int kBarColumn = 21;
+constexpr int kBarCells = 50;
+// The patch: ten zero bytes from the end of the caller's key in the stored
+// expression, which starts at this offset of the index file.
+constexpr int kExpressionOffset = 22;
+constexpr std::string_view kSuffixZeros("\0\0\0\0\0\0\0\0\0\0", 10);
+
+const std::string kBlocks(kBarCells, '\xDB');
+const std::string kShades(kBarCells, '\xB2');
+
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The scale under the bar: "0 ─ 10 ─ 20 ─ ... 90 ─ 100 %".
+std::string scale() {
+  std::string s;
+  for (int n = 0; n <= 100; n += 10) s += std::to_string(n) + (n < 100 ? " \xC4 " : " %");
+  return s;
+}
+
+void draw_bar(Program& program) {
+  Platform& p = program.platform;
+  const uint32_t recno = p.tables.recno();
+  const uint32_t count = p.tables.reccount();
+  if (recno <= count) {
+    const Value share = divide(p.errors, static_cast<double>(recno), static_cast<double>(count));
+    int cells = is_number(share) ? static_cast<int>(std::floor(std::get<double>(share) * kBarCells)) : 0;
+    cells = std::max(0, std::min(cells, kBarCells));
+    p.screen.say(kBarRow, kBarColumn, std::string_view(kBlocks).substr(0, static_cast<size_t>(cells)));
+  } else if (count == 0) {
+    p.screen.say(kBarRow, kBarColumn, kShades);
+  } else {
+    p.screen.say(kBarRow, kBarColumn, "");
+  }
+}
+
+}  // namespace
+
+std::string record_count_text(uint32_t count) {
+  std::string digits = std::to_string(count);
+  if (digits.size() > 9) return std::string(11, '*');
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string FCINDEX(Program& program) {
+  draw_bar(program);
+  return "";
+}
+
+double FNINDEX(Program& program) {
+  draw_bar(program);
+  return 0;
+}
+
+void register_index_functions(Program& program) {
+  program.platform.tables.register_function("FCINDEX",
+                                            [&program] { return Value(FCINDEX(program)); });
+  program.platform.tables.register_function("FNINDEX",
+                                            [&program] { return Value(FNINDEX(program)); });
+}
+
+bool CINDEX(Program& program, const std::string& table, const std::string& index,
+            const std::string& key) {
+  Routine routine(program.platform.routines, "CINDEX");
+  Platform& p = program.platform;
+  register_index_functions(program);
+
+  const Screen::Saved under = p.screen.save(kBox);
+  const std::string index_name = index.find('.') == std::string::npos ? index + ".NTX" : index;
+  const int64_t patch_at = static_cast<int64_t>(key.size()) + kExpressionOffset;
+
+  std::string suffix;
+  switch (p.tables.expression_type(key)) {
+    case 'C':
+    case 'M': suffix = "+FCINDEX()"; break;
+    case 'N': suffix = "+FNINDEX()"; break;
+    default: break;
+  }
+
+  p.tables.use(table, false);
+
+  program.colour(program.colours.BLUE);
+  p.screen.clear(kBox);
+  p.screen.frame(kBox, FrameStyle::single);
+  program.colour(program.colours.YELLOW);
+  p.screen.say(10, 20, "    Database Name: ");
+  p.screen.say(11, 20, "       Index Name: ");
+  p.screen.say(12, 20, "Number of Records: ");
+  program.colour(program.colours.WHITE);
+  p.screen.say(10, 39, trimmed(table) + ".DBF");
+  p.screen.say(11, 39, trimmed(index_name));
+  p.screen.say(12, 39, record_count_text(p.tables.reccount()));
+
+  program.colour(program.colours.CYAN);
+  p.screen.clear(kBarFrame);
+  p.screen.frame(kBarFrame, FrameStyle::single);
+  p.screen.say(16, 20, scale());
+
+  program.colour(program.colours.RED);
+  p.tables.index_on(key + suffix, index_name);
+  p.tables.close_indexes();
+
+  bool patched = false;
+  const int handle = p.files.open(index_name, LowFiles::read_write);
+  if (handle >= 0) {
+    p.files.seek(handle, patch_at);
+    patched = p.files.write(handle, kSuffixZeros) == static_cast<int64_t>(kSuffixZeros.size());
+    p.files.close(handle);
+  }
+
+  p.screen.restore(under);
+  return patched;
+}
+
+}  // namespace varn

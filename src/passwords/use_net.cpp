@@ -1,0 +1,51 @@
+#include "passwords/use_net.h"
+
+#include <chrono>
+
+#include "screen/screen_utilities.h"
+
+namespace varn {
+
+namespace {
+
+constexpr Rect kNotice{13, 1, 16, 78};
+constexpr auto kNoticeWait = std::chrono::seconds(2);
+
+}  // namespace
+
+bool USE_NET(Program& program, const std::string& table, std::optional<bool> exclusive,
+             std::optional<int> attempts) {
+  Routine routine(program.platform.routines, "USE_NET");
+  Platform& p = program.platform;
+  const bool exclusively = exclusive.value_or(false);
+  int left = attempts.value_or(5);
+
+  if (!p.paths.exists(table) && !p.paths.exists(table + ".DBF")) return false;
+  const bool unlimited = left == 0;
+
+  while (unlimited || left > 0) {
+    p.tables.use(table, exclusively);
+    // A refusal by another station is the one outcome tried again; an open
+    // that failed otherwise has been through the error procedures.
+    if (!p.tables.neterr()) return p.tables.used();
+
+    const ColourSetting colour = p.screen.colour();
+    program.colour(program.colours.RED);
+    const Screen::Saved under = p.screen.save(kNotice);
+    p.screen.clear(kNotice);
+    p.screen.frame(kNotice, FrameStyle::single);
+    program.colour(program.colours.RBLINK);
+    p.screen.say(14, 12, "Trying to LOCK File: " + table);
+    p.screen.say(15, 12, "Count Down: " + std::to_string(left));
+    TTONE(program, 2033, 1);
+    TTONE(program, 1033, 1);
+    TTONE(program, 4033, 1);
+    p.keyboard.inkey(kNoticeWait);
+    p.screen.set_colour(colour);
+    p.screen.restore(under);
+    --left;
+  }
+  return false;
+}
+
+}  // namespace varn
