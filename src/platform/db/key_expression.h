@@ -29,6 +29,8 @@ class KeyExpression {
 
   // Parses text against the table's fields and the registered functions.
   // Failure: invalid Status whose message is the offending name or text.
+  // Pre: functions outlives the expression and keeps the entries it names
+  // (an entry may be given a new function; it is called through the map).
   static Result<KeyExpression> parse(std::string_view text, const std::vector<FieldLayout>& fields,
                                      const Functions& functions);
 

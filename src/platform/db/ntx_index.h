@@ -7,6 +7,11 @@
 // the tree: next() and prev() find the neighbour of a pair afresh.
 // Every read of a path and every change takes the index lock, reads the
 // header again and drops cached pages when the update counter moved.
+//
+// Failures: corruption for a file whose header or pages are inconsistent
+// (the caller raises "index file corrupted"); walks are bounded by the file's
+// size, so a damaged file never hangs them. io_error for the system.
+// Not for use from more than one thread at once.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +44,11 @@ class NtxIndex {
   using KeySource = std::function<bool(std::string& key, uint32_t& recno)>;
 
   // Builds a new index file from all keys at once (sorted bulk build), written
-  // under a temporary name and renamed into place.
+  // under a temporary name and renamed into place. Keys are blank-padded or
+  // cut to key_size. Memory stays bounded (a few MB) however many keys come:
+  // sorted runs go to anonymous temporary files in the index's directory.
+  // In a unique index only the first record of each key is kept.
+  // Pre: 1 <= key_size <= 330, expression at most 255 bytes (else invalid).
   static Result<std::unique_ptr<NtxIndex>> build(const std::filesystem::path& file,
                                                  const Layout& layout, const KeySource& keys);
   // Opens an existing index file; the header is checked (signature, sizes).
@@ -57,7 +66,13 @@ class NtxIndex {
   Result<std::optional<IndexEntry>> next(const IndexEntry& at);
   Result<std::optional<IndexEntry>> prev(const IndexEntry& at);
 
+  // Adds the entry (its key blank-padded or cut to key_size). An entry that
+  // stands already, or in a unique index any entry of the same key, adds
+  // nothing and moves no counter.
+  // Changes are refused (invalid) for signatures other than 3 and 6, and
+  // (io_error) when the file could only be opened for reading.
   Status insert(const IndexEntry& entry);
+  // Removes the entry; not_found when it is not in the index.
   Status remove(const IndexEntry& entry);
   // Flushes written pages to disk (COMMIT).
   Status sync();

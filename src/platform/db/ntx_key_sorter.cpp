@@ -191,7 +191,6 @@ NtxKeySorter::NtxKeySorter(int key_size, std::filesystem::path temp_dir, size_t 
     : key_size_(key_size),
       record_size_(static_cast<size_t>(key_size) + 4),
       temp_dir_(std::move(temp_dir)),
-      run_bytes_(run_bytes),
       run_(make_run(record_size_, run_bytes)) {}
 
 NtxKeySorter::~NtxKeySorter() {

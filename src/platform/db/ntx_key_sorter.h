@@ -45,7 +45,6 @@ class NtxKeySorter {
   int key_size_;
   size_t record_size_;  // key, then the record number big-endian
   std::filesystem::path temp_dir_;
-  size_t run_bytes_;
   std::unique_ptr<Run> run_;
   int fd_ = -1;  // spilled runs, back to back
   std::vector<uint64_t> run_ends_;  // record count at the end of each spilled run

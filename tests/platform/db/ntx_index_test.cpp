@@ -163,6 +163,22 @@ TEST(NtxIndex, StoresTheExpressionAndHeaderFields) {
             1);
 }
 
+TEST(NtxIndex, AStoredExpressionCutBackByZeroBytesReadsAsThePlainKey) {
+  TempDir dir;
+  const std::string plain = "MODULE+CALLPRG+HELPVAR";
+  auto index = NtxIndex::build(dir / "H.NTX", {plain + "+FCINDEX()", 30, 0, false},
+                               from_list({"A"}));
+  ASSERT_TRUE(index.is_ok());
+  std::string bytes = read_bytes(dir / "H.NTX");
+  EXPECT_EQ(bytes.substr(22, plain.size() + 11), plain + "+FCINDEX()" + '\0');
+  bytes.replace(22 + plain.size(), 10, std::string(10, '\0'));
+  varn::testing::write_bytes(dir / "H.NTX", bytes);
+  auto reopened = NtxIndex::open(dir / "H.NTX");
+  ASSERT_TRUE(reopened.is_ok());
+  EXPECT_EQ((*reopened)->layout().expression, plain);
+  EXPECT_TRUE((*reopened)->seek("A")->has_value());
+}
+
 TEST(NtxIndex, UniqueKeepsTheFirstRecordOfEachKey) {
   TempDir dir;
   auto index = build(dir / "U.NTX", 3, {"B", "A", "B", "A", "C"}, true);
@@ -186,6 +202,16 @@ TEST(NtxIndex, BuildSpillsToSortedRunsInsideTheDirectory) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator()),
             1);
+  // Unique over runs: the first record of each of the 27 keys.
+  for (auto& k : keys) k.replace(3, std::string::npos, 27, ' ');
+  auto unique = build(dir / "URUNS.NTX", 30, keys, true);
+  ASSERT_TRUE(unique);
+  std::vector<IndexEntry> firsts;
+  for (const IndexEntry& e : sorted_entries(keys, 30)) {
+    if (firsts.empty() || firsts.back().key != e.key) firsts.push_back(e);
+  }
+  EXPECT_EQ(firsts.size(), 27u);
+  EXPECT_EQ(walk(*unique), firsts);
 }
 
 }  // namespace
