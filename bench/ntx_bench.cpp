@@ -23,6 +23,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/db/key_expression.h"
@@ -72,22 +73,25 @@ void help_fields(uint32_t r, char* out30) {
   put_name(out30 + 20, 'V', 'A', 'R', static_cast<unsigned>((h >> 32) % 100000));
 }
 
-const std::filesystem::path& work_dir() {
-  static const std::filesystem::path dir = [] {
-    std::string pattern =
-        (std::filesystem::path(VARN_BINARY_DIR) / "ntx-bench-XXXXXX").string();
+// A fresh directory under the build tree for the run's files, removed with
+// them at exit.
+struct WorkDir {
+  std::filesystem::path path;
+  WorkDir() {
+    std::string pattern = (std::filesystem::path(VARN_BINARY_DIR) / "ntx-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return std::filesystem::path(pattern);
-  }();
-  return dir;
-}
-
-struct Cleanup {
-  ~Cleanup() {
-    std::error_code ignored;
-    std::filesystem::remove_all(work_dir(), ignored);
+    path = pattern;
   }
-} cleanup;
+  ~WorkDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+const std::filesystem::path& work_dir() {
+  static const WorkDir dir;
+  return dir.path;
+}
 
 double peak_rss_mb() {
   struct rusage u {};

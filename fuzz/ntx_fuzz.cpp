@@ -9,16 +9,26 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "platform/db/ntx_index.h"
 #include "platform/db/ntx_verifier.h"
 
 namespace {
 
+// The file the bytes are written to, one per process, removed at exit.
+struct Scratch {
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+                               ("ntx_fuzz_" + std::to_string(::getpid()) + ".ntx");
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
 const std::filesystem::path& scratch() {
-  static const std::filesystem::path p =
-      std::filesystem::temp_directory_path() / ("ntx_fuzz_" + std::to_string(::getpid()) + ".ntx");
-  return p;
+  static const Scratch s;
+  return s.path;
 }
 
 }  // namespace
