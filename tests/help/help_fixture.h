@@ -1,0 +1,178 @@
+// A Platform and a Program for the help's tests: a HeadlessTerminal on a
+// FakeClock seen through a witness that keeps the screen the user saw at
+// each key, a recording tone sink, the built-in colour table, the error
+// procedures, a temporary directory as the drive, exclusive opening off as
+// after start-up, and F1 bound to the context help as the password browser
+// leaves it.
+//
+// Keys are scripted a millisecond apart, so that the screen at a key is the
+// one the program showed while it waited for it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "errors/error_procedures.h"
+#include "help/varnhelp.h"
+#include "passwords/password_fixture.h"
+#include "platform/db/work_areas.h"
+
+namespace varn::testing {
+
+using namespace std::chrono_literals;
+
+// A Terminal that shows what the user saw when each key was taken.
+class WitnessTerminal final : public Terminal {
+ public:
+  explicit WitnessTerminal(HeadlessTerminal& inner) : inner_(inner) {}
+  void present(const Screen& screen) override {
+    inner_.present(screen);
+    shown_ = screen;
+  }
+  std::optional<InputEvent> poll(Clock::TimePoint deadline) override {
+    std::optional<InputEvent> event = inner_.poll(deadline);
+    if (event) at_key.push_back(shown_);
+    return event;
+  }
+  bool colour_display() const override { return inner_.colour_display(); }
+  bool mouse_available() const override { return inner_.mouse_available(); }
+  void set_mouse_reporting(bool on) override { inner_.set_mouse_reporting(on); }
+  void bell() override { inner_.bell(); }
+  bool plays_tones() const override { return inner_.plays_tones(); }
+  void tone(int hz, int ms) override { inner_.tone(hz, ms); }
+  bool hangup_requested() const override { return inner_.hangup_requested(); }
+
+  std::vector<Screen> at_key;
+
+ private:
+  HeadlessTerminal& inner_;
+  Screen shown_;
+};
+
+// One record of the help table as the engine reads it.
+struct HelpRecord {
+  std::string module, callprg, helpvar, note, lastdate, lastuser;
+};
+
+inline std::vector<db::FieldSpec> help_fields(int lastuser_width = 30) {
+  using db::FieldType;
+  return {{"MODULE", FieldType::character, 10, 0},   {"CALLPRG", FieldType::character, 10, 0},
+          {"HELPVAR", FieldType::character, 10, 0},  {"HELP_NOTE", FieldType::memo, 10, 0},
+          {"LASTDATE", FieldType::date, 8, 0},       {"LASTUSER", FieldType::character, lastuser_width, 0}};
+}
+
+inline Attribute attribute_of(const std::string& spec) {
+  Screen s;
+  s.set_colour(spec);
+  return s.colour().standard();
+}
+
+class HelpTest : public ::testing::Test {
+ protected:
+  static constexpr int kScratchArea = 200;
+  static constexpr const char* kHome = "\\VARN\\VARNHELP";
+
+  HelpTest()
+      : term(clock), witness(term), platform(witness, clock, tones, settings_on(drive)), program(platform) {
+    tones.screen = &platform.screen;
+    program.colours = colour_table();
+    platform.tables.set_exclusive(false);
+    register_error_procedures(program);
+    program.context_help = help_hot_key(program);
+    platform.keyboard.bind(key::kF1, program.context_help);
+  }
+
+  void type(std::initializer_list<Keys> items) {
+    if (due_ < clock.now()) due_ = clock.now();
+    for (const Keys& item : items)
+      for (int code : item.codes) term.at(due_ += 1ms, code);
+  }
+  // Lets the script's later keys come d after the last one.
+  void pause(Clock::Duration d) {
+    if (due_ < clock.now()) due_ = clock.now();
+    due_ += d;
+  }
+
+  void help(const std::string& routine, const std::string& variable = "") {
+    VARNHELP(program, routine, 0, variable);
+  }
+
+  // The help table (and its directory), empty, without an index.
+  void make_help_table(const std::string& name = kHome,
+                       const std::vector<db::FieldSpec>& fields = help_fields()) {
+    const size_t slash = name.rfind('\\');
+    if (slash != std::string::npos && slash > 0)
+      std::filesystem::create_directories(drive.path() / name.substr(1, slash - 1));
+    platform.tables.create(name, fields);
+  }
+
+  // Runs f with the help table open in a scratch area, then puts the
+  // selected area back.
+  template <typename F>
+  void with_table(const std::string& name, F f) {
+    const int was = platform.tables.selected();
+    platform.tables.select(kScratchArea);
+    platform.tables.use(name, false);
+    f(platform.tables);
+    platform.tables.close();
+    platform.tables.select(was);
+  }
+
+  void add_note(const std::string& routine, const std::string& variable, const std::string& note,
+                const std::string& name = kHome) {
+    with_table(name, [&](db::WorkAreas& t) {
+      ASSERT_TRUE(t.append_blank());
+      t.put("MODULE", std::string("VARNPAS"));
+      t.put("CALLPRG", routine);
+      t.put("HELPVAR", variable);
+      t.put("HELP_NOTE", note);
+      t.unlock();
+    });
+  }
+
+  std::vector<HelpRecord> records(const std::string& name = kHome) {
+    std::vector<HelpRecord> out;
+    with_table(name, [&](db::WorkAreas& t) {
+      for (t.go_top(); !t.eof(); t.skip()) {
+        HelpRecord r;
+        r.module = std::get<std::string>(t.get("MODULE"));
+        r.callprg = std::get<std::string>(t.get("CALLPRG"));
+        r.helpvar = std::get<std::string>(t.get("HELPVAR"));
+        r.note = std::get<std::string>(t.get("HELP_NOTE"));
+        r.lastdate = std::get<Date>(t.get("LASTDATE")).dtos();
+        r.lastuser = std::get<std::string>(t.get("LASTUSER"));
+        out.push_back(r);
+      }
+    });
+    return out;
+  }
+
+  // The screen when the i-th key (from 0) was taken.
+  const Screen& at_key(size_t i) const {
+    static const Screen none;
+    return i < witness.at_key.size() ? witness.at_key[i] : none;
+  }
+  static std::string text(const Screen& s, int row, int col0 = 0, int col1 = 79) {
+    return row_text(s, row, col0, col1);
+  }
+  std::string today() const { return clock.local().date.dtos(); }
+  Attribute attr(std::string ColourVariables::*colour) const { return attribute_of(program.colours.*colour); }
+
+  FakeClock clock;
+  HeadlessTerminal term;
+  WitnessTerminal witness;
+  ToneLog tones;
+  TempDrive drive;
+  Platform platform;
+  Program program;
+
+ private:
+  Clock::TimePoint due_{};
+};
+
+}  // namespace varn::testing
