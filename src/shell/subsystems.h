@@ -1,13 +1,14 @@
 // Connects the main routine to the other subsystems of the program: the
-// password screens (FOPENPAS, PASEDIT) and the mouse adapter (M_SET_ON,
-// M_SET_OFF).
+// password screens (FOPENPAS, PASEDIT), the mouse adapter (M_SET_ON,
+// M_SET_OFF) and the context help that the password browser binds to F1.
 #pragma once
 
 #include "shell/program.h"
 
 namespace varn {
 
-// Sets program.subsystems to the program's own routines.
+// Sets program.subsystems and program.context_help to the program's own
+// routines.
 void wire_subsystems(Program& program);
 
 }  // namespace varn
