@@ -40,8 +40,10 @@ void draw_bar(Program& program) {
   const uint32_t recno = p.tables.recno();
   const uint32_t count = p.tables.reccount();
   if (recno <= count) {
-    const Value share = divide(p.errors, static_cast<double>(recno), static_cast<double>(count));
-    int cells = is_number(share) ? static_cast<int>(std::floor(std::get<double>(share) * kBarCells)) : 0;
+    // recno * 50 / count rather than recno / count * 50: the same whole part
+    // without the rounding of the fraction (58 / 100 * 50 is 28.999...).
+    const Value share = divide(p.errors, static_cast<double>(recno) * kBarCells, static_cast<double>(count));
+    int cells = is_number(share) ? static_cast<int>(std::floor(std::get<double>(share))) : 0;
     cells = std::max(0, std::min(cells, kBarCells));
     p.screen.say(kBarRow, kBarColumn, std::string_view(kBlocks).substr(0, static_cast<size_t>(cells)));
   } else if (count == 0) {

@@ -1,0 +1,250 @@
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "help/help_fixture.h"
+#include "passwords/cindex.h"
+#include "passwords/use_net.h"
+#include "platform/db/lock_layout.h"
+#include "platform/db/ntx_verifier.h"
+#include "support/station.h"
+
+namespace varn::testing {
+namespace {
+
+class UseNetTest : public HelpTest {};
+
+TEST_F(UseNetTest, MissingTableAnswersFalseWithoutNoticeOrTone) {
+  const Screen before = platform.screen;
+  EXPECT_FALSE(USE_NET(program, "\\VARN\\NOSUCH"));
+  EXPECT_FALSE(USE_NET(program, "NOSUCH.DBF", false, 0));
+  EXPECT_TRUE(tones.tones.empty());
+  EXPECT_EQ(screen_text(platform.screen), screen_text(before));
+  EXPECT_EQ(term.presents(), 0);
+}
+
+TEST_F(UseNetTest, OpensWithOrWithoutTheExtension) {
+  make_help_table();
+  EXPECT_TRUE(USE_NET(program, kHome));
+  EXPECT_TRUE(USE_NET(program, std::string(kHome) + ".DBF", true, 1));
+  EXPECT_TRUE(platform.tables.used());
+  EXPECT_TRUE(tones.tones.empty());
+}
+
+TEST_F(UseNetTest, ExclusiveHolderGivesFiveNoticesCountingDownTwoSecondsEach) {
+  make_help_table();
+  const std::filesystem::path dbf = drive / "VARN" / "VARNHELP.DBF";
+  Station holder([&](StationLink& link) {
+    const int fd = ::open(dbf.c_str(), O_RDWR);
+    if (!db::try_lock(fd, db::kOpenLock, 1, db::LockMode::exclusive)) return 1;
+    link.report("holding");
+    link.receive();
+    return 0;
+  });
+  ASSERT_EQ(holder.read_line(), "holding");
+  platform.screen.say(14, 12, "UNDER THE NOTICE");
+  const ColourSetting colour = platform.screen.colour();
+  const auto t0 = clock.now();
+  // A key during the third notice shortens only that one.
+  term.at(t0 + 4s + 500ms, "k");
+
+  tones.tones.clear();
+  EXPECT_FALSE(USE_NET(program, kHome, false, 5));
+  holder.send("done");
+  EXPECT_EQ(holder.wait(), 0);
+
+  // Three ticks of tones and two seconds a notice; the third ended by the key.
+  const double three_ticks = 3 / 18.2;
+  EXPECT_NEAR(std::chrono::duration<double>(clock.now() - t0).count(), 4.5 + 2 * (three_ticks + 2), 0.001);
+  EXPECT_EQ(term.pending(), 0u);
+  ASSERT_EQ(tones.tones.size(), 15u);
+  EXPECT_EQ(tones.tones[0].hz, 2033);
+  EXPECT_EQ(tones.tones[1].hz, 1033);
+  EXPECT_EQ(tones.tones[2].hz, 4033);
+  EXPECT_EQ(tones.tones[0].ticks, 1);
+  ASSERT_EQ(witness.at_key.size(), 1u);
+  const Screen& third = at_key(0);
+  EXPECT_EQ(text(third, 14, 12, 46), "Trying to LOCK File: \\VARN\\VARNHELP");
+  EXPECT_EQ(text(third, 15, 12, 24), "Count Down: 3");
+  EXPECT_EQ(third.at(15, 12).attr, attr(&ColourVariables::RBLINK));
+  EXPECT_EQ(text(third, 13, 1, 2), "\u250c\u2500");
+  EXPECT_EQ(third.at(13, 1).attr, attr(&ColourVariables::RED));
+  // Each notice leaves the screen and colour as they were.
+  EXPECT_EQ(text(platform.screen, 14, 12, 27), "UNDER THE NOTICE");
+  EXPECT_EQ(platform.screen.colour().standard(), colour.standard());
+}
+
+class CindexTest : public HelpTest {
+ protected:
+  // A table of n records with a character key, open in area 9.
+  void make_table(int n) {
+    make_help_table();
+    with_table(kHome, [n](db::WorkAreas& t) {
+      for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(t.append_blank());
+        t.put("CALLPRG", "R" + std::to_string(1000 - i));
+        t.put("LASTDATE", Date::from_ymd(2026, 1, 1 + i % 28));
+      }
+      t.unlock();
+    });
+    platform.tables.select(9);
+    ASSERT_TRUE(USE_NET(program, kHome));
+  }
+
+  // The bar's cells each time the screen changed to a new bar.
+  void watch_bar() {
+    platform.screen.set_observer([this] {
+      platform.display.changed();
+      const std::string bar = row_text(platform.screen, 14, 21, 70);
+      if (bars.empty() || bars.back() != bar) bars.push_back(bar);
+    });
+  }
+  static std::string cells(const std::string& glyph, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += glyph;
+    return out + std::string(static_cast<size_t>(50 - n), ' ');
+  }
+
+  std::vector<std::string> bars;
+};
+
+TEST_F(CindexTest, BarGrowsACellEveryTwoRecordsAndTheStoredKeyIsTheCallersKey) {
+  make_table(100);
+  // A key function of the test sees the bar as each key is made.
+  std::vector<int> bar_at;
+  platform.tables.register_function("SPY", [&] {
+    const std::string bar = row_text(platform.screen, 14, 21, 70);
+    bar_at.push_back(static_cast<int>(bar.find_first_not_of("\u2588") == std::string::npos
+                                          ? 50
+                                          : bar.find_first_not_of("\u2588") / 3));
+    return Value(std::string());
+  });
+  watch_bar();
+  Screen under = platform.screen;
+  platform.screen.say(10, 20, "UNDER THE BOX");
+  under = platform.screen;
+
+  EXPECT_TRUE(CINDEX(program, kHome, kHome, "CALLPRG+SPY()"));
+
+  // The key is made for its type, for the index's key size, then once a
+  // record; each record's key sees the bar the record before it drew.
+  ASSERT_EQ(bar_at.size(), 102u);
+  for (int r = 1; r <= 100; ++r) EXPECT_EQ(bar_at[static_cast<size_t>(r + 1)], (r - 1) / 2) << r;
+  EXPECT_EQ(bars.back(), std::string(50, ' '));  // the box taken away again
+  EXPECT_NE(std::find(bars.begin(), bars.end(), cells("\u2588", 50)), bars.end());
+  EXPECT_EQ(screen_text(platform.screen), screen_text(under));
+
+  const std::string ntx = file_bytes(drive / "VARN" / "VARNHELP.NTX");
+  EXPECT_EQ(ntx.substr(22, 13 + 10 + 2), "CALLPRG+SPY()" + std::string(12, '\0'));
+  auto report = db::verify_ntx(drive / "VARN" / "VARNHELP.NTX");
+  ASSERT_TRUE(report) << report.status().message();
+  EXPECT_EQ(report->entries, 100u);
+  EXPECT_TRUE(platform.tables.used());
+  // No index is left open: SEEK needs one.
+  platform.tables.set_index(std::string(kHome) + ".NTX");
+  EXPECT_TRUE(platform.tables.seek("R901     "));
+  EXPECT_EQ(platform.tables.recno(), 100u);
+}
+
+TEST_F(CindexTest, BoxShowsNamesCountAndScale) {
+  make_table(3);
+  Screen during;
+  platform.tables.register_function("SPY", [&] {
+    during = platform.screen;
+    return Value(std::string());
+  });
+  EXPECT_TRUE(CINDEX(program, kHome, "HELP", "CALLPRG+SPY()"));
+  EXPECT_EQ(text(during, 10, 20, 56), "    Database Name: \\VARN\\VARNHELP.DBF");
+  EXPECT_EQ(text(during, 11, 20, 46), "       Index Name: HELP.NTX");
+  EXPECT_EQ(text(during, 12, 20, 39), "Number of Records: 3");
+  EXPECT_EQ(text(during, 16, 20, 73),
+            "0 \u2500 10 \u2500 20 \u2500 30 \u2500 40 \u2500 50 \u2500 60 \u2500 70 \u2500 80 \u2500 90 "
+            "\u2500 100 %");
+  EXPECT_EQ(during.at(10, 20).attr, attr(&ColourVariables::YELLOW));
+  EXPECT_EQ(during.at(10, 39).attr, attr(&ColourVariables::WHITE));
+  EXPECT_EQ(during.at(16, 20).attr, attr(&ColourVariables::CYAN));
+  EXPECT_EQ(during.at(9, 17).attr, attr(&ColourVariables::BLUE));
+  EXPECT_EQ(during.at(14, 21).attr, attr(&ColourVariables::RED));
+  EXPECT_TRUE(std::filesystem::exists(drive / "HELP.NTX"));
+}
+
+TEST_F(CindexTest, IndexNamesWithAndWithoutAnExtension) {
+  make_table(2);
+  EXPECT_TRUE(CINDEX(program, kHome, "HELP.IDX", "CALLPRG"));
+  EXPECT_TRUE(CINDEX(program, kHome, "HELP", "CALLPRG"));
+  EXPECT_TRUE(std::filesystem::exists(drive / "HELP.IDX"));
+  EXPECT_TRUE(std::filesystem::exists(drive / "HELP.NTX"));
+  EXPECT_FALSE(std::filesystem::exists(drive / "HELP.IDX.NTX"));
+}
+
+TEST_F(CindexTest, EmptyTableShowsNoRecordsAndFiftyShadedCells) {
+  make_table(0);
+  watch_bar();
+  Screen during;
+  platform.tables.register_function("SPY", [&] {
+    during = platform.screen;
+    return Value(std::string());
+  });
+  EXPECT_TRUE(CINDEX(program, kHome, kHome, "CALLPRG+SPY()"));
+  EXPECT_EQ(text(during, 12, 20, 40), "Number of Records: 0 ");
+  EXPECT_NE(std::find(bars.begin(), bars.end(), cells("\u2593", 50)), bars.end());
+}
+
+TEST_F(CindexTest, DateKeyDrawsNoBarAndStillWritesTheTenZeroBytes) {
+  make_table(10);
+  watch_bar();
+  EXPECT_TRUE(CINDEX(program, kHome, kHome, "LASTDATE"));
+  for (const std::string& bar : bars) EXPECT_EQ(bar.find("\u2588"), std::string::npos) << bar;
+  const std::string ntx = file_bytes(drive / "VARN" / "VARNHELP.NTX");
+  EXPECT_EQ(ntx.substr(22, 8 + 11), "LASTDATE" + std::string(11, '\0'));
+  EXPECT_TRUE(db::verify_ntx(drive / "VARN" / "VARNHELP.NTX"));
+}
+
+TEST_F(CindexTest, ProgressBarCellsForTheRecordPointer) {
+  make_table(100);
+  struct Case {
+    uint32_t recno;
+    int blocks;
+  } cases[] = {{1, 0}, {2, 1}, {3, 1}, {99, 49}, {100, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recno);
+    platform.screen.clear({14, 21, 14, 70});
+    platform.tables.go_to(c.recno);
+    EXPECT_EQ(FCINDEX(program), "");
+    EXPECT_EQ(row_text(platform.screen, 14, 21, 70), cells("\u2588", c.blocks));
+  }
+  // Past the last record nothing is written.
+  platform.screen.say(14, 21, "KEEP");
+  platform.tables.go_to(101);
+  EXPECT_EQ(FNINDEX(program), 0);
+  EXPECT_EQ(row_text(platform.screen, 14, 21, 24), "KEEP");
+}
+
+TEST_F(CindexTest, RecordCountPicture) {
+  EXPECT_EQ(record_count_text(0), "0");
+  EXPECT_EQ(record_count_text(999), "999");
+  EXPECT_EQ(record_count_text(1234), "1,234");
+  EXPECT_EQ(record_count_text(1000000), "1,000,000");
+  EXPECT_EQ(record_count_text(123456789), "123,456,789");
+}
+
+TEST_F(CindexTest, NumericKeyGetsTheNumericSuffixCutBackAfterwards) {
+  make_help_table(kHome, {{"AMOUNT", db::FieldType::numeric, 6, 0}});
+  with_table(kHome, [](db::WorkAreas& t) {
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(t.append_blank());
+      t.put("AMOUNT", static_cast<double>(40 - i));
+    }
+    t.unlock();
+  });
+  platform.tables.select(9);
+  ASSERT_TRUE(USE_NET(program, kHome));
+  watch_bar();
+  EXPECT_TRUE(CINDEX(program, kHome, kHome, "AMOUNT"));
+  EXPECT_NE(std::find(bars.begin(), bars.end(), cells("\u2588", 50)), bars.end());
+  const std::string ntx = file_bytes(drive / "VARN" / "VARNHELP.NTX");
+  EXPECT_EQ(ntx.substr(22, 16), "AMOUNT" + std::string(10, '\0'));
+}
+
+}  // namespace
+}  // namespace varn::testing
