@@ -37,10 +37,10 @@ class BrowseTest : public InputTest {
   void numbered_table(int records, const std::string& name = "NUMBERED") {
     make_table(name, {{"NAME", FieldType::character, 6, 0}});
     for (int i = 1; i <= records; ++i) {
-      char name[8];
-      std::snprintf(name, sizeof name, "R%02d", i);
+      char label[16];
+      std::snprintf(label, sizeof label, "R%02d", i);
       ASSERT_TRUE(tables.append_blank());
-      tables.put("NAME", std::string(name));
+      tables.put("NAME", std::string(label));
     }
     tables.go_top();
   }
