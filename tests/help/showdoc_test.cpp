@@ -1,0 +1,303 @@
+#include "help/showdoc.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "help/chapter_list.h"
+#include "help/help_fixture.h"
+
+namespace varn::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class ShowdocTest : public HelpTest {
+ protected:
+  // The help table in area 9 on a note's record, as the note editor leaves it.
+  void open_note(const std::string& note) {
+    make_help_table();
+    add_note("VARNPAS", "", note);
+    platform.tables.select(9);
+    ASSERT_TRUE(platform.tables.use(kHome, false));
+    platform.tables.go_top();
+  }
+  void manual(const std::string& bytes) { write_file(drive / "VARNPAS.DOC", bytes); }
+
+  // Runs the viewer on the keys; returns the keys it queued for the editor.
+  std::vector<int> view(std::initializer_list<Keys> keys) {
+    type(keys);
+    SHOWDOC(program, call);
+    std::vector<int> queued;
+    while (int k = platform.keyboard.inkey()) queued.push_back(k);
+    return queued;
+  }
+  static std::string blocks(const std::string& letters) {
+    std::string out;
+    for (char c : letters) out += std::string(512, c);
+    return out;
+  }
+  // The screen's rows 1-24 as one text, without the line ends.
+  static std::string page(const Screen& s) {
+    std::string out;
+    for (int r = 1; r < 25; ++r) out += row_text(s, r);
+    return out;
+  }
+
+  HelpCall call;
+};
+
+TEST_F(ShowdocTest, ShortManualShowsItsTextTheBlanksAndAtOnceTheEndMessage) {
+  open_note("a note");
+  manual("Hello\r\nWorld");
+  const Screen before = platform.screen;
+  EXPECT_THAT(view({key::kEscape}), ElementsAre(key::kLeft, key::kRight));
+  const Screen& s = at_key(0);
+  EXPECT_EQ(text(s, 0, 0, 46), " Esc (Exit)   F1 (Help)   F5 (Find)   PgUp/PgDn");
+  EXPECT_EQ(text(s, 0, 47, 79), std::string(33, ' '));
+  EXPECT_EQ(s.at(0, 0).attr, attr(&ColourVariables::INVERSE1));
+  EXPECT_EQ(text(s, 1, 0, 5), "Hello ");
+  EXPECT_EQ(text(s, 2, 0, 5), "World ");
+  // 5 + 500 blanks after "World": row 8, column 25.
+  EXPECT_EQ(text(s, 8, 25, 51), " End or Beginning of File! ");
+  EXPECT_EQ(s.at(8, 25).attr, attr(&ColourVariables::BINVERSE2));
+  EXPECT_EQ(s.at(1, 0).attr, attr(&ColourVariables::CYAN));
+  // Closed: the screen back, F1 bound to the viewer again, cursor on.
+  EXPECT_EQ(screen_text(platform.screen), screen_text(before));
+  EXPECT_TRUE(platform.keyboard.bound(key::kF1));
+  EXPECT_TRUE(platform.screen.cursor_visible());
+}
+
+TEST_F(ShowdocTest, EndShowsTheLastBlockAgainWithTheEndMessageAndEatsItsEnter) {
+  open_note("a note");
+  std::string text_bytes;
+  for (int i = 1; i <= 200; ++i) text_bytes += "Line " + std::to_string(1000 + i) + "\r\n";
+  manual(text_bytes);
+  EXPECT_THAT(view({key::kEnd, "x", key::kEscape}), ElementsAre(key::kLeft, key::kRight));
+  const std::string shown = page(at_key(1));
+  EXPECT_THAT(shown, HasSubstr("Line 1200"));
+  EXPECT_THAT(shown, HasSubstr("Line 1200" + std::string(71, ' ') + " End or Beginning of File! "));
+  EXPECT_THAT(shown, ::testing::Not(HasSubstr("Line 1153")));
+}
+
+TEST_F(ShowdocTest, PagingPastTheEndShowsTheShortReadThenTheRestOfThePreviousBlock) {
+  open_note("a note");
+  manual(blocks("AB") + std::string(100, 'C'));
+  view({key::kEscape});
+  const std::string shown = page(at_key(0));
+  EXPECT_EQ(shown.substr(0, 512), std::string(100, 'C') + std::string(412, 'B'));
+  EXPECT_EQ(shown.substr(512, 27), " End or Beginning of File! ");
+}
+
+TEST_F(ShowdocTest, FirstScreenHomeAndPgUpFillThePage) {
+  open_note("a note");
+  manual(blocks("ABCDEFGH"));
+  view({key::kPgDn, key::kHome, key::kPgDn, key::kPgDn, key::kPgUp, key::kEscape});
+  const std::string first = page(at_key(0));
+  EXPECT_EQ(first.substr(0, 3 * 512), blocks("ABC"));
+  // Home: the first two blocks (the cursor stood above row 8 after one),
+  // and the next pass's block: the first screen again.
+  EXPECT_EQ(page(at_key(2)).substr(0, 3 * 512), blocks("ABC"));
+  // PgUp from after E: back 2048 bytes to B; one block fills above row 7,
+  // then the next block.
+  EXPECT_EQ(page(at_key(5)).substr(0, 2 * 512), blocks("BC"));
+}
+
+TEST_F(ShowdocTest, BeforeTheStartTheBufferIsShownAgainWithTheEndMessage) {
+  open_note("a note");
+  manual(blocks("ABC"));
+  view({key::kPgUp, key::kHome, key::kEscape});
+  // From after C back 2048 bytes: before the start, nothing read.
+  EXPECT_THAT(page(at_key(1)), HasSubstr(" End or Beginning of File! "));
+  EXPECT_EQ(page(at_key(2)).substr(0, 512), blocks("A"));
+}
+
+TEST_F(ShowdocTest, KeySummaryThenTheViewMovesOnOneBlock) {
+  open_note("a note");
+  manual(blocks("ABCD"));
+  view({key::kF1, "x", key::kEscape});
+  const Screen& summary = at_key(1);
+  EXPECT_EQ(text(summary, 7, 5, 69), "While viewing the document for VARNPAS the keyboard is configured");
+  EXPECT_EQ(text(summary, 12, 11, 43), "           Examples:     PAGE: 50");
+  EXPECT_EQ(summary.at(12, 36).attr, attr(&ColourVariables::INVERSE));
+  EXPECT_EQ(text(summary, 21, 26, 53), "Press any key to continue...");
+  EXPECT_EQ(summary.at(21, 26).attr, attr(&ColourVariables::BINVERSE));
+  EXPECT_EQ(text(summary, 6, 2, 3), "\u2554\u2550");
+  EXPECT_THAT(page(at_key(2)), HasSubstr(std::string(80, 'D')));
+}
+
+// A manual with a table of contents and chapters far apart.
+std::string manual_with_chapters() {
+  std::string m = "The manual\r\n" + std::string(100, '=') + "\r\nTable of Contents\r\n\r\n";
+  m += "1. First chapter ......... First Chapter\r\n";
+  m += "2. Second chapter ........ Second Chapter\r\n";
+  m += "3. Third chapter ......... Third Chapter\r\n\r\n";
+  m += std::string(3000, '.') + "\r\n";
+  m += "\xFE First Chapter\r\nText of one.\r\n" + std::string(2000, '-') + "\r\n";
+  m += "\xFE Second Chapter\r\nText of two.\r\n" + std::string(2000, '-') + "\r\n";
+  m += "\xFE Third Chapter\r\nText of three.\r\n" + std::string(2000, '-') + "\r\n";
+  return m;
+}
+
+TEST_F(ShowdocTest, AChapterLandsOnItsHeading) {
+  open_note("a note");
+  manual(manual_with_chapters());
+  view({key::kF5, key::kDown, key::kDown, key::kEnter, "x", key::kEscape});
+  const Screen& menu = at_key(1);
+  EXPECT_THAT(text(menu, 3), HasSubstr("[ Select Chapter or Find A String ]"));
+  EXPECT_EQ(text(menu, 4, 9, 25), "Find Any String: ");
+  EXPECT_EQ(text(menu, 5, 9, 21), "First Chapter");
+  EXPECT_EQ(text(menu, 6, 9, 22), "Second Chapter");
+  EXPECT_EQ(text(menu, 7, 9, 21), "Third Chapter");
+  EXPECT_EQ(text(menu, 8, 9, 20), std::string(12, ' '));
+  EXPECT_TRUE(call.CC_HELP);
+  EXPECT_THAT(page(at_key(4)), HasSubstr("\u25a0 Second Chapter"));
+  EXPECT_THAT(page(at_key(4)), HasSubstr("Text of two."));
+}
+
+TEST_F(ShowdocTest, FindFieldOpensWithTheLastSearchText) {
+  open_note("a note");
+  manual(manual_with_chapters());
+  view({key::kF5, key::kEnter, key::kEscape,
+        key::kF5, key::kEnter, key::kCtrlY, "text of three", key::kEnter, "x",
+        key::kF5, key::kEnter, key::kEscape, key::kEscape});
+  // The opening that built the list offers TABLE OF CONTENTS.
+  EXPECT_EQ(text(at_key(2), 4, 5, 34), "Find String: TABLE OF CONTENTS");
+  EXPECT_THAT(page(at_key(20)), HasSubstr("Text of three."));
+  EXPECT_EQ(text(at_key(23), 4, 5, 17), "Find String: ");
+  EXPECT_EQ(text(at_key(23), 4, 18, 47), pad("TEXT OF THREE", 30));
+}
+
+TEST_F(ShowdocTest, EscOrAnEmptyFindSearchesNothingAndTheViewMovesOnOneBlock) {
+  open_note("a note");
+  manual(blocks("ABCDEF"));
+  view({key::kF5, key::kEnter, key::kEscape, "x",
+        key::kF5, key::kEnter, key::kCtrlY, key::kEnter, "x", key::kEscape});
+  EXPECT_THAT(page(at_key(3)), HasSubstr(std::string(80, 'D')));
+  EXPECT_THAT(page(at_key(8)), HasSubstr(std::string(80, 'E')));
+}
+
+TEST_F(ShowdocTest, CancellingTheChapterMenuClosesTheViewer) {
+  open_note("a note");
+  manual(manual_with_chapters());
+  EXPECT_THAT(view({key::kF5, key::kEscape}), ElementsAre(key::kLeft, key::kRight));
+  EXPECT_EQ(term.pending(), 0u);
+}
+
+TEST_F(ShowdocTest, SearchGoesRoundToTheStartAndAMissStaysWhereReadingStood) {
+  open_note("a note");
+  manual("Needle at the start\r\n" + blocks("ABCDEFGH"));
+  view({key::kEnd, "x", key::kF5, key::kEnter, key::kCtrlY, "needle", key::kEnter, "y",
+        key::kF5, key::kEnter, key::kCtrlY, "nowhere", key::kEnter, "z", key::kEscape});
+  const Screen& found = at_key(12);
+  EXPECT_EQ(text(found, 1, 0, 18), "Needle at the start");
+  EXPECT_EQ(text(found, 0, 0, 10), " Esc (Exit)");
+  // A miss shows no message; the view goes on from where reading stood
+  // (after the block of C and D that "y" paged to).
+  EXPECT_THAT(page(at_key(24)), HasSubstr(std::string(21, 'C') + std::string(491, 'D')));
+  EXPECT_THAT(page(at_key(24)), ::testing::Not(HasSubstr("Searching!")));
+}
+
+TEST_F(ShowdocTest, ClosingEndsTheEditorOnlyForAnEmptyNoteWithNothingTyped) {
+  struct Case {
+    const char* what;
+    std::string note;
+    bool typed;
+    std::vector<int> queued;
+  } cases[] = {
+      {"empty note, nothing typed", "", false, {key::kEscape}},
+      {"empty note, text typed", "", true, {key::kLeft, key::kRight}},
+      {"a note", "kept", false, {key::kLeft, key::kRight}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform.tables.close_all();
+    std::filesystem::remove_all(drive / "VARN");
+    open_note(c.note);
+    manual("text");
+    call.note_typed = c.typed;
+    EXPECT_EQ(view({key::kEscape}), c.queued);
+  }
+}
+
+TEST_F(ShowdocTest, NoManualGivesTheScreenBackAtOnce) {
+  open_note("a note");
+  const auto t0 = clock.now();
+  platform.screen.say(5, 5, "KEEP");
+  EXPECT_THAT(view({}), ElementsAre(key::kLeft, key::kRight));
+  EXPECT_EQ(clock.now(), t0);
+  EXPECT_EQ(text(platform.screen, 5, 5, 8), "KEEP");
+}
+
+TEST_F(ShowdocTest, ControlBytesOfTheManualAreShownAsGlyphs) {
+  open_note("a note");
+  manual(std::string("\x1B[2J\0\0abc\x1B]0;title\x07", 18));
+  view({key::kEscape});
+  EXPECT_EQ(text(at_key(0), 1, 0, 17), "\u2190[2J  abc\u2190]0;title");
+  // The terminal got glyphs, not sequences.
+  EXPECT_EQ(term.frame().at(1, 0).glyph, 0x1B);
+}
+
+TEST_F(ShowdocTest, F1AtTheEmptyNoteNoticeOpensTheManualAndClosingItEndsTheHelp) {
+  make_help_table();
+  manual(manual_with_chapters());
+  type({key::kF1, key::kEscape});
+  help("VARNPAS");
+  EXPECT_THAT(text(at_key(1), 0), HasSubstr(" Esc (Exit)   F1 (Help)   F5 (Find)"));
+  EXPECT_EQ(term.pending(), 0u);
+  const std::vector<HelpRecord> r = records();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].lastdate, "        ") << "ended without saving";
+}
+
+TEST_F(ShowdocTest, TextTypedIntoAnEmptyNoteComesBackAfterTheManual) {
+  make_help_table();
+  manual(manual_with_chapters());
+  program.signed_in_user = "MASTER";
+  type({"x", "my note", key::kF1, key::kEscape, key::kCtrlW});
+  help("VARNPAS");
+  EXPECT_EQ(text(at_key(witness.at_key.size() - 1), 2, 1, 7), "my note");
+  const std::vector<HelpRecord> r = records();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].note, "my note");
+  EXPECT_EQ(r[0].lastuser, pad("MASTER", 30));
+}
+
+TEST(ChapterList, TitlesFromTheTableOfContents) {
+  const std::string contents =
+      "intro text\r\nTABLE OF CONTENTS\r\n"
+      "1 ........ Alpha  \r\n"
+      "2 ...... Beta\r\n"
+      "3 ....Gamma\r\n"  // no blank after the dots: no marker
+      "4 ..... Delta\r\n";
+  EXPECT_THAT(offered_chapters(chapter_list(contents)),
+              ElementsAre("Find Any String: ", "Alpha", "Beta", "Delta"));
+}
+
+TEST(ChapterList, AnEmptyTitleEndsTheMenuBeforeIt) {
+  const auto list = chapter_list("Table of Contents\r\n1 .... Alpha\r\n2 .... \r\n3 .... Gamma\r\n");
+  EXPECT_THAT(offered_chapters(list), ElementsAre("Find Any String: ", "Alpha"));
+  EXPECT_EQ(list[3], "Gamma");
+}
+
+TEST(ChapterList, AtMost159TitlesAndTheQebComputerEntryIsTheLast) {
+  std::string many = "TABLE OF CONTENTS\r\n";
+  for (int i = 1; i <= 200; ++i) many += "x .... T" + std::to_string(i) + "\r\n";
+  const auto list = offered_chapters(chapter_list(many));
+  ASSERT_EQ(list.size(), 160u);
+  EXPECT_EQ(list.back(), "T159");
+
+  const auto stopped = offered_chapters(chapter_list(
+      "TABLE OF CONTENTS\r\n1 .... One\r\n2 .... QEB Computer Services\r\n3 .... Three\r\n"));
+  EXPECT_THAT(stopped, ElementsAre("Find Any String: ", "One", "QEB Computer Services"));
+}
+
+TEST(ChapterList, WithoutTableOfContentsTheWholeTextIsRead) {
+  EXPECT_THAT(offered_chapters(chapter_list("no contents here\r\nA .... Only\r\n")),
+              ElementsAre("Find Any String: ", "Only"));
+  EXPECT_THAT(offered_chapters(chapter_list("plain text without markers")),
+              ElementsAre("Find Any String: ", "n text without markers"));
+}
+
+}  // namespace
+}  // namespace varn::testing
