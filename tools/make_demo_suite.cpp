@@ -5,11 +5,16 @@
 // kPieces; a new piece (the help table, the manual ...) is one more
 // function and one more line there. Pieces leave what already exists alone,
 // so running the tool again on a suite does no harm.
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "platform/db/dbf_table.h"
+#include "platform/db/dbt_memo.h"
 #include "shell/module_table.h"
 
 namespace {
@@ -30,6 +35,38 @@ void make_module_directories(const fs::path& root) {
   }
 }
 
+// The suite's shared help table in \VARN\, empty (the help adds a record
+// for each place at which F1 is first pressed), and the manual beside the
+// program, which the help opens with F1 in a note. An existing help table,
+// with its notes, is left alone; the manual is brought up to date.
+void make_help_table_and_manual(const fs::path& root) {
+  using varn::db::FieldSpec;
+  using varn::db::FieldType;
+  const fs::path home = root / "VARN";
+  fs::create_directories(home);
+  if (!fs::exists(home / "VARNHELP.DBF")) {
+    const std::vector<FieldSpec> fields = {
+        {"MODULE", FieldType::character, 10, 0},  {"CALLPRG", FieldType::character, 10, 0},
+        {"HELPVAR", FieldType::character, 10, 0}, {"HELP_NOTE", FieldType::memo, 10, 0},
+        {"LASTDATE", FieldType::date, 8, 0},      {"LASTUSER", FieldType::character, 30, 0},
+    };
+    // The memo file first: the table never exists without it.
+    varn::Status made = varn::db::DbtMemo::create(home / "VARNHELP.DBT");
+    if (made) {
+      const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+      std::tm local{};
+      localtime_r(&now, &local);
+      made = varn::db::DbfTable::create(
+          home / "VARNHELP.DBF", fields,
+          varn::Date::from_ymd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
+    }
+    if (!made) throw std::runtime_error(made.message());
+  }
+  // The manual ships in the source tree's demo/ beside tools/.
+  const fs::path manual = fs::path(__FILE__).parent_path().parent_path() / "demo" / "VARNPAS.DOC";
+  fs::copy_file(manual, root / "VARNPAS.DOC", fs::copy_options::overwrite_existing);
+}
+
 struct Piece {
   const char* what;
   void (*make)(const fs::path& root);
@@ -37,6 +74,7 @@ struct Piece {
 
 constexpr Piece kPieces[] = {
     {"module directories", make_module_directories},
+    {"help table and manual", make_help_table_and_manual},
 };
 
 }  // namespace

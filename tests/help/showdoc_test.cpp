@@ -301,3 +301,31 @@ TEST(ChapterList, WithoutTableOfContentsTheWholeTextIsRead) {
 
 }  // namespace
 }  // namespace varn::testing
+
+namespace varn::testing {
+namespace {
+
+// The manual shipped with the program keeps the viewer's conventions: its
+// chapter menu offers every chapter, and each title stands after the
+// chapter marker at its heading.
+TEST(ShippedManual, ChapterMenuFindsEveryChapterHeading) {
+  const std::string manual = file_bytes(std::string(VARN_SOURCE_DIR) + "/demo/VARNPAS.DOC");
+  ASSERT_GT(manual.size(), 8000u);
+  const size_t toc = manual.find("TABLE OF CONTENTS");
+  ASSERT_NE(toc, std::string::npos);
+  // The viewer reads the contents from 78 bytes into the window it found
+  // them in: from the start of the file, that is byte 78.
+  ASSERT_GE(toc, 78u);
+  const std::vector<std::string> titles = offered_chapters(chapter_list(manual.substr(78, 8000)));
+  ASSERT_EQ(titles.size(), 12u);
+  for (size_t i = 1; i < titles.size(); ++i) {
+    SCOPED_TRACE(titles[i]);
+    EXPECT_NE(manual.find("\r\n\xFE " + titles[i] + "\r\n"), std::string::npos);
+  }
+  EXPECT_EQ(manual.find('\t'), std::string::npos);
+  for (size_t i = 0; i < manual.size(); ++i)
+    if (manual[i] == '\n') ASSERT_EQ(manual[i - 1], '\r') << "line ends CR LF at " << i;
+}
+
+}  // namespace
+}  // namespace varn::testing
