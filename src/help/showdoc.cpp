@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -36,12 +35,6 @@ constexpr int kMostFillBlocks = 25;
 constexpr std::string_view kKeyBar = " Esc (Exit)   F1 (Help)   F5 (Find)   PgUp/PgDn";
 constexpr std::string_view kEndMessage = " End or Beginning of File! ";
 
-constexpr std::array<unsigned char, 256> kUpper = [] {
-  std::array<unsigned char, 256> t{};
-  for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - 32 : i);
-  return t;
-}();
-
 std::string trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return "";
@@ -53,25 +46,43 @@ std::string right_trimmed(std::string text) {
   return text;
 }
 
-// A text searched for in 512-byte windows without regard to case.
+// A text searched for in 512-byte windows without regard to case (letters
+// a-z): a Horspool search whose skip table knows both cases of each letter,
+// so that a window is neither copied nor folded, and most of its bytes are
+// never looked at.
 class WindowSearch {
  public:
-  explicit WindowSearch(std::string_view text)
-      : needle_(upper_ascii(text)), searcher_(needle_.begin(), needle_.end()) {}
+  explicit WindowSearch(std::string_view text) : needle_(upper_ascii(text)) {
+    const size_t m = needle_.size();
+    skip_.fill(m == 0 ? 1 : m);
+    for (size_t i = 0; i + 1 < m; ++i) {
+      const auto c = static_cast<unsigned char>(needle_[i]);
+      skip_[c] = m - 1 - i;
+      if (c >= 'A' && c <= 'Z') skip_[c + 32] = m - 1 - i;
+    }
+  }
 
   bool in(const char* window, size_t size) const {
-    if (needle_.empty() || needle_.size() > size) return needle_.empty();
-    std::array<char, kBlock> upper;
-    const size_t n = std::min(size, upper.size());
-    for (size_t i = 0; i < n; ++i)
-      upper[i] = static_cast<char>(kUpper[static_cast<unsigned char>(window[i])]);
-    return std::search(upper.begin(), upper.begin() + static_cast<std::ptrdiff_t>(n), searcher_) !=
-           upper.begin() + static_cast<std::ptrdiff_t>(n);
+    const size_t m = needle_.size();
+    if (m == 0) return true;
+    for (size_t pos = 0; pos + m <= size;) {
+      const auto last = static_cast<unsigned char>(window[pos + m - 1]);
+      if (fold(last) == static_cast<unsigned char>(needle_[m - 1]) && matches_at(window + pos)) return true;
+      pos += skip_[last];
+    }
+    return false;
   }
 
  private:
+  static unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+  bool matches_at(const char* at) const {
+    for (size_t i = 0; i + 1 < needle_.size(); ++i)
+      if (fold(static_cast<unsigned char>(at[i])) != static_cast<unsigned char>(needle_[i])) return false;
+    return true;
+  }
+
   std::string needle_;
-  std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher_;
+  std::array<size_t, 256> skip_{};
 };
 
 class Viewer {

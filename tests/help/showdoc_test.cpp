@@ -198,6 +198,14 @@ TEST_F(ShowdocTest, SearchGoesRoundToTheStartAndAMissStaysWhereReadingStood) {
   EXPECT_THAT(page(at_key(24)), ::testing::Not(HasSubstr("Searching!")));
 }
 
+TEST_F(ShowdocTest, ATextAcrossTwoWindowsIsFoundInTheSecond) {
+  open_note("a note");
+  manual(std::string(508, 'a') + "Straddle" + std::string(3000, 'b'));
+  view({key::kF5, key::kEnter, key::kCtrlY, "straddle", key::kEnter, "x", key::kEscape});
+  // The window from byte 432, which overlaps the first by 80 bytes.
+  EXPECT_EQ(page(at_key(12)).substr(0, 84), std::string(76, 'a') + "Straddle");
+}
+
 TEST_F(ShowdocTest, ClosingEndsTheEditorOnlyForAnEmptyNoteWithNothingTyped) {
   struct Case {
     const char* what;
