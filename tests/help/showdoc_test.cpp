@@ -155,6 +155,15 @@ TEST_F(ShowdocTest, AChapterLandsOnItsHeading) {
   EXPECT_THAT(page(at_key(4)), HasSubstr("Text of two."));
 }
 
+TEST_F(ShowdocTest, WithoutTableOfContentsTheMenuComesFromTheLastBytesRead) {
+  open_note("a note");
+  manual(blocks("AB") + "x .... Last One\r\n");
+  view({key::kF5, key::kEscape});
+  EXPECT_EQ(text(at_key(1), 4, 9, 25), "Find Any String: ");
+  EXPECT_EQ(text(at_key(1), 5, 9, 16), "Last One");
+  EXPECT_EQ(text(at_key(1), 6, 9, 16), std::string(8, ' '));
+}
+
 TEST_F(ShowdocTest, FindFieldOpensWithTheLastSearchText) {
   open_note("a note");
   manual(manual_with_chapters());
@@ -331,8 +340,11 @@ TEST(ShippedManual, ChapterMenuFindsEveryChapterHeading) {
     EXPECT_NE(manual.find("\r\n\xFE " + titles[i] + "\r\n"), std::string::npos);
   }
   EXPECT_EQ(manual.find('\t'), std::string::npos);
-  for (size_t i = 0; i < manual.size(); ++i)
-    if (manual[i] == '\n') ASSERT_EQ(manual[i - 1], '\r') << "line ends CR LF at " << i;
+  for (size_t i = 0; i < manual.size(); ++i) {
+    if (manual[i] == '\n') {
+      ASSERT_EQ(manual[i - 1], '\r') << "line ends CR LF at " << i;
+    }
+  }
 }
 
 }  // namespace
