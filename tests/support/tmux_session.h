@@ -79,12 +79,15 @@ class TmuxSession {
     for (const std::string& word : shell) command += quote(word) + " ";
     tmux({"new-session", "-d", "-s", "varn", "-x", std::to_string(options_.width), "-y",
           std::to_string(options_.height), "-c", options_.working_directory.string(), command});
+    socket_path_ = display("#{socket_path}");
     started_ = wait_for(kPrompt);
   }
 
   ~TmuxSession() {
     tmux({"kill-server"});
     std::error_code ignored;
+    // tmux leaves the socket's file behind; the name is this session's own.
+    if (!socket_path_.empty()) std::filesystem::remove(socket_path_, ignored);
     std::filesystem::remove_all(own_directory_, ignored);
   }
   TmuxSession(const TmuxSession&) = delete;
@@ -243,6 +246,7 @@ class TmuxSession {
 
   Options options_;
   std::string socket_;
+  std::string socket_path_;
   std::filesystem::path own_directory_;
   bool started_ = false;
 };
