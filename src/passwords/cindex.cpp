@@ -1,6 +1,7 @@
 #include "passwords/cindex.h"
 
 #include <cmath>
+#include <memory>
 #include <string_view>
 
 #include "platform/errors/arithmetic.h"
@@ -35,22 +36,39 @@ std::string scale() {
   return s;
 }
 
-void draw_bar(Program& program) {
+// What the bar last drew, so that a key whose bar is the one already on the
+// screen (nothing written since) costs no screen write: a million keys make
+// fifty different bars.
+struct BarShown {
+  uint64_t generation = ~uint64_t{0};
+  int cells = -1;
+};
+
+void draw_bar(Program& program, BarShown* shown = nullptr) {
   Platform& p = program.platform;
   const uint32_t recno = p.tables.recno();
   const uint32_t count = p.tables.reccount();
+  int cells = 0;
+  std::string_view bar;
   if (recno <= count) {
     // recno * 50 / count rather than recno / count * 50: the same whole part
     // without the rounding of the fraction (58 / 100 * 50 is 28.999...).
     const Value share = divide(p.errors, static_cast<double>(recno) * kBarCells, static_cast<double>(count));
-    int cells = is_number(share) ? static_cast<int>(std::floor(std::get<double>(share))) : 0;
+    cells = is_number(share) ? static_cast<int>(std::floor(std::get<double>(share))) : 0;
     cells = std::max(0, std::min(cells, kBarCells));
-    p.screen.say(kBarRow, kBarColumn, std::string_view(kBlocks).substr(0, static_cast<size_t>(cells)));
+    bar = std::string_view(kBlocks).substr(0, static_cast<size_t>(cells));
   } else if (count == 0) {
-    p.screen.say(kBarRow, kBarColumn, kShades);
-  } else {
-    p.screen.say(kBarRow, kBarColumn, "");
+    cells = kBarCells + 1;  // the shaded bar
+    bar = kShades;
   }
+  if (shown && shown->cells == cells && shown->generation == p.screen.generation()) {
+    // Still a change for the display's frame count, which shows the bar
+    // once a frame while it grows.
+    p.display.changed();
+    return;
+  }
+  p.screen.say(kBarRow, kBarColumn, bar);
+  if (shown) *shown = {p.screen.generation(), cells};
 }
 
 }  // namespace
@@ -77,10 +95,15 @@ double FNINDEX(Program& program) {
 }
 
 void register_index_functions(Program& program) {
-  program.platform.tables.register_function("FCINDEX",
-                                            [&program] { return Value(FCINDEX(program)); });
-  program.platform.tables.register_function("FNINDEX",
-                                            [&program] { return Value(FNINDEX(program)); });
+  auto shown = std::make_shared<BarShown>();
+  program.platform.tables.register_function("FCINDEX", [&program, shown] {
+    draw_bar(program, shown.get());
+    return Value(std::string());
+  });
+  program.platform.tables.register_function("FNINDEX", [&program, shown] {
+    draw_bar(program, shown.get());
+    return Value(0.0);
+  });
 }
 
 bool CINDEX(Program& program, const std::string& table, const std::string& index,
