@@ -46,19 +46,36 @@ if ((${#targets[@]})); then
   # needed in this build.
   cmake --build build-fuzz -j"$jobs" --target "${targets[@]}"
   seconds=${VARN_FUZZ_SECONDS:-15}
-  for name in "${targets[@]}"; do
-    target=build-fuzz/fuzz/$name
-    corpus=fuzz/corpus/${name%_fuzz}
+  # Each target in a fresh copy of its seed corpus; as many at once as there
+  # are jobs. A crashing input is kept in build-fuzz/ as crash-<hash>.
+  fuzz_one() {
+    local name=$1 work
     work=$(mktemp -d)
-    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-    echo "-- $name (${seconds}s)"
-    # A crashing input is kept in build-fuzz/ as crash-<hash>.
-    if ! "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+    [ -d "fuzz/corpus/${name%_fuzz}" ] && cp -r "fuzz/corpus/${name%_fuzz}"/. "$work"/
+    if "build-fuzz/fuzz/$name" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
         -artifact_prefix=build-fuzz/ "$work" >"$work.log" 2>&1; then
+      echo "-- $name: ${seconds}s, nothing found"
+      rm -rf "$work" "$work.log"
+    else
+      echo "-- $name: FAILED"
       tail -50 "$work.log"
-      exit 1
+      return 1
     fi
-    rm -rf "$work" "$work.log"
+  }
+  failed=0
+  running=0
+  for name in "${targets[@]}"; do
+    fuzz_one "$name" &
+    running=$((running + 1))
+    if ((running >= jobs)); then
+      wait -n || failed=1
+      running=$((running - 1))
+    fi
   done
+  while ((running > 0)); do
+    wait -n || failed=1
+    running=$((running - 1))
+  done
+  ((failed == 0)) || exit 1
 fi
 phase "all tests passed"
