@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -16,8 +14,9 @@
 #include "platform/screen/screen_text.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
-#include "support/temp_dir.h"
 #include "shell/program.h"
+#include "support/headless_session.h"
+#include "support/temp_dir.h"
 
 namespace varn {
 
@@ -31,21 +30,15 @@ struct ErrorSession {
   }
 
   Settings settings() const {
-    Settings s;
-    s.drive = drive.path();
+    Settings s = testing::settings_on(drive);
     s.printer = printer_port_.empty() ? (drive.path() / "lpt-missing" / "lp0").string() : printer_port_;
     return s;
   }
 
   std::filesystem::path host(const std::string& name) const { return drive.path() / name; }
   bool exists(const std::string& name) const { return std::filesystem::exists(host(name)); }
-  std::string read(const std::string& name) const {
-    std::ifstream in(host(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(host(name), std::ios::binary) << bytes;
-  }
+  std::string read(const std::string& name) const { return testing::read_bytes(host(name)); }
+  void write(const std::string& name, const std::string& bytes) const { testing::write_bytes(host(name), bytes); }
   std::string log() const { return read("VARNERR.TXT"); }
   // The line SHOW_ERR logs for message at the start time.
   static std::string log_line(const std::string& message) {

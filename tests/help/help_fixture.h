@@ -87,16 +87,9 @@ class HelpTest : public ::testing::Test {
     platform.keyboard.bind(key::kF1, program.context_help);
   }
 
-  void type(std::initializer_list<Keys> items) {
-    if (due_ < clock.now()) due_ = clock.now();
-    for (const Keys& item : items)
-      for (int code : item.codes) term.at(due_ += 1ms, code);
-  }
+  void type(std::initializer_list<Keys> items) { script_.type(items); }
   // Lets the script's later keys come d after the last one.
-  void pause(Clock::Duration d) {
-    if (due_ < clock.now()) due_ = clock.now();
-    due_ += d;
-  }
+  void pause(Clock::Duration d) { script_.pause(d); }
 
   void help(const std::string& routine, const std::string& variable = "") {
     VARNHELP(program, routine, 0, variable);
@@ -167,12 +160,12 @@ class HelpTest : public ::testing::Test {
   HeadlessTerminal term;
   WitnessTerminal witness;
   ToneLog tones;
-  TempDrive drive;
+  TempDir drive;
   Platform platform;
   Program program;
 
  private:
-  Clock::TimePoint due_{};
+  KeyScript script_{term, clock, 1ms};
 };
 
 }  // namespace varn::testing

@@ -22,7 +22,7 @@ class ShowdocTest : public HelpTest {
     ASSERT_TRUE(platform.tables.use(kHome, false));
     platform.tables.go_top();
   }
-  void manual(const std::string& bytes) { write_file(drive / "VARNPAS.DOC", bytes); }
+  void manual(const std::string& bytes) { write_bytes(drive / "VARNPAS.DOC", bytes); }
 
   // Runs the viewer on the keys; returns the keys it queued for the editor.
   std::vector<int> view(std::initializer_list<Keys> keys) {
@@ -326,7 +326,7 @@ namespace {
 // chapter menu offers every chapter, and each title stands after the
 // chapter marker at its heading.
 TEST(ShippedManual, ChapterMenuFindsEveryChapterHeading) {
-  const std::string manual = file_bytes(std::string(VARN_SOURCE_DIR) + "/demo/VARNPAS.DOC");
+  const std::string manual = read_bytes(std::string(VARN_SOURCE_DIR) + "/demo/VARNPAS.DOC");
   ASSERT_GT(manual.size(), 8000u);
   const size_t toc = manual.find("TABLE OF CONTENTS");
   ASSERT_NE(toc, std::string::npos);

@@ -134,7 +134,7 @@ TEST_F(CindexTest, BarGrowsACellEveryTwoRecordsAndTheStoredKeyIsTheCallersKey) {
   EXPECT_NE(std::find(bars.begin(), bars.end(), cells("\u2588", 50)), bars.end());
   EXPECT_EQ(screen_text(platform.screen), screen_text(under));
 
-  const std::string ntx = file_bytes(drive / "VARN" / "VARNHELP.NTX");
+  const std::string ntx = read_bytes(drive / "VARN" / "VARNHELP.NTX");
   EXPECT_EQ(ntx.substr(22, 13 + 10 + 2), "CALLPRG+SPY()" + std::string(12, '\0'));
   auto report = db::verify_ntx(drive / "VARN" / "VARNHELP.NTX");
   ASSERT_TRUE(report) << report.status().message();
@@ -195,7 +195,7 @@ TEST_F(CindexTest, DateKeyDrawsNoBarAndStillWritesTheTenZeroBytes) {
   watch_bar();
   EXPECT_TRUE(CINDEX(program, kHome, kHome, "LASTDATE"));
   for (const std::string& bar : bars) EXPECT_EQ(bar.find("\u2588"), std::string::npos) << bar;
-  const std::string ntx = file_bytes(drive / "VARN" / "VARNHELP.NTX");
+  const std::string ntx = read_bytes(drive / "VARN" / "VARNHELP.NTX");
   EXPECT_EQ(ntx.substr(22, 8 + 11), "LASTDATE" + std::string(11, '\0'));
   EXPECT_TRUE(db::verify_ntx(drive / "VARN" / "VARNHELP.NTX"));
 }
@@ -242,7 +242,7 @@ TEST_F(CindexTest, NumericKeyGetsTheNumericSuffixCutBackAfterwards) {
   watch_bar();
   EXPECT_TRUE(CINDEX(program, kHome, kHome, "AMOUNT"));
   EXPECT_NE(std::find(bars.begin(), bars.end(), cells("\u2588", 50)), bars.end());
-  const std::string ntx = file_bytes(drive / "VARN" / "VARNHELP.NTX");
+  const std::string ntx = read_bytes(drive / "VARN" / "VARNHELP.NTX");
   EXPECT_EQ(ntx.substr(22, 16), "AMOUNT" + std::string(10, '\0'));
 }
 

@@ -198,7 +198,7 @@ TEST_F(VarnhelpTest, TheBuiltIndexHoldsThePlainKeyExpression) {
   add_note("ACHOICE", "", "two");
   type({"x", key::kEscape});
   help("VARNPAS");
-  const std::string ntx = file_bytes(drive / "VARN" / "VARNHELP.NTX");
+  const std::string ntx = read_bytes(drive / "VARN" / "VARNHELP.NTX");
   ASSERT_GT(ntx.size(), 64u);
   EXPECT_EQ(ntx.substr(22, 32), std::string("MODULE+CALLPRG+HELPVAR") + std::string(10, '\0'));
   auto report = db::verify_ntx(drive / "VARN" / "VARNHELP.NTX");
@@ -264,10 +264,10 @@ TEST_F(VarnhelpTest, BadHelpTablesShowTheErrorScreen) {
        [&] {
          make_help_table();
          add_note("VARNPAS", "", "note");
-         std::string dbf = file_bytes(drive / "VARN" / "VARNHELP.DBF");
+         std::string dbf = read_bytes(drive / "VARN" / "VARNHELP.DBF");
          const size_t memo_at = dbf.size() - 1 - 8 - 30 - 10;
          dbf.replace(memo_at, 10, "        99");
-         write_file(drive / "VARN" / "VARNHELP.DBF", dbf);
+         write_bytes(drive / "VARN" / "VARNHELP.DBF", dbf);
        },
        "memo file corrupted"},
       {"index key that cannot be evaluated",
@@ -276,9 +276,9 @@ TEST_F(VarnhelpTest, BadHelpTablesShowTheErrorScreen) {
          add_note("VARNPAS", "", "note");
          type({key::kEscape});
          help("VARNPAS");
-         std::string ntx = file_bytes(drive / "VARN" / "VARNHELP.NTX");
+         std::string ntx = read_bytes(drive / "VARN" / "VARNHELP.NTX");
          ntx.replace(22, 22, "NOSUCH+CALLPRG+HELPVAR");
-         write_file(drive / "VARN" / "VARNHELP.NTX", ntx);
+         write_bytes(drive / "VARN" / "VARNHELP.NTX", ntx);
        },
        "undefined identifier NOSUCH"},
   };
@@ -289,7 +289,7 @@ TEST_F(VarnhelpTest, BadHelpTablesShowTheErrorScreen) {
     c.damage();
     type({key::kEnter});
     EXPECT_THROW(help("VARNPAS"), Break);
-    EXPECT_THAT(file_bytes(drive / "VARNERR.TXT"), HasSubstr(c.logged));
+    EXPECT_THAT(read_bytes(drive / "VARNERR.TXT"), HasSubstr(c.logged));
     platform.tables.close_all();
   }
 }

@@ -17,14 +17,14 @@ TEST_F(BadTableTest, UnusableTablesAreRuntimeErrorsAndStayAsTheyWere) {
   // A good table to damage, and tables lacking one of the fields the check reads.
   make_module();
   platform.tables.close_all();
-  const std::string good = file_bytes(pos_table());
+  const std::string good = read_bytes(pos_table());
   auto without = [&](std::string_view missing) {
     std::vector<db::FieldSpec> fields;
     for (const PasswordField& f : kPasswordFields)
       if (f.name != missing)
         fields.push_back({std::string(f.name), static_cast<db::FieldType>(f.type), f.length, 0});
     platform.tables.create("\\BUILD.DBF", fields);
-    const std::string bytes = file_bytes(drive / "BUILD.DBF");
+    const std::string bytes = read_bytes(drive / "BUILD.DBF");
     std::filesystem::remove(drive / "BUILD.DBF");
     return bytes;
   };
@@ -44,7 +44,7 @@ TEST_F(BadTableTest, UnusableTablesAreRuntimeErrorsAndStayAsTheyWere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     platform.tables.close_all();
-    write_file(pos_table(), c.bytes);
+    write_bytes(pos_table(), c.bytes);
     sign_in();
     bool broke = false;
     try {
@@ -55,7 +55,7 @@ TEST_F(BadTableTest, UnusableTablesAreRuntimeErrorsAndStayAsTheyWere) {
     }
     EXPECT_TRUE(broke);
     platform.tables.close_all();
-    EXPECT_EQ(file_bytes(pos_table()), c.bytes);
+    EXPECT_EQ(read_bytes(pos_table()), c.bytes);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive / "VARNPOS"),
                             std::filesystem::directory_iterator()), 1);
     // Keys the break left unread are not the next case's.
@@ -68,10 +68,10 @@ TEST_F(BadTableTest, TheErrorProceduresShowTheErrorAndLogIt) {
   register_error_procedures(program);
   std::filesystem::create_directories(drive / "VARNPOS");
   const std::string bytes = "This is a letter, not a table.\r\n" + std::string(400, 'x');
-  write_file(pos_table(), bytes);
+  write_bytes(pos_table(), bytes);
   EXPECT_THROW(FOPENPAS(program, kPos), Break);
-  EXPECT_EQ(file_bytes(pos_table()), bytes);
-  const std::string log = file_bytes(drive / "VARNERR.TXT");
+  EXPECT_EQ(read_bytes(pos_table()), bytes);
+  const std::string log = read_bytes(drive / "VARNERR.TXT");
   EXPECT_NE(log.find("** Error: Proc FOPENPAS line "), std::string::npos) << log;
 }
 

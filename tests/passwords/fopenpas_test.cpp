@@ -36,7 +36,7 @@ TEST_F(FopenpasTest, NewTableHoldsTheMasterAndTheTwoDemonstrationRecords) {
   // Nothing but the table is left in the module directory.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive / "VARNPOS"),
                           std::filesystem::directory_iterator()), 1);
-  EXPECT_EQ(file_bytes(pos_table()).size(), 290u + 3 * 130 + 1);
+  EXPECT_EQ(read_bytes(pos_table()).size(), 290u + 3 * 130 + 1);
 
   const auto records = pos_records();
   ASSERT_EQ(records.size(), 3u);
@@ -104,7 +104,7 @@ TEST_F(FopenpasTest, ExistingTableIsOpenedAndNeverChanged) {
   make_module();
   add_user("SOMEONE", "PW");
   platform.tables.close_all();
-  const std::string before = file_bytes(pos_table());
+  const std::string before = read_bytes(pos_table());
   clock.advance(std::chrono::hours(49));
   platform.screen.say(24, 0, "row 24 as it was");
 
@@ -113,7 +113,7 @@ TEST_F(FopenpasTest, ExistingTableIsOpenedAndNeverChanged) {
   EXPECT_EQ(text(24, 0, 15), "row 24 as it was");
   EXPECT_TRUE(tones_heard().empty());
   platform.tables.close_all();
-  EXPECT_EQ(file_bytes(pos_table()), before);
+  EXPECT_EQ(read_bytes(pos_table()), before);
 }
 
 TEST_F(FopenpasTest, TableHeldExclusivelyByAnotherStationAnswersFalse) {
@@ -148,7 +148,7 @@ TEST_F(FopenpasTest, TableHeldExclusivelyByAnotherStationAnswersFalse) {
 // Another station on the same drive, in this process: its own work areas
 // exclude ours as another machine's would.
 struct OtherStation {
-  explicit OtherStation(const TempDrive& drive)
+  explicit OtherStation(const TempDir& drive)
       : term(clock), platform(term, clock, tones, settings_on(drive)), program(platform) {
     platform.tables.set_exclusive(false);
     platform.settings.master_password = "THEIRS";

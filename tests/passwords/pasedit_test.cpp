@@ -191,11 +191,11 @@ TEST_F(PaseditTest, AddWritesANewLastRecordWithTheTimeTheFormOpened) {
 }
 
 TEST_F(PaseditTest, AddAbandonedWithEscapeAppendsNothing) {
-  const std::string before = file_bytes(pos_table());
+  const std::string before = read_bytes(pos_table());
   sign_in();
   type({kDown, kCtrlN, "ABC", kEnter, "SOMEONE", kEscape, kSnapshotKey, kEscape});
   run();
-  EXPECT_EQ(file_bytes(pos_table()), before);
+  EXPECT_EQ(read_bytes(pos_table()), before);
   ASSERT_EQ(snapshots.size(), 1u);
   EXPECT_EQ(snapshots[0].recno, 2u);
   EXPECT_EQ(panel(snapshots[0].screen, 3).substr(0, 30), pad("DEMO USER", 30));
@@ -204,11 +204,11 @@ TEST_F(PaseditTest, AddAbandonedWithEscapeAppendsNothing) {
 }
 
 TEST_F(PaseditTest, AFormWithoutANameAddsNothing) {
-  const std::string before = file_bytes(pos_table());
+  const std::string before = read_bytes(pos_table());
   sign_in();
   type({kCtrlN, "PW", kCtrlW, kEscape});
   run();
-  EXPECT_EQ(file_bytes(pos_table()), before);
+  EXPECT_EQ(read_bytes(pos_table()), before);
 }
 
 TEST(RecordFormChecks, ProgramFieldIsBlankOrAModuleName) {
@@ -329,11 +329,11 @@ TEST_F(PaseditTest, CtrlUMarksAndUnmarksAndAMarkedMasterStillLetsIn) {
 }
 
 TEST_F(PaseditTest, OtherKeysDoNothing) {
-  const std::string before = file_bytes(pos_table());
+  const std::string before = read_bytes(pos_table());
   sign_in();
   type({kEnter, "x", kF5, kSnapshotKey, kEscape});
   run();
-  EXPECT_EQ(file_bytes(pos_table()), before);
+  EXPECT_EQ(read_bytes(pos_table()), before);
   ASSERT_EQ(snapshots.size(), 1u);
   EXPECT_EQ(snapshots[0].recno, 1u);
   EXPECT_EQ(text(snapshots[0].screen, 3, 15, 20), "MASTER");
@@ -357,7 +357,7 @@ TEST_F(PaseditTest, TableWithOtherFieldsIsBrowsedByItsOwnFieldNames) {
 }
 
 TEST_F(PaseditTest, AnAddRefusedByAnotherStationWritesNothingAndSaysSo) {
-  const std::string before = file_bytes(pos_table());
+  const std::string before = read_bytes(pos_table());
   // Another station holds the lock of the record an append would make.
   const int fd = ::open(pos_table().c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
@@ -366,7 +366,7 @@ TEST_F(PaseditTest, AnAddRefusedByAnotherStationWritesNothingAndSaysSo) {
   type({kDown, kCtrlN, "PW", kEnter, "SOMEONE", kCtrlW, "x", kSnapshotKey, kEscape});
   run();
   ::close(fd);
-  EXPECT_EQ(file_bytes(pos_table()), before);
+  EXPECT_EQ(read_bytes(pos_table()), before);
   ASSERT_FALSE(tones.row24.empty());
   EXPECT_EQ(tones_heard().back(), (Tone{52, 2}));
   EXPECT_EQ(tones.row24.back(),

@@ -9,13 +9,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -31,42 +29,15 @@
 #include "platform/tone/tone.h"
 #include "screen/colour_variables.h"
 #include "shell/program.h"
+#include "support/headless_session.h"
+#include "support/temp_dir.h"
 
 namespace varn::testing {
-
-class TempDrive {
- public:
-  TempDrive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varn-pas-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) path_ = made;
-  }
-  ~TempDrive() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDrive(const TempDrive&) = delete;
-  TempDrive& operator=(const TempDrive&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& relative) const { return path_ / relative; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string file_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_file(const std::filesystem::path& file, const std::string& bytes) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // The records of a DBF file read straight from its bytes (deletion byte
 // first), without the table engine.
 inline std::vector<std::string> raw_records(const std::filesystem::path& file) {
-  const std::string b = file_bytes(file);
+  const std::string b = read_bytes(file);
   if (b.size() < 32) return {};
   auto u16 = [&](size_t at) { return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8; };
   const uint32_t count = static_cast<uint8_t>(b[4]) | static_cast<uint8_t>(b[5]) << 8 |
@@ -128,15 +99,6 @@ inline std::string read_with_python_dbf(const std::filesystem::path& table) {
   return out;
 }
 
-// One item of a key script: a text (one key per byte) or a key code.
-struct Keys {
-  Keys(const char* text) {
-    for (const char* p = text; *p; ++p) codes.push_back(static_cast<unsigned char>(*p));
-  }
-  Keys(int code) : codes{code} {}
-  std::vector<int> codes;
-};
-
 // The tone sink of the tests: every tone, and what row 24 showed when it
 // sounded.
 class ToneLog final : public ToneSink {
@@ -178,12 +140,6 @@ struct Snapshot {
   uint32_t recno = 0;
 };
 
-inline Settings settings_on(const TempDrive& drive) {
-  Settings settings;
-  settings.drive = drive.path();
-  return settings;
-}
-
 class PasswordTest : public ::testing::Test {
  protected:
   static constexpr int kSnapshotKey = key::kF10;
@@ -201,11 +157,7 @@ class PasswordTest : public ::testing::Test {
   }
 
   // Scripts keys after those already scripted, one a millisecond.
-  void type(std::initializer_list<Keys> items) {
-    if (due_ < clock.now()) due_ = clock.now();
-    for (const Keys& item : items)
-      for (int code : item.codes) term.at(due_ += std::chrono::milliseconds(1), code);
-  }
+  void type(std::initializer_list<Keys> items) { script_.type(items); }
 
   // Makes the module directory and its new password table, open in area 1.
   void make_module(const std::string& directory = "VARNPOS") {
@@ -240,20 +192,9 @@ class PasswordTest : public ::testing::Test {
 
   std::string text(int row, int col0, int col1) const { return row_text(platform.screen, row, col0, col1); }
   static std::string text(const Screen& s, int row, int col0, int col1) { return row_text(s, row, col0, col1); }
-  static std::string hex(Attribute attr, int cells) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (int i = 0; i < cells; ++i) {
-      out += kDigits[attr >> 4];
-      out += kDigits[attr & 15];
-    }
-    return out;
-  }
+  static std::string hex(Attribute attr, int cells) { return attr_cells(attr, cells); }
   // Lets the script's later keys come d after the last one.
-  void pause(Clock::Duration d) {
-    if (due_ < clock.now()) due_ = clock.now();
-    due_ += d;
-  }
+  void pause(Clock::Duration d) { script_.pause(d); }
   // Types the initial master password at the prompt.
   void sign_in() { type({"VARN", key::kEnter}); }
 
@@ -264,13 +205,13 @@ class PasswordTest : public ::testing::Test {
   HeadlessTerminal term;
   HookedClock station_clock;
   ToneLog tones;
-  TempDrive drive;
+  TempDir drive;
   Platform platform;
   Program program;
   std::vector<Snapshot> snapshots;
 
  private:
-  Clock::TimePoint due_{};
+  KeyScript script_{term, clock, std::chrono::milliseconds(1)};
 };
 
 }  // namespace varn::testing

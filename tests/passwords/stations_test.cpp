@@ -43,7 +43,7 @@ class Pipe {
 // The other station: a process with its own platform on the same drive,
 // talking to this one through the pipes. body returns the exit status.
 template <typename Body>
-pid_t other_station(const TempDrive& drive, Pipe& to_other, Pipe& from_other, Body body) {
+pid_t other_station(const TempDir& drive, Pipe& to_other, Pipe& from_other, Body body) {
   const pid_t pid = ::fork();
   if (pid != 0) {
     to_other.close_read();

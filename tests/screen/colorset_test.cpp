@@ -67,7 +67,7 @@ TEST(Colorset, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
   first[0] = "W+/R,n/w";
   auto fields = colour_fields();
   fields.emplace_back("OTHER", 5);
-  write_file(s.drive / "COLORSET.DAT", dbf_bytes(fields, {first, second}));
+  write_bytes(s.drive / "COLORSET.DAT", dbf_bytes(fields, {first, second}));
   Platform& p = *s.platform;
   p.tables.select(3);
   COLORSET(*s.program);
@@ -89,7 +89,7 @@ TEST(Colorset, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
 
 TEST(Colorset, ColourFileWithoutRecordsLeavesEveryVariableBlank) {
   Session s;
-  write_file(s.drive / "COLORSET.DAT", dbf_bytes(colour_fields(10), {}));
+  write_bytes(s.drive / "COLORSET.DAT", dbf_bytes(colour_fields(10), {}));
   COLORSET(*s.program);
   for (const auto& v : kColourVariableNames) {
     SCOPED_TRACE(v.name);
@@ -115,7 +115,7 @@ TEST(Colorset, ColourFileThatLacksAFieldOrIsNoTableEndsTheProgram) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Session s;
-    write_file(s.drive / "COLORSET.DAT", c.bytes);
+    write_bytes(s.drive / "COLORSET.DAT", c.bytes);
     try {
       COLORSET(*s.program);
       FAIL() << "no break";

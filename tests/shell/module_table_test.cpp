@@ -123,7 +123,7 @@ TEST(ModuleTable, ReadingTakesNamedSettingsKeepsExtrasAndDropsOthers) {
                            entry_of("OTHER", 'C', std::string("x") + '\0', 2, 0) +
                            entry_of("E_EXTRA", 'N', std::string("\0\0\0\0\0\0\x14\x40", 8), 10, 2) +
                            text_entry("E_VARNGL", "\\LEDGER\\") + '\x1A';
-  write_file(s.drive / "VARN.DAT", file);
+  write_bytes(s.drive / "VARN.DAT", file);
 
   ModuleTable t;
   t.build_and_load(*s.platform);
@@ -163,7 +163,7 @@ TEST(ModuleTable, ShortAndDamagedFilesLeaveTheDefaultsAndTheFileUntouched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Session s;
-    write_file(s.drive / "VARN.DAT", c.bytes);
+    write_bytes(s.drive / "VARN.DAT", c.bytes);
     ModuleTable t;
     t.build_and_load(*s.platform);
     EXPECT_EQ(text_of(t.directory(3)), "\\VARNPOS\\");
@@ -178,7 +178,7 @@ TEST(ModuleTable, NameWithoutItsZeroByteIsCutToTenCharacters) {
   // "E_VARNPOSAB" fills the name bytes 0-10; the name read is "E_VARNPOSA".
   std::string entry = text_entry("E_VARNPOS", "\\X\\");
   entry.replace(0, 11, "E_VARNPOSAB");
-  write_file(s.drive / "VARN.DAT", entry + '\x1A');
+  write_bytes(s.drive / "VARN.DAT", entry + '\x1A');
   ModuleTable t;
   t.build_and_load(*s.platform);
   EXPECT_EQ(text_of(t.directory(3)), "\\VARNPOS\\");
@@ -236,13 +236,13 @@ TEST(ModuleTable, OpenErrorWithoutProceduresBreaks) {
 
 TEST(ModuleTable, RewriteKeepsTheFilesModeAndTheNameItHasOnDisk) {
   Session s;
-  write_file(s.drive / "varn.dat", default_file());
+  write_bytes(s.drive / "varn.dat", default_file());
   ::chmod((s.drive / "varn.dat").c_str(), 0640);
   ModuleTable t;
   t.build_and_load(*s.platform);
   t.store_directory(*s.platform, 3, "\\NEW\\");
 
-  EXPECT_EQ(file_bytes(s.drive / "varn.dat"), default_file("\\NEW\\"));
+  EXPECT_EQ(read_bytes(s.drive / "varn.dat"), default_file("\\NEW\\"));
   EXPECT_FALSE(std::filesystem::exists(s.drive / "VARN.DAT"));
   struct stat st {};
   ::stat((s.drive / "varn.dat").c_str(), &st);
@@ -251,14 +251,14 @@ TEST(ModuleTable, RewriteKeepsTheFilesModeAndTheNameItHasOnDisk) {
 
 TEST(ModuleTable, VarnDatAsALinkStaysALinkToTheRewrittenFile) {
   Session s;
-  write_file(s.drive / "shared" / "VARN.DAT", default_file());
+  write_bytes(s.drive / "shared" / "VARN.DAT", default_file());
   std::filesystem::create_symlink(s.drive / "shared" / "VARN.DAT", s.drive / "VARN.DAT");
   ModuleTable t;
   t.build_and_load(*s.platform);
   t.store_directory(*s.platform, 3, "\\NEW\\");
 
   EXPECT_TRUE(std::filesystem::is_symlink(s.drive / "VARN.DAT"));
-  EXPECT_EQ(file_bytes(s.drive / "shared" / "VARN.DAT"), default_file("\\NEW\\"));
+  EXPECT_EQ(read_bytes(s.drive / "shared" / "VARN.DAT"), default_file("\\NEW\\"));
 }
 
 TEST(ModuleTable, VariableNamesAreMatchedInCapitalsUpToABlank) {

@@ -11,12 +11,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,48 +26,17 @@
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
 #include "shell/program.h"
+#include "support/headless_session.h"
+#include "support/temp_dir.h"
 
 namespace varn::shell_testing {
 
 using namespace std::chrono_literals;
 
-class TempDrive {
- public:
-  TempDrive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varn-shell-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) path_ = made;
-  }
-  ~TempDrive() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDrive(const TempDrive&) = delete;
-  TempDrive& operator=(const TempDrive&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& relative) const { return path_ / relative; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string file_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_file(const std::filesystem::path& file, const std::string& bytes) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// One item of a key script: a text (one key per byte) or a key code.
-struct Keys {
-  Keys(const char* text) {  // NOLINT(google-explicit-constructor)
-    for (const char* p = text; *p; ++p) codes.push_back(static_cast<unsigned char>(*p));
-  }
-  Keys(int code) : codes{code} {}  // NOLINT(google-explicit-constructor)
-  std::vector<int> codes;
-};
+using testing::Keys;
+using testing::read_bytes;
+using testing::TempDir;
+using testing::write_bytes;
 
 // Bytes of a small DBF table of character fields (no memo), for colour files.
 inline std::string dbf_bytes(const std::vector<std::pair<std::string, int>>& fields,
@@ -116,11 +83,9 @@ class Session {
 
   explicit Session(bool colour_display = true,
                    LocalTime start = {Date::from_ymd(2026, 12, 20), 10, 30, 0})
-      : clock(start), term(clock), start_(clock.now()), next_key_(start_ + 2s) {
+      : clock(start), term(clock), start_(clock.now()), script_(term, clock, 10ms, start_ + 2s) {
     term.set_colour_display(colour_display);
-    Settings settings;
-    settings.drive = drive.path();
-    platform = std::make_unique<Platform>(term, clock, tones, settings);
+    platform = std::make_unique<Platform>(term, clock, tones, testing::settings_on(drive));
     program = std::make_unique<Program>(*platform);
     program->subsystems.FOPENPAS = [this](Program&, const std::string& directory) {
       fopenpas_calls.push_back(directory);
@@ -147,25 +112,20 @@ class Session {
 
   // Scripts keys, each ten milliseconds after the one before.
   Session& keys(std::initializer_list<Keys> items) {
-    for (const Keys& item : items) {
-      for (int code : item.codes) {
-        term.at(next_key_, code);
-        next_key_ += 10ms;
-      }
-    }
+    script_.type(items);
     return *this;
   }
 
   // A module directory on the drive with a password table in it (the
   // shell only tests that the file exists).
   void install_table(const std::string& directory) {
-    write_file(drive / directory / "VARNPAS.CFG", "");
+    write_bytes(drive / directory / "VARNPAS.CFG", "");
   }
 
-  std::string varn_dat() const { return file_bytes(drive / "VARN.DAT"); }
+  std::string varn_dat() const { return read_bytes(drive / "VARN.DAT"); }
   Clock::Duration elapsed() const { return clock.now() - start_; }
 
-  TempDrive drive;
+  TempDir drive;
   FakeClock clock;
   HeadlessTerminal term;
   RecordingToneSink tones;
@@ -181,7 +141,7 @@ class Session {
 
  private:
   Clock::TimePoint start_;
-  Clock::TimePoint next_key_;
+  testing::KeyScript script_;
 };
 
 }  // namespace varn::shell_testing

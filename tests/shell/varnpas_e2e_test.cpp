@@ -33,7 +33,7 @@ TEST(VarnpasEndToEnd, MenuInstallDialogueAndEscapeBackToTheShell) {
   EXPECT_TRUE(t.wait_for(TmuxSession::kPrompt)) << t.screen();
   EXPECT_TRUE(t.at_prompt()) << t.screen();
   EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
-  EXPECT_EQ(file_bytes(t.directory() / "VARN.DAT").size(), 912u);
+  EXPECT_EQ(read_bytes(t.directory() / "VARN.DAT").size(), 912u);
 }
 
 TEST(VarnpasEndToEnd, SigtermAtTheMenuEndsAsTheShutdownDoes) {
@@ -64,14 +64,14 @@ TEST(VarnpasEndToEnd, BadSettingStopsTheStartNamingIt) {
 TEST(VarnpasEndToEnd, FaultyColourFileShowsTheErrorAndGivesTheTerminalBack) {
   TmuxSession t;
   ASSERT_TRUE(t.ready()) << t.screen();
-  write_file(t.directory() / "COLORSET.DAT", dbf_bytes({{"XWHITE", 10}}, {{"GR+/B"}}));
+  write_bytes(t.directory() / "COLORSET.DAT", dbf_bytes({{"XWHITE", 10}}, {{"GR+/B"}}));
   t.start();
   ASSERT_TRUE(t.wait_for("undefined identifier")) << t.screen();
   t.keys({"Enter"});
   EXPECT_EQ(t.wait_for_exit(), 0) << t.screen();
   EXPECT_TRUE(t.wait_for(TmuxSession::kPrompt)) << t.screen();
   EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag}"), "0 1");
-  EXPECT_NE(file_bytes(t.directory() / "VARNERR.TXT").find("undefined identifier"),
+  EXPECT_NE(read_bytes(t.directory() / "VARNERR.TXT").find("undefined identifier"),
             std::string::npos);
 }
 
@@ -118,13 +118,13 @@ int run_without_terminal(const std::filesystem::path& dir, std::string& out, std
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  out = file_bytes(dir / "stdout");
-  err = file_bytes(dir / "stderr");
+  out = read_bytes(dir / "stdout");
+  err = read_bytes(dir / "stderr");
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(VarnpasEndToEnd, WithoutATerminalOneLineOnStderrAndStatusOne) {
-  TempDrive drive;
+  TempDir drive;
   std::string out, err;
   EXPECT_EQ(run_without_terminal(drive.path(), out, err), 1);
   EXPECT_EQ(out, "");

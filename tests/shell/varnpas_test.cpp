@@ -323,7 +323,7 @@ TEST(Varnpas, DirectorySettingOfAnotherTypeIsARunTimeErrorWhenChosen) {
   number.type = 'N';
   number.width = 10;
   const std::vector<uint8_t> bytes = encode_variables({number});
-  write_file(s.drive / "VARN.DAT", std::string(bytes.begin(), bytes.end()));
+  write_bytes(s.drive / "VARN.DAT", std::string(bytes.begin(), bytes.end()));
   s.keys({kDown, kEnter});
   VARNPAS(*s.program);
 

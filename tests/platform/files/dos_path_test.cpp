@@ -4,10 +4,12 @@
 
 #include <cerrno>
 
-#include "platform/files/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace varn {
 namespace {
+
+using testing::TempDir;
 
 using namespace std::string_literals;
 

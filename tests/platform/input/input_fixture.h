@@ -9,7 +9,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -24,41 +23,10 @@
 #include "platform/screen/screen_text.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
+#include "support/headless_session.h"
+#include "support/temp_dir.h"
 
 namespace varn::testing {
-
-class TempDrive {
- public:
-  TempDrive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varn-input-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) path_ = made;
-  }
-  ~TempDrive() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDrive(const TempDrive&) = delete;
-  TempDrive& operator=(const TempDrive&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline Settings settings_on(const TempDrive& drive) {
-  Settings settings;
-  settings.drive = drive.path();
-  return settings;
-}
-
-// One item of a key script: a text (one key per byte) or a key code.
-struct Keys {
-  Keys(const char* text) {
-    for (const char* p = text; *p; ++p) codes.push_back(static_cast<unsigned char>(*p));
-  }
-  Keys(int code) : codes{code} {}
-  std::vector<int> codes;
-};
 
 // What a wait state showed when the snapshot key was pressed.
 struct Snapshot {
@@ -79,26 +47,14 @@ class InputTest : public ::testing::Test {
   }
 
   // Scripts keys after those already scripted, one a millisecond.
-  void type(std::initializer_list<Keys> items) {
-    if (due_ < clock.now()) due_ = clock.now();
-    for (const Keys& item : items)
-      for (int code : item.codes) term.at(due_ += std::chrono::milliseconds(1), code);
-  }
+  void type(std::initializer_list<Keys> items) { script_.type(items); }
 
   const Screen& screen() const { return platform.screen; }
   std::string text(int row, int col0, int col1) const { return row_text(platform.screen, row, col0, col1); }
   std::string attrs(int row, int col0, int col1) const {
     return attr_hex(platform.screen, row, col0, col1);
   }
-  static std::string hex(Attribute attr, int cells) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (int i = 0; i < cells; ++i) {
-      out += kDigits[attr >> 4];
-      out += kDigits[attr & 15];
-    }
-    return out;
-  }
+  static std::string hex(Attribute attr, int cells) { return attr_cells(attr, cells); }
   Attribute standard() const { return platform.screen.colour().standard(); }
   Attribute enhanced() const { return platform.screen.colour().enhanced(); }
   Attribute unselected() const { return platform.screen.colour().unselected(); }
@@ -106,12 +62,12 @@ class InputTest : public ::testing::Test {
   FakeClock clock;
   HeadlessTerminal term;
   RecordingToneSink tones;
-  TempDrive drive;
+  TempDir drive;
   Platform platform;
   std::vector<Snapshot> snapshots;
 
  private:
-  Clock::TimePoint due_{};
+  KeyScript script_{term, clock, std::chrono::milliseconds(1)};
 };
 
 }  // namespace varn::testing

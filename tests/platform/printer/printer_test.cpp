@@ -5,10 +5,12 @@
 
 #include <cerrno>
 
-#include "platform/files/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace varn {
 namespace {
+
+using testing::TempDir;
 
 class PrinterTest : public ::testing::Test {
  protected:

@@ -6,10 +6,12 @@
 #include <functional>
 #include <vector>
 
-#include "platform/files/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace varn {
 namespace {
+
+using testing::TempDir;
 
 using ::testing::HasSubstr;
 using ::testing::Not;
