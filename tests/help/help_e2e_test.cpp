@@ -4,9 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <ctime>
-
+#include "support/end_to_end.h"
+#include "support/python_reader.h"
 #include "support/tmux_session.h"
 
 namespace varn::testing {
@@ -14,39 +13,11 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-std::string today_iso() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
-}
-
 TEST(HelpEndToEnd, NoteSavedReadAgainAndTheManualAtAChapter) {
   TmuxSession t;
   ASSERT_TRUE(t.ready()) << t.screen();
-  const std::string maker = std::string(VARN_BINARY_DIR) + "/make-demo-suite";
-  ASSERT_EQ(std::system((maker + " '" + t.directory().string() + "'").c_str()), 0);
-  t.start();
-  ASSERT_TRUE(t.wait_for("VARN Menu")) << t.screen();
-  t.keys({"Down", "Down", "Enter"});
-  ASSERT_TRUE(t.wait_for("Install?  (Y/N)")) << t.screen();
-  t.keys({"Y"});
-  ASSERT_TRUE(t.wait_for("Enter Drive/Directory/Location: \\VARNPOS\\")) << t.screen();
-  t.keys({"Enter"});
-  ASSERT_TRUE(t.wait_for("Enter Your Password:")) << t.screen();
+  ASSERT_TRUE(make_demo_suite(t.directory()));
+  ASSERT_TRUE(start_at_pos_password_prompt(t));
   t.type("VARN");
   t.keys({"Enter"});
   ASSERT_TRUE(t.wait_for("BROWSE PASSWORDS")) << t.screen();
@@ -93,9 +64,8 @@ TEST(HelpEndToEnd, NoteSavedReadAgainAndTheManualAtAChapter) {
   t.keys({"Escape"});
   EXPECT_EQ(t.wait_for_exit(), 0) << t.screen();
 
-  const std::string script = std::string(VARN_SOURCE_DIR) + "/tests/help/read_help_table.py";
   const std::string read =
-      run("/usr/bin/python3 '" + script + "' '" + (t.directory() / "VARN" / "VARNHELP.DBF").string() + "' 2>&1");
+      python_reader_output("tests/help/read_help_table.py", t.directory() / "VARN" / "VARNHELP.DBF");
   EXPECT_EQ(read, "VARNPAS|DBEDIT||Check the exclude list first.|" + today_iso() + "|MASTER\n");
 }
 

@@ -3,29 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "help/help_fixture.h"
 #include "platform/db/ntx_verifier.h"
+#include "support/python_reader.h"
 #include "support/station.h"
 
 namespace varn::testing {
 namespace {
 
 using ::testing::HasSubstr;
-
-std::string read_with_python_dbf_help(const std::filesystem::path& table) {
-  const std::string script = std::string(VARN_SOURCE_DIR) + "/tests/help/read_help_table.py";
-  const std::string command = "/usr/bin/python3 '" + script + "' '" + table.string() + "' 2>&1";
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
 
 // The other station: a program of its own on the same drive, driven by the
 // test's messages.
@@ -112,7 +98,7 @@ TEST_F(HelpStationsTest, AddsWhileTheOtherSearchesAndTheLaterSaveWins) {
   auto report = db::verify_ntx(drive / "VARN" / "VARNHELP.NTX");
   ASSERT_TRUE(report) << report.status().message();
   EXPECT_EQ(report->entries, 42u);
-  const std::string read = read_with_python_dbf_help(drive / "VARN" / "VARNHELP.DBF");
+  const std::string read = python_reader_output("tests/help/read_help_table.py", drive / "VARN" / "VARNHELP.DBF");
   EXPECT_THAT(read, HasSubstr("VARNPAS|DBEDIT||the note here|"));
   EXPECT_THAT(read, HasSubstr("|MASTER HERE\n"));
   EXPECT_THAT(read, HasSubstr("VARNPAS|CONTEXT39||||\n"));

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -30,6 +29,7 @@
 #include "screen/colour_variables.h"
 #include "shell/program.h"
 #include "support/headless_session.h"
+#include "support/python_reader.h"
 #include "support/temp_dir.h"
 
 namespace varn::testing {
@@ -87,16 +87,7 @@ inline std::string hex_of(const std::string& bytes) {
 // what the script printed, one line per record:
 //   deleted|NAME|PASSWORD as hex|DATE iso|LASTDATE iso|LASTTIME|PROGRAM|EXCLUDE|COMMENT
 inline std::string read_with_python_dbf(const std::filesystem::path& table) {
-  const std::string script = std::string(VARN_SOURCE_DIR) + "/tests/passwords/read_password_table.py";
-  const std::string command = "/usr/bin/python3 '" + script + "' '" + table.string() + "' 2>&1";
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    ::pclose(pipe);
-  }
-  return out;
+  return python_reader_output("tests/passwords/read_password_table.py", table);
 }
 
 // The tone sink of the tests: every tone, and what row 24 showed when it

@@ -3,22 +3,12 @@
 // with the independent reader.
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "password_fixture.h"
+#include "support/end_to_end.h"
 #include "support/tmux_session.h"
 
 namespace varn::testing {
 namespace {
-
-std::string today_iso() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
 
 TEST(PasswordsEndToEnd, InstallSignInAddAndMarkAUser) {
   TmuxSession::Options options;
@@ -28,14 +18,7 @@ TEST(PasswordsEndToEnd, InstallSignInAddAndMarkAUser) {
   std::filesystem::create_directories(t.directory() / "VARNPOS");
   const std::string day = today_iso();
 
-  t.start();
-  ASSERT_TRUE(t.wait_for("VARN Menu")) << t.screen();
-  t.keys({"Down", "Down", "Enter"});
-  ASSERT_TRUE(t.wait_for("Install?  (Y/N)")) << t.screen();
-  t.keys({"Y"});
-  ASSERT_TRUE(t.wait_for("Enter Drive/Directory/Location: \\VARNPOS\\")) << t.screen();
-  t.keys({"Enter"});
-  ASSERT_TRUE(t.wait_for("Enter Your Password: ")) << t.screen();
+  ASSERT_TRUE(start_at_pos_password_prompt(t));
   t.type("OPENUP");
   ASSERT_TRUE(t.wait_for("Enter Your Password: ******")) << t.screen();
   EXPECT_EQ(t.screen().find("OPENUP"), std::string::npos);

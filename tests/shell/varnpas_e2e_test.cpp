@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include "shell/session_fixture.h"
+#include "support/end_to_end.h"
 #include "support/tmux_session.h"
 
 namespace varn::shell_testing {
 namespace {
 
+using varn::testing::make_demo_suite;
+using varn::testing::start_at_pos_password_prompt;
 using varn::testing::TmuxSession;
 
 TEST(VarnpasEndToEnd, MenuInstallDialogueAndEscapeBackToTheShell) {
@@ -78,16 +81,8 @@ TEST(VarnpasEndToEnd, FaultyColourFileShowsTheErrorAndGivesTheTerminalBack) {
 TEST(VarnpasEndToEnd, InstallingPasswordsInTheDemoSuite) {
   TmuxSession t;
   ASSERT_TRUE(t.ready()) << t.screen();
-  const std::string maker = std::string(VARN_BINARY_DIR) + "/make-demo-suite";
-  ASSERT_EQ(std::system((maker + " '" + t.directory().string() + "'").c_str()), 0);
-  t.start();
-  ASSERT_TRUE(t.wait_for("VARN Menu")) << t.screen();
-  t.keys({"Down", "Down", "Enter"});
-  ASSERT_TRUE(t.wait_for("Install?  (Y/N)")) << t.screen();
-  t.keys({"Y"});
-  ASSERT_TRUE(t.wait_for("Enter Drive/Directory/Location: \\VARNPOS\\")) << t.screen();
-  t.keys({"Enter"});
-  ASSERT_TRUE(t.wait_for("Enter Your Password:")) << t.screen();
+  ASSERT_TRUE(make_demo_suite(t.directory()));
+  ASSERT_TRUE(start_at_pos_password_prompt(t));
   EXPECT_TRUE(std::filesystem::exists(t.directory() / "VARNPOS" / "VARNPAS.CFG"));
   t.keys({"Escape"});
   ASSERT_TRUE(t.wait_until_gone("Enter Your Password:")) << t.screen();

@@ -1,0 +1,62 @@
+// Steps and facts the end-to-end tests share: the demo suite on a session's
+// drive, the way from the menu to the POS module's password prompt, and the
+// date the real clock shows.
+//
+// Needs the compile definition VARN_BINARY_DIR.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "support/tmux_session.h"
+
+namespace varn::testing {
+
+// Fills dir with the demo suite as make-demo-suite builds it; false when the
+// tool fails.
+inline bool make_demo_suite(const std::filesystem::path& dir) {
+  const std::string maker = std::string(VARN_BINARY_DIR) + "/make-demo-suite";
+  return std::system((maker + " '" + dir.string() + "'").c_str()) == 0;
+}
+
+// Starts the program and goes from its menu to the POS module's password
+// prompt: chooses POS, answers Y at the install prompt and takes the
+// directory offered.
+inline ::testing::AssertionResult start_at_pos_password_prompt(TmuxSession& t) {
+  std::string missing;
+  auto shown = [&](const char* text) {
+    if (t.wait_for(text)) return true;
+    missing = text;
+    return false;
+  };
+  t.start();
+  if (shown("VARN Menu")) {
+    t.keys({"Down", "Down", "Enter"});
+    if (shown("Install?  (Y/N)")) {
+      t.keys({"Y"});
+      if (shown("Enter Drive/Directory/Location: \\VARNPOS\\")) {
+        t.keys({"Enter"});
+        shown("Enter Your Password:");
+      }
+    }
+  }
+  if (!missing.empty()) return ::testing::AssertionFailure() << "no \"" << missing << "\" on\n" << t.screen();
+  return ::testing::AssertionSuccess();
+}
+
+// Today as YYYY-MM-DD on the real clock, as the independent readers print
+// dates.
+inline std::string today_iso() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+}  // namespace varn::testing
