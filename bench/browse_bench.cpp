@@ -9,12 +9,12 @@
 // Pairs (Ctrl PgDn with Ctrl PgUp ...) alternate so that every key moves.
 // Peak memory is reported as max_rss_mb.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "password_table.h"
 #include "passwords/pasedit.h"
 #include "platform/clock/fake_clock.h"
@@ -29,21 +29,9 @@ namespace {
 
 using namespace varn::key;
 
-double max_rss_mb() {
-  struct rusage u {};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-varn::Settings settings_for(const std::filesystem::path& drive) {
-  varn::Settings s;
-  s.drive = drive;
-  return s;
-}
-
 struct Session {
   explicit Session(const std::filesystem::path& table)
-      : term(clock), platform(term, clock, tones, settings_for(table.parent_path())),
+      : term(clock), platform(term, clock, tones, varn::bench::settings_for(table.parent_path())),
         program(platform) {
     program.colours = varn::colour_table();
     platform.tables.set_exclusive(false);
@@ -78,7 +66,7 @@ void run_keys(benchmark::State& state, const std::vector<int>& pattern, int keys
   state.counters["per_key"] = benchmark::Counter(static_cast<double>(state.iterations()) * keys,
                                                  benchmark::Counter::kIsRate |
                                                      benchmark::Counter::kInvert);
-  state.counters["max_rss_mb"] = max_rss_mb();
+  state.counters["max_rss_mb"] = varn::bench::peak_rss_mb();
 }
 
 void BM_Down(benchmark::State& state) { run_keys(state, {kDown}, 200); }

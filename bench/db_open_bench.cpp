@@ -2,8 +2,8 @@
 // Opening a password table, going to its last record and reading its
 // fields: the same cost for 1,000 records as for 1,000,000.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
+#include "bench_support.h"
 #include "password_table.h"
 #include "platform/clock/system_clock.h"
 #include "platform/db/work_areas.h"
@@ -31,9 +31,7 @@ void BM_OpenBottomRead(benchmark::State& state) {
     if (tables.recno() != n) state.SkipWithError("not at the last record");
     tables.close();
   }
-  struct rusage u {};
-  getrusage(RUSAGE_SELF, &u);
-  state.counters["max_rss_mb"] = static_cast<double>(u.ru_maxrss) / 1024.0;
+  state.counters["max_rss_mb"] = varn::bench::peak_rss_mb();
 }
 BENCHMARK(BM_OpenBottomRead)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 

@@ -5,12 +5,12 @@
 // memory is reported as max_rss_mb.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "bench_support.h"
 #include "password_table.h"
 #include "platform/clock/system_clock.h"
 #include "platform/db/work_areas.h"
@@ -21,12 +21,6 @@
 namespace {
 
 constexpr uint32_t kRecords = 1'000'000;
-
-double max_rss_mb() {
-  struct rusage u {};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
 
 void BM_LocateMaster(benchmark::State& state) {
   const auto file = varn::bench::password_table(kRecords);
@@ -44,7 +38,7 @@ void BM_LocateMaster(benchmark::State& state) {
     if (!found || tables.recno() != kRecords) state.SkipWithError("MASTER not found last");
     tables.close();
   }
-  state.counters["max_rss_mb"] = max_rss_mb();
+  state.counters["max_rss_mb"] = varn::bench::peak_rss_mb();
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
 }
 BENCHMARK(BM_LocateMaster)->Unit(benchmark::kMillisecond);

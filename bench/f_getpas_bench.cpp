@@ -5,8 +5,8 @@
 // MASTER), both with the open. The goal is F_GETPAS within twice the plain
 // scan. Peak memory is reported as max_rss_mb.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
+#include "bench_support.h"
 #include "password_table.h"
 #include "passwords/crypt.h"
 #include "passwords/f_getpas.h"
@@ -20,21 +20,9 @@ namespace {
 
 constexpr uint32_t kRecords = 1'000'000;
 
-double max_rss_mb() {
-  struct rusage u {};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-varn::Settings settings_for(const std::filesystem::path& drive) {
-  varn::Settings s;
-  s.drive = drive;
-  return s;
-}
-
 struct Session {
   explicit Session(const std::filesystem::path& table)
-      : term(clock), platform(term, clock, tones, settings_for(table.parent_path())),
+      : term(clock), platform(term, clock, tones, varn::bench::settings_for(table.parent_path())),
         program(platform), name(table.filename().string()) {
     platform.tables.set_exclusive(false);
   }
@@ -57,7 +45,7 @@ void BM_F_GETPAS(benchmark::State& state) {
       state.SkipWithError("master not found last");
     s.platform.tables.close();
   }
-  state.counters["max_rss_mb"] = max_rss_mb();
+  state.counters["max_rss_mb"] = varn::bench::peak_rss_mb();
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
 }
 BENCHMARK(BM_F_GETPAS)->Unit(benchmark::kMillisecond);

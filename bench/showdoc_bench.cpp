@@ -8,8 +8,6 @@
 //                  (goal: ShowdocSearch within 2.5 times of it)
 // Run with --benchmark_repetitions=5 and read the medians.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,8 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 
+#include "bench_support.h"
 #include "help/showdoc.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/keyboard/key_codes.h"
@@ -31,33 +29,10 @@
 namespace {
 
 using namespace varn;
+using namespace varn::bench;
 
 constexpr size_t kManualBytes = 100u << 20;
 constexpr const char* kNeedle = "Closing words of the manual";
-
-struct WorkDir {
-  std::filesystem::path path;
-  WorkDir() {
-    std::string pattern = (std::filesystem::path(VARN_BINARY_DIR) / "showdoc-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~WorkDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
-const std::filesystem::path& work_dir() {
-  static const WorkDir dir;
-  return dir.path;
-}
-
-double peak_rss_mb() {
-  struct rusage u {};
-  ::getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
 
 // VARNPAS.DOC: a title, a table of contents, 100 MB of lines of text and,
 // at the end, the only line that holds the needle. Written in blocks.
@@ -91,9 +66,7 @@ void ShowdocSearch(benchmark::State& state) {
   FakeClock clock;
   HeadlessTerminal term(clock);
   RecordingToneSink tones;
-  Settings settings;
-  settings.drive = work_dir();
-  Platform platform(term, clock, tones, settings);
+  Platform platform(term, clock, tones, settings_for(work_dir()));
   Program program(platform);
   program.colours = colour_table();
   for (auto _ : state) {
