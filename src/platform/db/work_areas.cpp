@@ -109,6 +109,22 @@ void WorkAreas::database_error(const std::string& description, Where where) {
   errors_.raise(std::move(e), where);
 }
 
+void WorkAreas::type_mismatch(const char* model, Where where) {
+  RuntimeError e;
+  e.kind = ErrorKind::misc;
+  e.description = "type mismatch";
+  e.model = model;
+  errors_.raise(std::move(e), where);
+}
+
+Value WorkAreas::undefined_identifier(const std::string& name, Where where) {
+  RuntimeError e;
+  e.kind = ErrorKind::undefined;
+  e.description = "undefined identifier";
+  e.name = name;
+  return errors_.raise(std::move(e), where);
+}
+
 bool WorkAreas::open_error(const char* model, const std::string& dos_name, int os_error,
                            bool refusal, Where where) {
   RuntimeError e;
@@ -155,11 +171,7 @@ int WorkAreas::need_field(WorkArea*& a, std::string_view name, Where where) {
     }
     const int i = a->field_index(name);
     if (i >= 0) return i;
-    RuntimeError e;
-    e.kind = ErrorKind::undefined;
-    e.description = "undefined identifier";
-    e.name = upper(name);
-    if (!answered_true(errors_.raise(std::move(e), where))) return -1;
+    if (!answered_true(undefined_identifier(upper(name), where))) return -1;
   }
 }
 
@@ -324,11 +336,7 @@ void WorkAreas::put(std::string_view name, const Value& value, Where where) {
   const FieldSpec& spec = a->fields()[i].spec;
   if (spec.type == FieldType::memo) {
     if (!is_text(value)) {
-      RuntimeError e;
-      e.kind = ErrorKind::misc;
-      e.description = "type mismatch";
-      e.model = "REPLACE";
-      errors_.raise(std::move(e), where);
+      type_mismatch("REPLACE", where);
       return;
     }
     fail(a->put_memo(i, std::get<std::string>(value), clock_), where);
@@ -337,11 +345,7 @@ void WorkAreas::put(std::string_view name, const Value& value, Where where) {
   std::string bytes(static_cast<size_t>(spec.length), ' ');
   const EncodeOutcome outcome = encode_field(spec, value, bytes.data());
   if (outcome == EncodeOutcome::type_mismatch) {
-    RuntimeError e;
-    e.kind = ErrorKind::misc;
-    e.description = "type mismatch";
-    e.model = "REPLACE";
-    errors_.raise(std::move(e), where);
+    type_mismatch("REPLACE", where);
     return;
   }
   Status s = a->put_raw(i, bytes);
@@ -435,24 +439,18 @@ void WorkAreas::unlock() {
   if (WorkArea* a = current()) a->unlock();
 }
 
-void WorkAreas::delete_record(Where where) {
-  WorkArea* a = need_table(where);
-  if (a == nullptr || a->eof()) return;
-  if (!a->may_write()) {
-    database_error("lock required", where);
-    return;
-  }
-  fail(a->set_deleted(true), where);
-}
+void WorkAreas::delete_record(Where where) { mark_deleted(true, where); }
 
-void WorkAreas::recall(Where where) {
+void WorkAreas::recall(Where where) { mark_deleted(false, where); }
+
+void WorkAreas::mark_deleted(bool deleted, Where where) {
   WorkArea* a = need_table(where);
   if (a == nullptr || a->eof()) return;
   if (!a->may_write()) {
     database_error("lock required", where);
     return;
   }
-  fail(a->set_deleted(false), where);
+  fail(a->set_deleted(deleted), where);
 }
 
 bool WorkAreas::locate(const std::function<bool(const RecordView&)>& condition, Where where) {

@@ -166,6 +166,13 @@ class WorkAreas {
   // A failed engine Status as its run-time error: corruption of the table or
   // its memo, a failed read or write.
   void fail(const Status& status, Where where);
+  // "type mismatch" for the command model names (REPLACE, INDEX).
+  void type_mismatch(const char* model, Where where);
+  // "undefined identifier" naming name; answers the error procedure's answer.
+  Value undefined_identifier(const std::string& name, Where where);
+  // DELETE and RECALL: sets or clears the current record's deletion mark,
+  // which needs its lock.
+  void mark_deleted(bool deleted, Where where);
   // The selected area, or nullptr after raising "database required".
   WorkArea* need_table(Where where);
   // The field's index in the selected area; raises "undefined identifier"

@@ -34,11 +34,7 @@ void WorkAreas::index_on(std::string_view key_expression, std::string_view ntx_n
   if (a == nullptr) return;
   auto parsed = KeyExpression::parse(key_expression, a->fields(), functions_);
   if (!parsed) {
-    RuntimeError e;
-    e.kind = ErrorKind::undefined;
-    e.description = "undefined identifier";
-    e.name = parsed.status().message();
-    errors_.raise(std::move(e), where);
+    undefined_identifier(parsed.status().message(), where);
     return;
   }
   a->set_indexes(nullptr);
@@ -77,11 +73,7 @@ void WorkAreas::index_on(std::string_view key_expression, std::string_view ntx_n
       break;
     }
     default: {
-      RuntimeError e;
-      e.kind = ErrorKind::misc;
-      e.description = "type mismatch";
-      e.model = "INDEX";
-      errors_.raise(std::move(e), where);
+      type_mismatch("INDEX", where);
       return;
     }
   }
@@ -160,11 +152,7 @@ void WorkAreas::set_index(std::string_view ntx_name, Where where) {
     }
     auto parsed = KeyExpression::parse((*opened)->layout().expression, a->fields(), functions_);
     if (!parsed) {
-      RuntimeError e;
-      e.kind = ErrorKind::undefined;
-      e.description = "undefined identifier";
-      e.name = parsed.status().message();
-      errors_.raise(std::move(e), where);
+      undefined_identifier(parsed.status().message(), where);
       return;
     }
     auto set = std::make_unique<IndexSet>();
