@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/db/byte_order.h"
+#include "platform/db/file_io.h"
 
 namespace varn::db {
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/db/byte_order.h"
+#include "platform/db/file_io.h"
 
 namespace varn::db {
 
