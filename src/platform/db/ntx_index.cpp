@@ -6,13 +6,44 @@
 // Every search or skip takes the index lock for the walk of one path, and
 // every change for the whole change: lock, read the 12 changing header bytes
 // afresh (signature, update counter, root, free chain), drop the held pages
-// when any of them moved, walk or change pages, write the header with the
-// counter incremented, unlock. No other lock is taken while it is held, and
-// it is never held between calls, so waiting for it (F_OFD_SETLKW) cannot
-// deadlock: its holder always finishes a bounded walk or change.
+// when any of them moved, walk, or write the change in the order below,
+// unlock. No other lock is taken while it is held, and it is never held
+// between calls, so waiting for it (F_OFD_SETLKW) cannot deadlock: its
+// holder always finishes a bounded walk or change.
 //
 // It is an open-file-description lock: two NtxIndex objects on one file in
 // one process exclude each other, and closing one does not release another's.
+//
+// The write order, so that a writer killed at any moment leaves a sound
+// index. A killed process never leaves one pwrite half done when it lies
+// within one 4096-byte page of the system's cache (the system looks for a
+// fatal signal only between those pages): a 1024-byte page at a multiple of
+// 1024 does, and so do the header's 10 changing bytes, written at once. The
+// file is thus only ever cut between two writes. A change is written in up
+// to five steps:
+//
+//   1. the header: the counter moved on, and the free head past the pages
+//      this change took off the free chain (taking them only read them);
+//   2. the new pages, each on a page taken off the chain or past the end of
+//      the file, where no path leads yet;
+//   3. the switch, one write: the highest changed page of the path, written
+//      where it stands and now leading to the new pages; or, when the root
+//      itself splits or gives way to its only child, the header's root;
+//   4. the pages the new tree no longer reaches, each made a free page
+//      leading to the next, the last to the free head;
+//   5. the header's free head: the first of them.
+//
+// A change within one page (an insertion or removal that neither splits nor
+// merges) is steps 1 and 3. Cut before 3, the file holds the old tree; from
+// 3 on, the new one. Pages taken in 1 and not yet reached, and pages left in
+// 3 and not yet freed in 5, are in neither the tree nor the free chain: a
+// cut-off change loses them to the index for good (a verifier allows them
+// as orphans), but no page is ever both free and in use. Nothing below the
+// switch page is written in place: a split writes both halves as new pages,
+// and a merge, borrow or interior removal moves every changed page below the
+// switch, and the path pages between them, to new pages. The counter moves
+// first so that a station holding pages from before a cut-off change drops
+// them, as the change may have written any of them.
 #include "platform/db/ntx_index.h"
 
 #include <fcntl.h>
@@ -66,7 +97,16 @@ Status read_exact(int fd, void* buffer, size_t size, off_t at, const std::string
   return Status::ok();
 }
 
+// Index writes still allowed before they fail as a killed writer's would;
+// negative: no limit. Set only by fault tests.
+std::atomic<int> write_budget{-1};
+
 Status write_exact(int fd, const void* buffer, size_t size, off_t at, const std::string& name) {
+  if (write_budget.load(std::memory_order_relaxed) >= 0 &&
+      write_budget.fetch_sub(1, std::memory_order_relaxed) <= 0) {
+    write_budget.store(0, std::memory_order_relaxed);
+    return Status::io_error(name, EIO, "index write cut off");
+  }
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::pwrite(fd, static_cast<const char*>(buffer) + done, size - done,
@@ -99,6 +139,13 @@ std::filesystem::path temporary_name(const std::filesystem::path& file) {
 
 }  // namespace
 
+namespace ntx_fault {
+// Lets the next `writes` index writes through and fails every one after
+// them, leaving the file as a writer killed at that point would; a negative
+// count lifts the limit. For fault tests, from one thread.
+void fail_writes_after(int writes) { write_budget.store(writes < 0 ? -1 : writes); }
+}  // namespace ntx_fault
+
 struct NtxIndex::Impl {
   std::string name;
   int fd = -1;
@@ -117,6 +164,7 @@ struct NtxIndex::Impl {
   std::unordered_map<uint32_t, std::list<std::pair<uint32_t, PageBytes>>::iterator> cache;
 
   std::string best_key;  // scratch for walks
+  std::vector<uint32_t> taken;  // pages the change being made took off the free chain
 
   ~Impl() {
     if (fd >= 0) ::close(fd);
@@ -237,17 +285,12 @@ struct NtxIndex::Impl {
     return NtxNode::from(*view, geometry.key_size);
   }
 
+  // Writes the page and holds it. Pre: n.count() <= M (commit() checks).
   Status write_node(uint32_t off, const NtxNode& n) {
-    // A page over M items cannot be written; only a file whose pages break
-    // the half-page rule can lead here.
-    if (n.count() > geometry.max_items) return corrupt("page over its item count");
     PageBytes bytes;
     n.encode(bytes, geometry);
     Status s = write_exact(fd, bytes.data(), bytes.size(), off, name);
-    if (!s) {
-      drop_pages();
-      return s;
-    }
+    if (!s) return s;
     file_size = std::max<uint64_t>(file_size, uint64_t{off} + kNtxPageSize);
     auto it = cache.find(off);
     if (it != cache.end()) {
@@ -263,7 +306,9 @@ struct NtxIndex::Impl {
     return Status::ok();
   }
 
-  // A page for new items: the head of the free chain, else the end of file.
+  // A page for a change's new items: the head of the free chain, else the
+  // end of the file. Nothing is written: commit() detaches the pages taken
+  // from the chain before it writes into them.
   Result<uint32_t> allocate() {
     if (head.free != 0) {
       const uint32_t off = head.free;
@@ -273,9 +318,12 @@ struct NtxIndex::Impl {
       if (!s) return s;
       if (short_read) return corrupt("free page " + std::to_string(off) + " outside the file");
       const uint32_t next = ntx_next_free(bytes);
-      if (next == off || (next != 0 && !valid_page_offset(next))) {
+      // A chain that comes back on itself would hand one page out twice.
+      if (next == off || (next != 0 && !valid_page_offset(next)) ||
+          std::find(taken.begin(), taken.end(), next) != taken.end()) {
         return corrupt("free chain broken at page " + std::to_string(off));
       }
+      taken.push_back(off);
       head.free = next;
       return off;
     }
@@ -285,34 +333,70 @@ struct NtxIndex::Impl {
     return static_cast<uint32_t>(end);
   }
 
-  Status release(uint32_t off) {
+  // The header's changing fields after the signature, in one write.
+  Status write_head() {
+    char bytes[kNtxHeaderHeadSize - 2];
+    put_u16(bytes, head.counter);
+    put_u32(bytes + 2, head.root);
+    put_u32(bytes + 6, head.free);
+    return write_exact(fd, bytes, sizeof bytes, 2, name);
+  }
+
+  // A page leaving the tree becomes a free page leading to next.
+  Status write_free(uint32_t off, uint32_t next) {
     PageBytes bytes;
-    ntx_encode_free(bytes, head.free);
+    ntx_encode_free(bytes, next);
     Status s = write_exact(fd, bytes.data(), bytes.size(), off, name);
-    if (!s) {
-      drop_pages();
-      return s;
-    }
     auto it = cache.find(off);
     if (it != cache.end()) {
       lru.erase(it->second);
       cache.erase(it);
     }
-    head.free = off;
-    return Status::ok();
+    return s;
   }
 
-  // Ends a change: the counter moves on and the header takes the new root
-  // and free chain. The held pages stay valid: they are this change's.
-  Status write_head() {
+  // What one change writes; see the write order at the top of this file.
+  struct Change {
+    std::vector<std::pair<uint32_t, NtxNode>> fresh;  // new pages, by their offsets
+    uint32_t switch_page = 0;                         // 0: the header's root switches
+    NtxNode switch_node;
+    uint32_t root = 0;               // the new root when switch_page is 0
+    std::vector<uint32_t> released;  // pages the new tree no longer reaches
+  };
+
+  // Writes the change in order. On failure the file holds the old tree or
+  // the new one, and the caller drops its pages and header.
+  Status commit(Change& c) {
+    // Only pages that break the half-page rule merge past M items; refuse
+    // before anything is written.
+    const auto over = [this](const NtxNode& n) { return n.count() > geometry.max_items; };
+    if ((c.switch_page != 0 && over(c.switch_node)) ||
+        std::any_of(c.fresh.begin(), c.fresh.end(), [&](const auto& f) { return over(f.second); })) {
+      return corrupt("page over its item count");
+    }
     ++head.counter;
-    char bytes[kNtxHeaderHeadSize - 2];
-    put_u16(bytes, head.counter);
-    put_u32(bytes + 2, head.root);
-    put_u32(bytes + 6, head.free);
-    Status s = write_exact(fd, bytes, sizeof bytes, 2, name);
-    if (!s) drop_pages();
-    return s;
+    Status s = write_head();  // 1
+    if (!s) return s;
+    // In offset order, so that a cut leaves no hole past the old end.
+    std::sort(c.fresh.begin(), c.fresh.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [off, n] : c.fresh) {  // 2
+      s = write_node(off, n);
+      if (!s) return s;
+    }
+    if (c.switch_page != 0) {  // 3
+      s = write_node(c.switch_page, c.switch_node);
+    } else {
+      head.root = c.root;
+      s = write_head();
+    }
+    if (!s || c.released.empty()) return s;
+    for (size_t i = 0; i < c.released.size(); ++i) {  // 4
+      s = write_free(c.released[i], i + 1 < c.released.size() ? c.released[i + 1] : head.free);
+      if (!s) return s;
+    }
+    head.free = c.released.front();
+    return write_head();  // 5
   }
 
   // --- walks ----------------------------------------------------------------
@@ -473,7 +557,11 @@ struct NtxIndex::Impl {
     const std::string key = full_key(entry.key);
     s = lock();
     if (!s) return s;
+    taken.clear();
     s = insert_locked(key, entry.recno);
+    // A change that failed part way may have moved the header in memory
+    // (pages taken) or on disk: read everything afresh next time.
+    if (!s) drop_pages();
     unlock();
     return s;
   }
@@ -493,17 +581,14 @@ struct NtxIndex::Impl {
     Step& leaf = path.back();
     leaf.node.insert(leaf.j, 0, recno, key);
     const int m = geometry.max_items;
-    for (int level = static_cast<int>(path.size()) - 1; level >= 0; --level) {
+    Change change;
+    int level = static_cast<int>(path.size()) - 1;
+    for (; level >= 0 && path[level].node.count() > m; --level) {
+      // Split: the first M / 2 items go to one new page, the rest to
+      // another, and the middle item goes up between them; the page split
+      // leaves the tree.
       Step& step = path[level];
-      NtxNode& n = step.node;
-      if (n.count() <= m) {
-        s = write_node(step.off, n);
-        if (!s) return s;
-        break;
-      }
-      // Split: the first M / 2 items go to a new page, the middle item goes
-      // up with the new page as its child, the rest stay where they were, so
-      // the parent's pointer to this page still leads to the upper half.
+      const NtxNode& n = step.node;
       const int h = m / 2;
       NtxNode left;
       left.key_size = geometry.key_size;
@@ -519,27 +604,32 @@ struct NtxIndex::Impl {
       right.keys = n.keys.substr(static_cast<size_t>(h + 1) * geometry.key_size);
       auto left_off = allocate();
       if (!left_off) return left_off.status();
-      s = write_node(*left_off, left);
-      if (!s) return s;
-      s = write_node(step.off, right);
-      if (!s) return s;
+      auto right_off = allocate();
+      if (!right_off) return right_off.status();
+      change.fresh.emplace_back(*left_off, std::move(left));
+      change.fresh.emplace_back(*right_off, std::move(right));
+      change.released.push_back(step.off);
       if (level == 0) {
         NtxNode root;
         root.key_size = geometry.key_size;
-        root.children = {*left_off, step.off};
+        root.children = {*left_off, *right_off};
         root.recnos = {mid_recno};
         root.keys = mid_key;
         auto root_off = allocate();
         if (!root_off) return root_off.status();
-        s = write_node(*root_off, root);
-        if (!s) return s;
-        head.root = *root_off;
+        change.fresh.emplace_back(*root_off, std::move(root));
+        change.root = *root_off;
       } else {
         Step& parent = path[level - 1];
+        parent.node.children[parent.j] = *right_off;
         parent.node.insert(parent.j, *left_off, mid_recno, mid_key);
       }
     }
-    return write_head();
+    if (level >= 0) {
+      change.switch_page = path[level].off;
+      change.switch_node = std::move(path[level].node);
+    }
+    return commit(change);
   }
 
   Status remove(const IndexEntry& entry) {
@@ -548,7 +638,9 @@ struct NtxIndex::Impl {
     const std::string key = full_key(entry.key);
     s = lock();
     if (!s) return s;
+    taken.clear();
     s = remove_locked(key, entry.recno);
+    if (!s && !s.is_not_found()) drop_pages();  // as after a failed insertion
     unlock();
     return s;
   }
@@ -587,19 +679,25 @@ struct NtxIndex::Impl {
       leaf.node.erase(last);
       leaf.dirty = true;
     }
-    s = rebalance(path);
+    Change change;
+    s = rebalance(path, change);
     if (!s) return s;
-    return write_head();
+    return commit(change);
   }
 
   // Brings every page of the path back to at least half full, from the leaf
   // up: borrow an item through the parent from a sibling that can spare one,
-  // else merge with a sibling and the parent's item between them.
-  Status rebalance(std::vector<Step>& path) {
+  // else merge with a sibling and the parent's item between them. Then plans
+  // the writes: the highest changed page of the path is the switch page, and
+  // every changed page below it, with the path pages between, moves to a new
+  // page.
+  Status rebalance(std::vector<Step>& path, Change& change) {
     const int half = header.half;
     const int k = geometry.key_size;
-    std::vector<bool> freed(path.size(), false);
-    for (int level = static_cast<int>(path.size()) - 1; level > 0; --level) {
+    const int depth = static_cast<int>(path.size());
+    std::vector<bool> gone(path.size(), false);  // path pages merged away
+    std::vector<std::pair<uint32_t, NtxNode>> siblings;  // changed siblings, by their offsets
+    for (int level = depth - 1; level > 0; --level) {
       Step& step = path[level];
       NtxNode& p = step.node;
       if (p.count() >= half) break;
@@ -622,8 +720,7 @@ struct NtxIndex::Impl {
           left->children.pop_back();
           left->recnos.pop_back();
           left->keys.resize(static_cast<size_t>(last) * k);
-          Status s = write_node(q.children[j - 1], *left);
-          if (!s) return s;
+          siblings.emplace_back(q.children[j - 1], std::move(*left));
           step.dirty = parent.dirty = true;
           break;
         }
@@ -641,52 +738,71 @@ struct NtxIndex::Impl {
           p.children[c + 1] = right->children[0];
           q.set_entry(j, right->recnos[0], right->key(0));
           right->erase(0);
-          Status s = write_node(q.children[j + 1], *right);
-          if (!s) return s;
+          siblings.emplace_back(q.children[j + 1], std::move(*right));
           step.dirty = parent.dirty = true;
           break;
         }
       }
       if (left) {
         // Left sibling, parent item j - 1 and this page become this page.
-        NtxNode merged = join(*left, q.recnos[j - 1], q.key(j - 1), p);
-        const uint32_t left_off = q.children[j - 1];
-        p = std::move(merged);
+        change.released.push_back(q.children[j - 1]);
+        p = join(*left, q.recnos[j - 1], q.key(j - 1), p);
         step.dirty = true;
         q.erase(j - 1);
         parent.j = j - 1;
         parent.dirty = true;
-        Status s = release(left_off);
-        if (!s) return s;
       } else if (right) {
         // This page, parent item j and the right sibling become the sibling.
-        NtxNode merged = join(p, q.recnos[j], q.key(j), *right);
-        Status s = write_node(q.children[j + 1], merged);
-        if (!s) return s;
+        siblings.emplace_back(q.children[j + 1], join(p, q.recnos[j], q.key(j), *right));
         q.erase(j);
         parent.dirty = true;
-        step.dirty = false;
-        freed[level] = true;
-        s = release(step.off);
-        if (!s) return s;
+        gone[level] = true;
+        change.released.push_back(step.off);
       } else {
         return corrupt("page without siblings below the root");
       }
     }
     // A root left without items but with a child hands the tree to it.
-    Step& root = path.front();
-    if (root.node.count() == 0 && !root.node.leaf()) {
-      head.root = root.node.children[0];
-      root.dirty = false;
-      freed[0] = true;
-      Status s = release(root.off);
-      if (!s) return s;
+    if (path.front().node.count() == 0 && !path.front().node.leaf()) {
+      gone[0] = true;
+      change.released.push_back(path.front().off);
     }
-    for (size_t i = path.size(); i-- > 0;) {
-      if (path[i].dirty && !freed[i]) {
-        Status s = write_node(path[i].off, path[i].node);
-        if (!s) return s;
+
+    int top = 0;
+    while (top < depth - 1 && !path[top].dirty && !gone[top]) ++top;
+    int bottom = depth - 1;
+    while (bottom > top && !path[bottom].dirty && !gone[bottom]) --bottom;
+    std::vector<std::pair<uint32_t, NtxNode>>& fresh = change.fresh;
+    for (int level = top + 1; level <= bottom; ++level) {
+      if (!gone[level]) fresh.emplace_back(path[level].off, std::move(path[level].node));
+    }
+    for (auto& sibling : siblings) fresh.push_back(std::move(sibling));
+    std::vector<std::pair<uint32_t, uint32_t>> moved;  // old offset, new
+    for (auto& [off, n] : fresh) {
+      auto to = allocate();
+      if (!to) return to.status();
+      moved.emplace_back(off, *to);
+      change.released.push_back(off);
+      off = *to;
+    }
+    // Each page has one parent, so each moved offset stands once among the
+    // children of the changed pages.
+    auto new_offset = [&moved](uint32_t off) {
+      for (const auto& [from, to] : moved) {
+        if (from == off) return to;
       }
+      return off;
+    };
+    auto relink = [&new_offset](NtxNode& n) {
+      for (uint32_t& c : n.children) c = new_offset(c);
+    };
+    for (auto& entry : fresh) relink(entry.second);
+    if (gone[top]) {
+      change.root = new_offset(path.front().node.children[0]);
+    } else {
+      relink(path[top].node);
+      change.switch_page = path[top].off;
+      change.switch_node = std::move(path[top].node);
     }
     return Status::ok();
   }

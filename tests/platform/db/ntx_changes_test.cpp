@@ -134,6 +134,8 @@ TEST(NtxChanges, RemovingEverythingLeavesAnEmptyRootAndAFreeChain) {
   for (uint32_t r = 1; r <= 500; ++r) model.keys[r] = random_key(rng);
   auto index = build_from(file, model);
   ASSERT_TRUE(index);
+  const auto built = verify_ntx(file);
+  ASSERT_TRUE(built.is_ok()) << built.status().to_string();
   const auto size = std::filesystem::file_size(file);
   while (!model.keys.empty()) {
     auto it = model.keys.begin();
@@ -141,20 +143,27 @@ TEST(NtxChanges, RemovingEverythingLeavesAnEmptyRootAndAFreeChain) {
     ASSERT_TRUE(index->remove({it->second, it->first}).is_ok());
     model.keys.erase(it);
   }
-  auto report = verify_ntx(file);
+  auto report = verify_ntx(file);  // no orphans either
   ASSERT_TRUE(report.is_ok()) << report.status().to_string();
   EXPECT_EQ(report->entries, 0u);
   EXPECT_EQ(report->node_pages, 1u);
-  EXPECT_EQ(report->free_pages, size / 1024 - 2);  // all but the header and the root
-  EXPECT_EQ(std::filesystem::file_size(file), size);
+  const auto drained = std::filesystem::file_size(file);
+  EXPECT_EQ(report->free_pages, drained / 1024 - 2);  // all but the header and the root
+  // A merge writes its pages anew, so the file grows while the free chain is
+  // still empty, by the pages of one change at most (two on each level).
+  EXPECT_GE(drained, size);
+  EXPECT_LE(drained, size + 2 * 1024 * built->depth);
   EXPECT_FALSE(index->first()->has_value());
-  // Refilling takes every freed page before the file grows.
+  // Refilling needs more pages than are free, and takes every freed page
+  // before the file grows: at most the pages the last splits let go stay
+  // free.
   for (uint32_t r = 1; r <= 500; ++r) model.keys[r] = random_key(rng);
   for (const auto& [recno, key] : model.keys) ASSERT_TRUE(index->insert({key, recno}).is_ok());
   report = verify_ntx(file);
   ASSERT_TRUE(report.is_ok()) << report.status().to_string();
-  EXPECT_EQ(report->free_pages, 0u);
-  EXPECT_EQ(report->node_pages + 1, std::filesystem::file_size(file) / 1024);
+  EXPECT_GT(report->node_pages, drained / 1024 - 1);
+  EXPECT_LE(report->free_pages, static_cast<uint32_t>(report->depth));
+  EXPECT_EQ(report->node_pages + report->free_pages + 1, std::filesystem::file_size(file) / 1024);
   expect_sound(file, model);
 }
 
