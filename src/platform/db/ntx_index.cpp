@@ -140,9 +140,6 @@ std::filesystem::path temporary_name(const std::filesystem::path& file) {
 }  // namespace
 
 namespace ntx_fault {
-// Lets the next `writes` index writes through and fails every one after
-// them, leaving the file as a writer killed at that point would; a negative
-// count lifts the limit. For fault tests, from one thread.
 void fail_writes_after(int writes) { write_budget.store(writes < 0 ? -1 : writes); }
 }  // namespace ntx_fault
 

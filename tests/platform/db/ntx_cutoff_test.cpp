@@ -16,10 +16,6 @@
 
 namespace varn::db {
 
-namespace ntx_fault {
-void fail_writes_after(int writes);  // beside the index's writes
-}  // namespace ntx_fault
-
 namespace {
 
 using varn::testing::TempDir;
