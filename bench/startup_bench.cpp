@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -106,8 +108,8 @@ double median(std::vector<double> v) {
 }
 
 void BM_StartupToModuleMenu(benchmark::State& state) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "varn-bench-XXXXXX").string();
-  const std::filesystem::path drive = mkdtemp(pattern.data());
+  const varn::bench::ScratchDir scratch;
+  const std::filesystem::path& drive = scratch.path();
   run_once(drive);  // the first start writes VARN.DAT; the runs measured read it
 
   std::vector<double> seconds, peaks;
@@ -124,8 +126,6 @@ void BM_StartupToModuleMenu(benchmark::State& state) {
   state.counters["median_ms"] = median(seconds) * 1000.0;
   state.counters["median_peak_MB"] = median(peaks);
   state.counters["max_peak_MB"] = peaks.empty() ? 0 : *std::max_element(peaks.begin(), peaks.end());
-  std::error_code ignored;
-  std::filesystem::remove_all(drive, ignored);
 }
 
 BENCHMARK(BM_StartupToModuleMenu)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
