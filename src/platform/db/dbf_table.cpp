@@ -176,15 +176,7 @@ Status DbfTable::read_records(uint32_t first, uint32_t count, std::string& out) 
 
 Status DbfTable::pwrite_all(std::string_view bytes, uint64_t offset) {
   if (read_only_) return Status::io_error(file_.string(), EACCES, "table is read-only");
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                               static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Status::io_error(file_.string(), n < 0 ? errno : ENOSPC, "write failed");
-    done += static_cast<size_t>(n);
-  }
-  return Status::ok();
+  return db::pwrite_all(fd_, bytes, offset, file_);
 }
 
 Status DbfTable::write_record(uint32_t recno, std::string_view bytes) {

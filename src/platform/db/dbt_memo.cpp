@@ -92,15 +92,7 @@ Result<std::string> DbtMemo::read_raw(uint32_t block) {
 Result<std::string> DbtMemo::read(uint32_t block) { return read_raw(block); }
 
 Status DbtMemo::pwrite_all(std::string_view bytes, uint64_t offset) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                               static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Status::io_error(file_.string(), n < 0 ? errno : ENOSPC, "write failed");
-    done += static_cast<size_t>(n);
-  }
-  return Status::ok();
+  return db::pwrite_all(fd_, bytes, offset, file_);
 }
 
 Result<uint32_t> DbtMemo::write(
