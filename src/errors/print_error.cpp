@@ -21,13 +21,6 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// ".PRN" unless the name's last component has an extension.
-std::string with_printer_extension(const std::string& name) {
-  size_t component = name.find_last_of("\\:");
-  size_t dot = name.find('.', component == std::string::npos ? 0 : component + 1);
-  return dot == std::string::npos ? name + ".PRN" : name;
-}
-
 // Asks for the file name and sends printer output there.
 void printer_to_file(Program& program) {
   Platform& p = program.platform;
@@ -49,7 +42,7 @@ void printer_to_file(Program& program) {
   if (name.empty())
     p.printer.back_to_port();  // no name: printer output goes to the port
   else
-    p.printer.redirect_to_file(with_printer_extension(name));
+    p.printer.redirect_to_file(name);  // ".PRN" added there when it has no extension
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/db/byte_order.h"
@@ -121,14 +122,17 @@ Result<uint32_t> DbtMemo::write(
     do n = ::pread(fd_, head, 4, 0);
     while (n < 0 && errno == EINTR);
     if (n != 4) return Status::corruption("memo file header cut short", file_.string());
-    uint32_t next = get_u32(head);
-    if (next == 0) {
-      // No usable next-free block: start after whatever the file holds.
-      struct stat st {};
-      if (::fstat(fd_, &st) != 0) return Status::io_error(file_.string(), errno, "stat failed");
-      next = static_cast<uint32_t>((static_cast<uint64_t>(st.st_size) + kBlockSize - 1) / kBlockSize);
-      if (next == 0) next = 1;
-    }
+    const uint32_t pointer = get_u32(head);
+    // Block 0 is the header: a pointer there is damage, not a place to write.
+    if (pointer == 0) return Status::corruption("memo file's next free block lies in its header", file_.string());
+    // A pointer below the end of the file (damage, or another writer's
+    // leftover) would put the new text over memos in use: the next free
+    // block is at least the file's end, its size rounded up to whole blocks.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return Status::io_error(file_.string(), errno, "stat failed");
+    const uint64_t end = (static_cast<uint64_t>(st.st_size) + kBlockSize - 1) / kBlockSize;
+    if (end > 0xFFFFFFFFull) return Status::io_error(file_.string(), EFBIG, "memo file full");
+    const uint32_t next = std::max(pointer, static_cast<uint32_t>(end));
     if (static_cast<uint64_t>(next) + blocks > 0xFFFFFFFFull)
       return Status::io_error(file_.string(), EFBIG, "memo file full");
     // Text first, then the header: a crash between the two leaves unused

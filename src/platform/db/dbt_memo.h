@@ -13,8 +13,11 @@
 // Writing: a 0x1A inside a memo's text is dropped (readers that stop at the
 // first 0x1A would cut the memo there). A changed memo is written over its
 // old blocks when it fits in them (the old text's blocks, counted by
-// scanning it); otherwise it goes to the next free block, which the caller
-// reads and advances under the table's header lock.
+// scanning it); otherwise it goes to the next free block, read and advanced
+// under the table's header lock. That block is taken as at least the end of
+// the file (its size rounded up to whole blocks), so that a damaged pointer
+// into blocks in use never puts a note over another; a pointer to block 0
+// (the header) is damage.
 #pragma once
 
 #include <cstdint>

@@ -34,8 +34,17 @@ void WorkArea::blank_record() { record_.assign(table_->record_length(), ' '); }
 Status WorkArea::load(uint32_t recno) {
   if (recno >= 1 && recno <= table_->record_count()) {
     Status s = table_->read_record(recno, record_);
-    if (!s) return s;
-    recno_ = recno;
+    if (s) {
+      recno_ = recno;
+      return s;
+    }
+    // Another program may have packed the table since its count was read:
+    // a record past the new end is the end of the table, not damage.
+    if (!s.is_corruption()) return s;
+    Status r = table_->refresh_count();
+    if (!r || recno <= table_->record_count()) return s;
+    recno_ = table_->record_count() + 1;
+    blank_record();
   } else {
     recno_ = table_->record_count() + 1;
     blank_record();

@@ -26,6 +26,35 @@ const std::vector<FieldLayout>& no_fields() {
   return none;
 }
 
+// The key's size (and decimals) as an index is built with it: from the
+// key's value for the first record (or the blank end record of an empty
+// table); a numeric key takes the width of the first numeric field it uses.
+// Moves the record pointer. invalid for a key of a type no index holds.
+Status sample_key_size(WorkArea& a, const KeyExpression& key, NtxIndex::Layout& layout) {
+  Status s = a.go_to(a.reccount() > 0 ? 1 : a.reccount() + 1);
+  if (!s) return s;
+  const Value sample = key.evaluate(a.view());
+  switch (type_letter(sample)) {
+    case 'C': layout.key_size = static_cast<int>(std::get<std::string>(sample).size()); break;
+    case 'D': layout.key_size = 8; break;
+    case 'L': layout.key_size = 1; break;
+    case 'N': {
+      layout.key_size = 10;
+      for (int i = 0; i < static_cast<int>(a.fields().size()); ++i) {
+        const FieldSpec& f = a.fields()[i].spec;
+        if (f.type == FieldType::numeric && key.uses_field(i)) {
+          layout.key_size = f.length;
+          layout.decimals = f.decimals;
+          break;
+        }
+      }
+      break;
+    }
+    default: return Status::invalid("index key of no indexable type");
+  }
+  return Status::ok();
+}
+
 }  // namespace
 
 void WorkAreas::index_on(std::string_view key_expression, std::string_view ntx_name,
@@ -44,38 +73,13 @@ void WorkAreas::index_on(std::string_view key_expression, std::string_view ntx_n
     return;
   }
 
-  // The key's size and decimals from its value for the first record (or
-  // the blank end record of an empty table).
-  if (a->reccount() > 0) s = a->go_to(1);
-  else s = a->go_to(a->reccount() + 1);
-  if (!s) {
-    fail(s, where);
-    return;
-  }
   NtxIndex::Layout layout;
   layout.expression = std::string(key_expression);
-  const Value sample = parsed->evaluate(a->view());
-  switch (type_letter(sample)) {
-    case 'C': layout.key_size = static_cast<int>(std::get<std::string>(sample).size()); break;
-    case 'D': layout.key_size = 8; break;
-    case 'L': layout.key_size = 1; break;
-    case 'N': {
-      // A numeric key takes the width of the first numeric field it uses.
-      layout.key_size = 10;
-      for (int i = 0; i < static_cast<int>(a->fields().size()); ++i) {
-        const FieldSpec& f = a->fields()[i].spec;
-        if (f.type == FieldType::numeric && parsed->uses_field(i)) {
-          layout.key_size = f.length;
-          layout.decimals = f.decimals;
-          break;
-        }
-      }
-      break;
-    }
-    default: {
-      type_mismatch("INDEX", where);
-      return;
-    }
+  s = sample_key_size(*a, *parsed, layout);
+  if (!s) {
+    if (s.code() == Status::Code::invalid) type_mismatch("INDEX", where);
+    else fail(s, where);
+    return;
   }
   if (layout.key_size == 0) {
     database_error("zero length index key", where);
@@ -153,6 +157,18 @@ void WorkAreas::set_index(std::string_view ntx_name, Where where) {
     auto parsed = KeyExpression::parse((*opened)->layout().expression, a->fields(), functions_);
     if (!parsed) {
       undefined_identifier(parsed.status().message(), where);
+      return;
+    }
+    // An index whose keys are of another width than its expression gives
+    // on this table would compare keys cut or padded: it is not used.
+    NtxIndex::Layout expected;
+    Status s = sample_key_size(*a, *parsed, expected);
+    if (!s && s.code() != Status::Code::invalid) {
+      fail(s, where);
+      return;
+    }
+    if (!s || expected.key_size != (*opened)->layout().key_size) {
+      database_error("index file corrupted", where);
       return;
     }
     auto set = std::make_unique<IndexSet>();

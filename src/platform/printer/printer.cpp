@@ -85,11 +85,17 @@ void Printer::redirect_to_file(std::string_view dos_name, Where where) {
   back_to_port();
   std::string name(trim(dos_name));
   if (name.empty() || names_the_port(name)) return;
+  // A name ending in a backslash names a directory, never a file in it: it
+  // gets no extension (which would make a hidden ".PRN" there) and is an
+  // open error, as a directory named in full is.
+  const bool directory = name.ends_with('\\') || name.ends_with('/');
   const size_t component = name.find_last_of("\\/:");
-  if (name.find('.', component == std::string::npos ? 0 : component + 1) == std::string::npos)
+  if (!directory && name.find('.', component == std::string::npos ? 0 : component + 1) == std::string::npos)
     name += ".PRN";
   for (;;) {
-    const int fd = ::open(paths_.host(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd =
+        directory ? -1 : ::open(paths_.host(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int open_errno = directory ? EISDIR : errno;
     if (fd >= 0) {
       fd_ = fd;
       file_name_ = paths_.full_name(name);
@@ -100,7 +106,7 @@ void Printer::redirect_to_file(std::string_view dos_name, Where where) {
     error.description = "open error";
     error.model = "SET PRINTER";
     error.file = paths_.full_name(name);
-    error.os_error = errno;
+    error.os_error = open_errno;
     if (!answered_true(errors_.raise(std::move(error), where))) return;  // skipped: the port stays
   }
 }

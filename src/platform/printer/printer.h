@@ -31,7 +31,8 @@ class Printer {
 
   // SET PRINTER TO <file>: printer output goes into the file (created anew;
   // blanks around the name ignored; ".PRN" added when the name has no
-  // extension). An open failure raises an open error (model "SET PRINTER",
+  // extension; a name ending in a backslash, or naming a directory, cannot
+  // be opened). An open failure raises an open error (model "SET PRINTER",
   // the file's full name); true tries again, false leaves output at the
   // port. An empty name and the DOS names of the port (PRN, LPT1 ...) send
   // output back to the port. SET PRINTER TO: back to the port, closing the file.

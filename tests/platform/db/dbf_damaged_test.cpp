@@ -127,6 +127,45 @@ TEST(DamagedTables, MemoBlocksThatLeadNowhere) {
   }
 }
 
+// A memo file's next free block that is damaged: one pointing into blocks in
+// use must not let a grown note go over another note (the note goes after
+// the end of the file); one pointing into the header is damage, and nothing
+// is written.
+TEST(DamagedTables, ANextFreeBlockInsideTheFileNeverPutsANoteOverAnother) {
+  const Files good = valid_files();  // record 2's note at block 1, next free 2
+  const std::string grown(700, 'g');  // two blocks: no longer fits in place
+  for (uint32_t pointer : {1u, 2u, 0u}) {
+    SCOPED_TRACE(pointer);
+    DbBench b;
+    Files f = good;
+    // A third block in use, a note of another record that the pointer ignores.
+    f.dbt.resize(1024, '\0');
+    f.dbt += std::string("other\x1A\x1A") + std::string(505, '\0');
+    set_u32(f.dbt, 0, pointer);
+    write_bytes(b.dir / "T.DBF", f.dbf);
+    write_bytes(b.dir / "T.DBT", f.dbt);
+    ASSERT_TRUE(b.tables.use("T", true));
+    b.tables.go_to(2);
+    b.tables.put("NOTE", grown);
+    auto raised = b.take();
+    if (pointer == 0) {
+      ASSERT_EQ(raised.size(), 1u);
+      EXPECT_EQ(raised[0].description, "memo file corrupted");
+      b.tables.close();
+      EXPECT_EQ(read_bytes(b.dir / "T.DBT"), f.dbt);
+      continue;
+    }
+    EXPECT_TRUE(raised.empty());
+    EXPECT_EQ(b.tables.get("NOTE"), Value(grown));
+    b.tables.close();
+    const std::string dbt = read_bytes(b.dir / "T.DBT");
+    ASSERT_EQ(dbt.size(), 5u * 512);
+    EXPECT_EQ(dbt.substr(1024, 7), "other\x1A\x1A");  // block 2 untouched
+    EXPECT_EQ(dbt.substr(3 * 512, 3), "ggg");          // the grown note after the end
+    EXPECT_EQ(static_cast<unsigned char>(dbt[0]), 5u);  // next free after it
+  }
+}
+
 TEST(DamagedTables, AMissingMemoFileIsAnOpenError) {
   const Files good = valid_files();
   DbBench b;

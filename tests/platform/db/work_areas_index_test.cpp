@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/db/db_fixture.h"
+#include "platform/db/ntx_index.h"
 #include "platform/db/ntx_verifier.h"
 #include "platform/db/work_area.h"
 
@@ -146,6 +147,41 @@ TEST_F(IndexTest, SetIndexTakesTheKeyFromTheFileAfterItsSuffixIsCut) {
   EXPECT_EQ(current_key(), "K080");
   put_new("C000", 5);
   expect_index_matches_table("H.IDX");
+}
+
+// An index made (by another tool) with keys of another width than its
+// expression gives on this table is not used: seeks would compare cut keys.
+TEST_F(IndexTest, AnIndexWhoseKeySizeDisagreesWithItsExpressionIsCorrupted) {
+  const struct {
+    const char* expression;
+    int key_size;
+    bool used;
+  } cases[] = {{"KEY", 4, true}, {"KEY", 10, false}, {"KEY", 2, false},
+               {"AMOUNT", 5, true}, {"AMOUNT", 10, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.expression) + " " + std::to_string(c.key_size));
+    uint32_t next = 0;
+    auto built = NtxIndex::build(dir / "W.NTX", {c.expression, c.key_size, 0, false},
+                                 [&](std::string& k, uint32_t& recno) {
+                                   if (next == 20) return false;
+                                   k = "K" + std::to_string(100 - ++next);
+                                   recno = next;
+                                   return true;
+                                 });
+    ASSERT_TRUE(built) << built.status().to_string();
+    built.value().reset();
+    tables.set_index("W");
+    auto raised = take();
+    if (c.used) {
+      EXPECT_TRUE(raised.empty());
+      EXPECT_TRUE(tables.current()->has_index());
+    } else {
+      ASSERT_EQ(raised.size(), 1u);
+      EXPECT_EQ(raised[0].description, "index file corrupted");
+      EXPECT_FALSE(tables.current()->has_index());
+    }
+    tables.close_indexes();
+  }
 }
 
 TEST_F(IndexTest, ExpressionTypes) {

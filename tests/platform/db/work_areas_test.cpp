@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "platform/db/work_area.h"
 #include "platform/db/work_areas.h"
@@ -189,6 +190,50 @@ TEST_F(WorkAreasTest, SkipPastTheEndSeesAnotherOpensAppends) {
   EXPECT_EQ(tables.recno(), 2u);
   EXPECT_EQ(tables.reccount(), 2u);
   EXPECT_EQ(tables.get("TEXT"), Value(std::string("new  ")));
+}
+
+// Another program packs the table in place (fewer records, a lower count)
+// while this one stands on a record past the new end: a move onto a record
+// that is gone is the end of the table, with the count read afresh.
+TEST_F(WorkAreasTest, ARecordPackedAwayByAnotherProgramIsTheEndOfTheTable) {
+  const struct {
+    const char* what;
+    std::function<void(WorkAreas&)> move;
+  } cases[] = {
+      {"skip forward", [](WorkAreas& t) { t.skip(1); }},
+      {"skip back", [](WorkAreas& t) { t.skip(-1); }},
+      {"go to a record below the old count", [](WorkAreas& t) { t.go_to(4); }},
+      {"read the current record again", [](WorkAreas& t) { t.skip(0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tables.close_all();
+    tables.create("PACKED", {{"TEXT", FieldType::character, 5, 0}});
+    ASSERT_TRUE(tables.use("PACKED", false));
+    for (int r = 1; r <= 6; ++r) {
+      ASSERT_TRUE(tables.append_blank());
+      tables.put("TEXT", std::string(1, static_cast<char>('a' + r - 1)));
+      tables.unlock();
+    }
+    tables.go_to(5);
+    // The pack: records 1 and 2 kept, the count 2, the file cut after them.
+    std::string bytes = read_bytes(dir / "PACKED.DBF");
+    const size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+    const size_t length = 6;
+    bytes.resize(header + 2 * length);
+    bytes += '\x1A';
+    bytes[4] = 2;
+    testing::write_bytes(dir / "PACKED.DBF", bytes);
+
+    c.move(tables);
+    EXPECT_TRUE(take().empty());
+    EXPECT_TRUE(tables.eof());
+    EXPECT_EQ(tables.reccount(), 2u);
+    EXPECT_EQ(tables.recno(), 3u);
+    tables.skip(-1);
+    EXPECT_EQ(tables.get("TEXT"), Value(std::string("b    ")));
+    EXPECT_TRUE(take().empty());
+  }
 }
 
 TEST_F(WorkAreasTest, AppendRefusedWhileAnotherOpenHoldsTheNextRecordWritesNothing) {

@@ -134,6 +134,34 @@ TEST_F(PrinterTest, AFileThatCannotBeCreatedIsAnOpenError) {
   EXPECT_FALSE(printer.to_file());
 }
 
+TEST_F(PrinterTest, ANameOfADirectoryIsAnOpenErrorAndWritesNothingInIt) {
+  std::vector<std::vector<Value>> calls;
+  errors.register_procedure("OPEN_ERROR", [&](const std::vector<Value>& args) {
+    calls.push_back(args);
+    return Value(false);
+  });
+  std::filesystem::create_directory(drive / "LISTS");
+  std::filesystem::create_directory(drive / "X.Y");
+  const struct {
+    const char* typed;
+    const char* full_name;
+  } cases[] = {{"LISTS\\", "\\LISTS"}, {"\\LISTS\\", "\\LISTS"}, {"X.Y", "\\X.Y"},
+               {"NEW\\", "\\NEW"}};
+  Printer printer = printer_at(spool / "lp");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    calls.clear();
+    printer.redirect_to_file(c.typed);
+    EXPECT_FALSE(printer.to_file());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0][4], Value(std::string(c.full_name)));
+    EXPECT_EQ(errors.last_os_error(), EISDIR);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(drive / "LISTS"));
+  EXPECT_TRUE(std::filesystem::is_empty(drive / "X.Y"));
+  EXPECT_FALSE(std::filesystem::exists(drive / "NEW"));
+}
+
 TEST_F(PrinterTest, WithoutAPrintErrorProcedureAFailedWriteEndsTheProgram) {
   Printer printer("/dev/varn-no-such-printer", paths, errors);
   EXPECT_THROW(printer.print("x"), Break);
