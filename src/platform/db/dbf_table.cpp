@@ -9,7 +9,8 @@
 #include <cstring>
 
 #include "platform/db/byte_order.h"
-#include "platform/db/file_io.h"
+#include "platform/files/file_io.h"
+#include "platform/files/temp_file.h"
 
 namespace varn::db {
 
@@ -22,41 +23,26 @@ constexpr auto kHeaderLockPause = std::chrono::microseconds(200);
 // Records per scan read: about 256 KiB, whatever the record length.
 constexpr size_t kScanBytes = 256 * 1024;
 
-Status pread_exact(int fd, char* out, size_t count, uint64_t offset, size_t& got) {
-  got = 0;
-  while (got < count) {
-    const ssize_t n = ::pread(fd, out + got, count - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Status::io_error("", errno, "read failed");
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return Status::ok();
+Status pread_exact(int fd, char* out, size_t count, uint64_t offset, size_t& got,
+                   const std::filesystem::path& file) {
+  return file_io::read_at(fd, out, count, offset, got, file);
 }
 
-Status with_file(Status s, const std::filesystem::path& file) {
-  if (s.is_ok() || !s.file().empty()) return s;
-  switch (s.code()) {
-    case Status::Code::corruption: return Status::corruption(s.message(), file.string());
-    case Status::Code::io_error: return Status::io_error(file.string(), s.os_error(), s.message());
-    case Status::Code::busy: return Status::busy(file.string(), s.message());
-    default: return s;
-  }
+Status with_file(const Status& s, const std::filesystem::path& file) {
+  return s.with_file(file.string());
 }
 
 }  // namespace
 
 Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& file, bool exclusive) {
   bool read_only = false;
-  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  auto opened = file_io::open(file, O_RDWR);
+  if (!opened && (opened.status().os_error() == EACCES || opened.status().os_error() == EROFS)) {
+    opened = file_io::open(file, O_RDONLY);
     read_only = true;
   }
-  if (fd < 0) {
-    if (errno == ENOENT) return Status::not_found(file.string(), ENOENT);
-    return Status::io_error(file.string(), errno, "open failed");
-  }
+  if (!opened) return opened.status();
+  const int fd = *opened;
   struct Closer {
     int fd;
     bool keep = false;
@@ -83,14 +69,14 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& fi
 
   char fixed[DbfHeader::kFixedSize];
   size_t got = 0;
-  Status s = pread_exact(fd, fixed, sizeof fixed, 0, got);
+  Status s = pread_exact(fd, fixed, sizeof fixed, 0, got, file);
   if (!s) return with_file(s, file);
   auto head = DbfHeader::decode_fixed(std::string_view(fixed, got));
   if (!head) return with_file(head.status(), file);
   // The header, and one byte more: a terminator just past the header length
   // tells a length set short.
   std::string bytes(static_cast<size_t>(head->header_length) + 1, '\0');
-  s = pread_exact(fd, bytes.data(), bytes.size(), 0, got);
+  s = pread_exact(fd, bytes.data(), bytes.size(), 0, got, file);
   if (!s) return with_file(s, file);
   bytes.resize(got);
   auto header = DbfHeader::decode(bytes);
@@ -107,29 +93,14 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& fi
 
 Status DbfTable::create(const std::filesystem::path& file, const std::vector<FieldSpec>& fields,
                         Date today) {
-  const std::string bytes = DbfHeader::encode(fields, today) + DbfHeader::kEndOfFile;
-  std::filesystem::path temp = file;
-  temp += ".$" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::io_error(file.string(), errno, "create failed");
-  size_t done = 0;
-  int err = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (err == 0 && ::fdatasync(fd) != 0) err = errno;
-  ::close(fd);
-  if (err == 0 && ::rename(temp.c_str(), file.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    return Status::io_error(file.string(), err, "create failed");
-  }
+  // Built beside and put in place whole (an existing table of the name is
+  // replaced, keeping its owner and group; a link there is refused).
+  auto temp = TempFile::create(file.parent_path(), "DB", ".$$T");
+  if (!temp) return Status::io_error(file.string(), temp.status().os_error(), "create failed",
+                                     Status::Operation::create);
+  Status s = temp->write_at(DbfHeader::encode(fields, today) + DbfHeader::kEndOfFile, 0);
+  if (s) s = temp->replace(file);
+  if (!s) return Status::io_error(file.string(), s.os_error(), "create failed", Status::Operation::create);
   return Status::ok();
 }
 
@@ -138,7 +109,7 @@ DbfTable::~DbfTable() { ::close(fd_); }
 Status DbfTable::refresh_count() {
   char fixed[12];
   size_t got = 0;
-  Status s = pread_exact(fd_, fixed, sizeof fixed, 0, got);
+  Status s = pread_exact(fd_, fixed, sizeof fixed, 0, got, file_);
   if (!s) return with_file(s, file_);
   if (got < sizeof fixed) return Status::corruption("table header cut short", file_.string());
   const uint32_t count = get_u32(fixed + 4);
@@ -157,7 +128,7 @@ Status DbfTable::refresh_count() {
 Status DbfTable::read_record(uint32_t recno, std::string& out) const {
   out.resize(header_.record_length);
   size_t got = 0;
-  Status s = pread_exact(fd_, out.data(), out.size(), header_.record_offset(recno), got);
+  Status s = pread_exact(fd_, out.data(), out.size(), header_.record_offset(recno), got, file_);
   if (!s) return with_file(s, file_);
   if (got != out.size())
     return Status::corruption("record " + std::to_string(recno) + " lies past the end of the file",
@@ -168,15 +139,16 @@ Status DbfTable::read_record(uint32_t recno, std::string& out) const {
 Status DbfTable::read_records(uint32_t first, uint32_t count, std::string& out) const {
   out.resize(static_cast<size_t>(count) * header_.record_length);
   size_t got = 0;
-  Status s = pread_exact(fd_, out.data(), out.size(), header_.record_offset(first), got);
+  Status s = pread_exact(fd_, out.data(), out.size(), header_.record_offset(first), got, file_);
   if (!s) return with_file(s, file_);
   out.resize(got - got % header_.record_length);
   return Status::ok();
 }
 
 Status DbfTable::pwrite_all(std::string_view bytes, uint64_t offset) {
-  if (read_only_) return Status::io_error(file_.string(), EACCES, "table is read-only");
-  return db::pwrite_all(fd_, bytes, offset, file_);
+  if (read_only_)
+    return Status::io_error(file_.string(), EACCES, "table is read-only", Status::Operation::write);
+  return file_io::write_at(fd_, bytes, offset, file_);
 }
 
 Status DbfTable::write_record(uint32_t recno, std::string_view bytes) {
@@ -194,7 +166,7 @@ Result<uint32_t> DbfTable::scan(uint32_t first, uint32_t last,
     const size_t want = static_cast<size_t>(std::min<uint64_t>(per_block, last - recno + 1));
     size_t got = 0;
     Status s = pread_exact(fd_, block.data(), want * length,
-                           header_.record_offset(static_cast<uint32_t>(recno)), got);
+                           header_.record_offset(static_cast<uint32_t>(recno)), got, file_);
     if (!s) return with_file(s, file_);
     const size_t records = got / length;
     for (size_t i = 0; i < records; ++i) {
@@ -235,7 +207,7 @@ Result<uint32_t> DbfTable::append_blank(Date today, Clock& clock) {
     Status r = refresh_count();
     if (!r) return r;
     if (header_.record_count >= 999'999'999u)
-      return Status::io_error(file_.string(), EFBIG, "table full");
+      return Status::io_error(file_.string(), EFBIG, "table full", Status::Operation::write);
     const uint32_t next = header_.record_count + 1;
     if (!exclusive_) {
       r = lock_record(next);
@@ -284,9 +256,6 @@ Status DbfTable::write_date(Date today) {
   return pwrite_all(std::string_view(date, 3), 1);
 }
 
-Status DbfTable::sync() {
-  if (::fdatasync(fd_) != 0) return Status::io_error(file_.string(), errno, "sync failed");
-  return Status::ok();
-}
+Status DbfTable::sync() { return file_io::sync(fd_, file_); }
 
 }  // namespace varn::db

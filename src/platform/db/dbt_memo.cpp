@@ -8,7 +8,8 @@
 #include <cerrno>
 
 #include "platform/db/byte_order.h"
-#include "platform/db/file_io.h"
+#include "platform/files/file_io.h"
+#include "platform/files/temp_file.h"
 
 namespace varn::db {
 
@@ -38,27 +39,25 @@ std::string DbtMemo::encode_header(uint32_t next_free) {
 }
 
 Status DbtMemo::create(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::io_error(file.string(), errno, "create failed");
-  const std::string h = encode_header(1);
-  const ssize_t n = ::pwrite(fd, h.data(), h.size(), 0);
-  const int err = errno;
-  ::close(fd);
-  if (n != static_cast<ssize_t>(h.size())) return Status::io_error(file.string(), n < 0 ? err : ENOSPC);
-  return Status::ok();
+  // Built beside and put in place whole, so that a name planted in the
+  // directory is replaced, never followed or truncated.
+  auto temp = TempFile::create(file.parent_path(), "DT", ".$$T");
+  if (!temp) return Status::io_error(file.string(), temp.status().os_error(), "create failed",
+                                     Status::Operation::create);
+  Status s = temp->write_at(encode_header(1), 0);
+  if (s) s = temp->replace(file);
+  return s;
 }
 
 Result<std::unique_ptr<DbtMemo>> DbtMemo::open(const std::filesystem::path& file, bool read_only) {
-  int fd = ::open(file.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0 && !read_only && (errno == EACCES || errno == EROFS)) {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  auto opened = file_io::open(file, read_only ? O_RDONLY : O_RDWR);
+  const int refused = opened ? 0 : opened.status().os_error();
+  if (!read_only && (refused == EACCES || refused == EROFS)) {
+    opened = file_io::open(file, O_RDONLY);
     read_only = true;
   }
-  if (fd < 0) {
-    if (errno == ENOENT) return Status::not_found(file.string(), ENOENT);
-    return Status::io_error(file.string(), errno, "open failed");
-  }
-  return std::unique_ptr<DbtMemo>(new DbtMemo(fd, file, read_only));
+  if (!opened) return opened.status();
+  return std::unique_ptr<DbtMemo>(new DbtMemo(*opened, file, read_only));
 }
 
 DbtMemo::~DbtMemo() { ::close(fd_); }
@@ -75,11 +74,10 @@ Result<std::string> DbtMemo::read_raw(uint32_t block) {
   for (;;) {
     const size_t had = bytes.size();
     bytes.resize(had + kChunk);
-    ssize_t n;
-    do n = ::pread(fd_, bytes.data() + had, kChunk, static_cast<off_t>(start + had));
-    while (n < 0 && errno == EINTR);
-    if (n < 0) return Status::io_error(file_.string(), errno, "read failed");
-    bytes.resize(had + static_cast<size_t>(n));
+    size_t n = 0;
+    Status s = file_io::read_at(fd_, bytes.data() + had, kChunk, start + had, n, file_);
+    if (!s) return s;
+    bytes.resize(had + n);
     // Search again from one byte back: the pair may straddle two reads.
     const size_t from = had > 0 ? had - 1 : 0;
     auto len = text_length(std::string_view(bytes).substr(from), n == 0);
@@ -93,7 +91,7 @@ Result<std::string> DbtMemo::read_raw(uint32_t block) {
 Result<std::string> DbtMemo::read(uint32_t block) { return read_raw(block); }
 
 Status DbtMemo::pwrite_all(std::string_view bytes, uint64_t offset) {
-  return db::pwrite_all(fd_, bytes, offset, file_);
+  return file_io::write_at(fd_, bytes, offset, file_);
 }
 
 Result<uint32_t> DbtMemo::write(
@@ -101,7 +99,7 @@ Result<uint32_t> DbtMemo::write(
     const std::function<Status(const std::function<Status()>&)>& with_header_lock) {
   const std::string stored = stored_text(text);
   if (stored.empty()) return 0u;
-  if (read_only_) return Status::io_error(file_.string(), EACCES, "memo file is read-only");
+  if (read_only_) return Status::io_error(file_.string(), EACCES, "memo file is read-only", Status::Operation::write);
   std::string bytes = stored + "\x1A\x1A";
   const uint32_t blocks = blocks_for(stored.size());
   if (old_block != 0) {
@@ -118,9 +116,9 @@ Result<uint32_t> DbtMemo::write(
   uint32_t placed = 0;
   Status s = with_header_lock([&]() -> Status {
     char head[4];
-    ssize_t n;
-    do n = ::pread(fd_, head, 4, 0);
-    while (n < 0 && errno == EINTR);
+    size_t n = 0;
+    Status r = file_io::read_at(fd_, head, 4, 0, n, file_);
+    if (!r) return r;
     if (n != 4) return Status::corruption("memo file header cut short", file_.string());
     const uint32_t pointer = get_u32(head);
     // Block 0 is the header: a pointer there is damage, not a place to write.
@@ -134,7 +132,7 @@ Result<uint32_t> DbtMemo::write(
     if (end > 0xFFFFFFFFull) return Status::io_error(file_.string(), EFBIG, "memo file full");
     const uint32_t next = std::max(pointer, static_cast<uint32_t>(end));
     if (static_cast<uint64_t>(next) + blocks > 0xFFFFFFFFull)
-      return Status::io_error(file_.string(), EFBIG, "memo file full");
+      return Status::io_error(file_.string(), EFBIG, "memo file full", Status::Operation::write);
     // Text first, then the header: a crash between the two leaves unused
     // blocks, never a header pointing below a memo in use.
     Status w = pwrite_all(bytes, static_cast<uint64_t>(next) * kBlockSize);
@@ -150,9 +148,6 @@ Result<uint32_t> DbtMemo::write(
   return placed;
 }
 
-Status DbtMemo::sync() {
-  if (::fdatasync(fd_) != 0) return Status::io_error(file_.string(), errno, "sync failed");
-  return Status::ok();
-}
+Status DbtMemo::sync() { return file_io::sync(fd_, file_); }
 
 }  // namespace varn::db

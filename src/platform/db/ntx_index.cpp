@@ -64,6 +64,8 @@
 #include "platform/db/ntx_key_sorter.h"
 #include "platform/db/ntx_page.h"
 #include "platform/db/ntx_tree_writer.h"
+#include "platform/files/file_io.h"
+#include "platform/files/temp_file.h"
 
 namespace varn::db {
 
@@ -79,45 +81,15 @@ using PageBytes = std::array<uint8_t, kNtxPageSize>;
 
 Status read_exact(int fd, void* buffer, size_t size, off_t at, const std::string& name,
                   bool& short_read) {
-  size_t done = 0;
-  short_read = false;
-  while (done < size) {
-    ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, size - done,
-                        at + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Status::io_error(name, errno, "index read failed");
-    }
-    if (n == 0) {
-      short_read = true;
-      return Status::ok();
-    }
-    done += static_cast<size_t>(n);
-  }
-  return Status::ok();
+  size_t got = 0;
+  Status s = file_io::read_at(fd, buffer, size, static_cast<uint64_t>(at), got, name);
+  short_read = s && got < size;
+  return s;
 }
 
-// Index writes still allowed before they fail as a killed writer's would;
-// negative: no limit. Set only by fault tests.
-std::atomic<int> write_budget{-1};
-
 Status write_exact(int fd, const void* buffer, size_t size, off_t at, const std::string& name) {
-  if (write_budget.load(std::memory_order_relaxed) >= 0 &&
-      write_budget.fetch_sub(1, std::memory_order_relaxed) <= 0) {
-    write_budget.store(0, std::memory_order_relaxed);
-    return Status::io_error(name, EIO, "index write cut off");
-  }
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pwrite(fd, static_cast<const char*>(buffer) + done, size - done,
-                         at + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Status::io_error(name, errno, "index write failed");
-    }
-    done += static_cast<size_t>(n);
-  }
-  return Status::ok();
+  return file_io::write_at(fd, std::string_view(static_cast<const char*>(buffer), size),
+                           static_cast<uint64_t>(at), name);
 }
 
 // (key, recno) order: key bytes as unsigned, then record number.
@@ -129,19 +101,7 @@ int compare_entry(std::string_view a_key, uint32_t a_recno, std::string_view b_k
   return 0;
 }
 
-// A new index is written as <name>.<pid>-<n>.tmp beside it, then renamed.
-std::filesystem::path temporary_name(const std::filesystem::path& file) {
-  static std::atomic<unsigned> serial{0};
-  std::filesystem::path tmp = file;
-  tmp += "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
-  return tmp;
-}
-
 }  // namespace
-
-namespace ntx_fault {
-void fail_writes_after(int writes) { write_budget.store(writes < 0 ? -1 : writes); }
-}  // namespace ntx_fault
 
 struct NtxIndex::Impl {
   std::string name;
@@ -864,14 +824,13 @@ Result<std::unique_ptr<NtxIndex>> NtxIndex::build(const std::filesystem::path& f
     if (!s) return s;
   }
 
-  const std::filesystem::path tmp = temporary_name(file);
-  int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::io_error(tmp.string(), errno, "cannot create the index");
-  auto fail = [&](Status st) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return st;
-  };
+  // The new index is written beside under a temporary name and put in place
+  // whole, so that a crash leaves the old index or the whole new one.
+  auto temp = TempFile::create(file.parent_path(), "NX", ".$$T");
+  if (!temp) return Status::io_error(name, temp.status().os_error(), "cannot create the index",
+                                     Status::Operation::create);
+  const int fd = temp->fd();
+  const std::string tmp = temp->path().string();
   NtxTreeWriter writer(fd, name, geometry, total);
   std::string previous;
   bool any = false;
@@ -883,39 +842,33 @@ Result<std::unique_ptr<NtxIndex>> NtxIndex::build(const std::filesystem::path& f
     }
     return writer.add(key_bytes, rec);
   });
-  if (!s) return fail(s);
+  if (!s) return s;
   auto root = writer.finish();
-  if (!root) return fail(root.status());
+  if (!root) return root.status();
   header.root = *root;
   PageBytes bytes;
   header.encode(bytes);
-  s = write_exact(fd, bytes.data(), bytes.size(), 0, tmp.string());
-  if (!s) return fail(s);
-  // On disk before it takes the old index's name, so that a crash leaves the
-  // old index or the whole new one.
-  if (::fdatasync(fd) != 0) return fail(Status::io_error(tmp.string(), errno, "index sync failed"));
-  ::close(fd);
-  if (::rename(tmp.c_str(), file.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(tmp.c_str());
-    return Status::io_error(name, e, "cannot put the new index in place");
-  }
+  s = write_exact(fd, bytes.data(), bytes.size(), 0, tmp);
+  if (!s) return s;
+  s = temp->replace(file);
+  if (!s) return Status::io_error(name, s.os_error(), "cannot put the new index in place",
+                                  s.operation());
   return open(file);
 }
 
 Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::filesystem::path& file) {
   auto impl = std::make_unique<Impl>();
   impl->name = file.string();
-  impl->fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-  impl->writable = impl->fd >= 0;
-  if (impl->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    impl->fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  auto opened = file_io::open(file, O_RDWR);
+  impl->writable = opened.is_ok();
+  const int refused = opened ? 0 : opened.status().os_error();
+  if (refused == EACCES || refused == EROFS || refused == EPERM) opened = file_io::open(file, O_RDONLY);
+  if (!opened) {
+    if (opened.status().is_not_found()) return Status::not_found(impl->name);
+    return Status::io_error(impl->name, opened.status().os_error(), "cannot open the index",
+                            Status::Operation::open);
   }
-  if (impl->fd < 0) {
-    const int e = errno;
-    if (e == ENOENT) return Status::not_found(impl->name);
-    return Status::io_error(impl->name, e, "cannot open the index");
-  }
+  impl->fd = *opened;
   PageBytes bytes{};
   bool short_read = false;
   Status s = read_exact(impl->fd, bytes.data(), bytes.size(), 0, impl->name, short_read);

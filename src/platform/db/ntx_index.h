@@ -85,11 +85,4 @@ class NtxIndex {
   std::filesystem::path file_;
 };
 
-// A fault seam for tests: lets the next `writes` index writes through and
-// fails every one after them, leaving the file as a writer killed at that
-// point would; a negative count lifts the limit. From one thread.
-namespace ntx_fault {
-void fail_writes_after(int writes);
-}  // namespace ntx_fault
-
 }  // namespace varn::db

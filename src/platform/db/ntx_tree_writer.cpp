@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/db/byte_order.h"
+#include "platform/files/file_io.h"
 
 namespace varn::db {
 
@@ -98,16 +99,9 @@ Status NtxTreeWriter::complete(size_t index) {
 }
 
 Status NtxTreeWriter::flush() {
-  size_t done = 0;
-  while (done < out_.size()) {
-    ssize_t n = ::pwrite(fd_, out_.data() + done, out_.size() - done,
-                         static_cast<off_t>(out_offset_ + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Status::io_error(name_, errno, "index write failed");
-    }
-    done += static_cast<size_t>(n);
-  }
+  Status s = file_io::write_at(
+      fd_, std::string_view(reinterpret_cast<const char*>(out_.data()), out_.size()), out_offset_, name_);
+  if (!s) return s;
   out_offset_ += out_.size();
   out_.clear();
   return Status::ok();

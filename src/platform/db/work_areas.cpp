@@ -150,8 +150,7 @@ void WorkAreas::fail(const Status& s, Where where) {
     case Status::Code::busy: database_error("lock required", where); return;
     case Status::Code::invalid: database_error("field definition error", where); return;
     default:
-      database_error(s.message().find("write") != std::string::npos ? "write error" : "read error",
-                     where);
+      database_error(s.changes_file() ? "write error" : "read error", where);
       return;
   }
 }

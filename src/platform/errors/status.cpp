@@ -12,4 +12,11 @@ std::string Status::to_string() const {
   return text;
 }
 
+Status Status::with_file(const std::string& file) const {
+  if (is_ok() || !file_.empty()) return *this;
+  Status s = *this;
+  s.file_ = file;
+  return s;
+}
+
 }  // namespace varn

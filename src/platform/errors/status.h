@@ -5,7 +5,10 @@
 // because another station holds the file (busy), or a failure of the operating
 // system (io_error). busy is kept apart from io_error: a held lock is a normal
 // outcome that callers retry or report, never a broken disk.
-// Each status carries the OS error number and the file concerned.
+// Each status carries the OS error number, the file concerned and, for an
+// io_error, the operation that failed (read, write, sync, lock, create ...),
+// so that a caller tells a failed write from a failed read by data, not by
+// the wording of the message.
 #pragma once
 
 #include <string>
@@ -16,6 +19,7 @@ namespace varn {
 class Status {
  public:
   enum class Code { ok, not_found, corruption, busy, io_error, invalid };
+  enum class Operation { none, open, create, read, write, sync, lock, rename, remove };
 
   Status() = default;
   static Status ok() { return {}; }
@@ -28,8 +32,11 @@ class Status {
   static Status busy(std::string file, std::string message = "held by another station") {
     return Status(Code::busy, std::move(message), std::move(file), 0);
   }
-  static Status io_error(std::string file, int os_error, std::string message = {}) {
-    return Status(Code::io_error, std::move(message), std::move(file), os_error);
+  static Status io_error(std::string file, int os_error, std::string message = {},
+                         Operation operation = Operation::none) {
+    Status s(Code::io_error, std::move(message), std::move(file), os_error);
+    s.operation_ = operation;
+    return s;
   }
   static Status invalid(std::string message) {
     return Status(Code::invalid, std::move(message), {}, 0);
@@ -44,6 +51,16 @@ class Status {
   const std::string& message() const { return message_; }
   const std::string& file() const { return file_; }
   int os_error() const { return os_error_; }
+  Operation operation() const { return operation_; }
+  // True iff the failed operation was one that changes a file (a write,
+  // sync, creation, rename or removal), as opposed to an open or a read.
+  bool changes_file() const {
+    return operation_ == Operation::write || operation_ == Operation::sync ||
+           operation_ == Operation::create || operation_ == Operation::rename ||
+           operation_ == Operation::remove;
+  }
+  // The same status naming file, where it names none yet.
+  Status with_file(const std::string& file) const;
 
   // "corruption: <message> (<file>)" for logs and test failures.
   std::string to_string() const;
@@ -56,6 +73,7 @@ class Status {
   std::string message_;
   std::string file_;
   int os_error_ = 0;
+  Operation operation_ = Operation::none;
 };
 
 }  // namespace varn

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/files/file_io.h"
+
 namespace varn {
 namespace {
 
@@ -133,26 +135,15 @@ bool DosPaths::exists(std::string_view dos_name) const {
 }
 
 bool DosPaths::erase(std::string_view dos_name) const {
-  return ::unlink(host(dos_name).c_str()) == 0;
+  return file_io::remove(host(dos_name)).is_ok();
 }
 
 bool DosPaths::rename(std::string_view from, std::string_view to, bool replace) const {
   const std::filesystem::path source = host(from);
   const std::filesystem::path target = host(to);
-  if (replace) return ::rename(source.c_str(), target.c_str()) == 0;
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-  // File systems without the no-replace rename (some network ones): a hard
-  // link refuses an existing target just as atomically.
-  if (::link(source.c_str(), target.c_str()) != 0) return false;
-  if (::unlink(source.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(target.c_str());
-    errno = error;
-    return false;
-  }
-  return true;
+  const Status s = replace ? file_io::rename_over(source, target) : file_io::rename_new(source, target);
+  if (!s) errno = s.os_error();
+  return s.is_ok();
 }
 
 }  // namespace varn

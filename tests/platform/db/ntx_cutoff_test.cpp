@@ -12,6 +12,7 @@
 
 #include "platform/db/ntx_index.h"
 #include "platform/db/ntx_verifier.h"
+#include "platform/files/fault_plan.h"
 #include "support/temp_dir.h"
 
 namespace varn::db {
@@ -96,9 +97,14 @@ TEST(NtxCutOff, EveryChangeCutAfterAnyWriteLeavesTheOldOrTheNewEntries) {
       auto reader = NtxIndex::open(file);
       ASSERT_TRUE(writer.is_ok() && reader.is_ok());
       ASSERT_EQ(scan(**reader), before);  // the reader now holds pages
-      ntx_fault::fail_writes_after(cut);
-      const Status s = apply(**writer, op);
-      ntx_fault::fail_writes_after(-1);
+      Status s;
+      {
+        // Every write after the first cut ones fails, as for a writer
+        // killed at that point.
+        ScopedFault killed(
+            Fault(FileCall::write, cut + 1, EIO).from_then_on().on_paths_with(file.filename()));
+        s = apply(**writer, op);
+      }
       if (s.is_ok()) {
         most_writes = std::max(most_writes, cut);
         break;

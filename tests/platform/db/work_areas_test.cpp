@@ -6,6 +6,7 @@
 #include "platform/db/work_area.h"
 #include "platform/db/work_areas.h"
 #include "platform/db/db_fixture.h"
+#include "platform/files/fault_plan.h"
 
 namespace varn::db {
 namespace {
@@ -59,6 +60,33 @@ TEST_F(WorkAreasTest, FieldValuesAreStoredInTheirFormats) {
   EXPECT_EQ(tables.get("FLAG"), Value(false));
   EXPECT_EQ(tables.get("NOTE"), Value(std::string()));
   EXPECT_EQ(tables.display(4), "      ");
+}
+
+TEST_F(WorkAreasTest, AFailedWriteIsAWriteErrorAndAFailedReadAReadError) {
+  open_mixed();
+  ASSERT_TRUE(tables.append_blank());
+  tables.close();
+  {
+    // The file refuses to be opened for writing, as a read-only file does:
+    // the table opens read-only and a write to it is a write error.
+    ScopedFault read_only(Fault(FileCall::open, 1, EACCES).on_paths_with("MIXED.DBF"));
+    ASSERT_TRUE(tables.use("MIXED", false));
+  }
+  ASSERT_TRUE(tables.rlock());
+  tables.put("TEXT", std::string("x"));
+  tables.commit();
+  auto raised = take();
+  ASSERT_FALSE(raised.empty());
+  EXPECT_EQ(raised[0].kind, ErrorKind::database);
+  EXPECT_EQ(raised[0].description, "write error");
+  {
+    ScopedFault unreadable(Fault(FileCall::read, 1, EIO).from_then_on().on_paths_with("MIXED.DBF"));
+    tables.go_top();
+  }
+  raised = take();
+  ASSERT_FALSE(raised.empty());
+  EXPECT_EQ(raised[0].description, "read error");
+  EXPECT_EQ(raised[0].os_error, EIO);
 }
 
 TEST_F(WorkAreasTest, NumbersTooWideAreStarsAndAnOverflowError) {

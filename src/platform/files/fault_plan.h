@@ -1,0 +1,61 @@
+// FaultPlan: makes the program's file calls fail on demand, for tests.
+//
+// Every read, write, sync, open, rename, link and removal of the program's
+// files goes through file_io.h, and each of those calls asks the plan first.
+// A test arms the plan to fail the Nth call of one kind (optionally only on
+// files whose path contains a given text) with a chosen errno, once or from
+// then on, and steps N through 1, 2, 3 ... until the operation succeeds, so
+// that every failure point of the operation is covered. Unarmed, the check
+// is one relaxed atomic load.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace varn {
+
+enum class FileCall { open, read, write, sync, rename, link, remove, truncate };
+
+struct Fault {
+  // Fails the nth call of the kind from arming on (1: the next one) with error.
+  Fault(FileCall call, int nth, int error) : call(call), nth(nth), error(error) {}
+  // Every later call of the kind fails too.
+  Fault& from_then_on() { persistent = true; return *this; }
+  // Only calls on paths that contain text count.
+  Fault& on_paths_with(std::string text) { path_contains = std::move(text); return *this; }
+  // The failing write writes this many bytes first, as a disk that fills up
+  // in the middle of a write does.
+  Fault& after_writing(size_t bytes) { partial_bytes = bytes; return *this; }
+
+  FileCall call;
+  int nth;
+  int error;
+  bool persistent = false;
+  std::string path_contains;
+  size_t partial_bytes = 0;
+};
+
+class FaultPlan {
+ public:
+  static void arm(Fault fault);
+  static void disarm();
+  // Calls of the armed kind counted so far (a test learns how many calls an
+  // operation makes by running it once armed with a large nth).
+  static int calls();
+
+  // Asked by the file calls: 0 to go ahead, or the errno to fail with. For a
+  // write, partial is set to the bytes to write before failing.
+  static int check(FileCall call, std::string_view path, size_t* partial = nullptr);
+};
+
+// Arms a plan for the life of a scope.
+class ScopedFault {
+ public:
+  explicit ScopedFault(Fault fault) { FaultPlan::arm(std::move(fault)); }
+  ~ScopedFault() { FaultPlan::disarm(); }
+  ScopedFault(const ScopedFault&) = delete;
+  ScopedFault& operator=(const ScopedFault&) = delete;
+};
+
+}  // namespace varn

@@ -1,0 +1,134 @@
+#include "platform/files/file_io.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files/fault_plan.h"
+
+namespace varn::file_io {
+
+namespace {
+
+using Op = Status::Operation;
+
+Status failure(const std::filesystem::path& path, int error, const char* message, Op op) {
+  if (error == ENOENT && (op == Op::open || op == Op::rename || op == Op::remove))
+    return Status::not_found(path.string(), ENOENT);
+  return Status::io_error(path.string(), error, message, op);
+}
+
+}  // namespace
+
+Result<int> open(const std::filesystem::path& path, int flags, mode_t mode) {
+  if (int e = FaultPlan::check(FileCall::open, path.native()); e != 0)
+    return failure(path, e, "open failed", Op::open);
+  int fd;
+  do fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failure(path, errno, "open failed", (flags & O_CREAT) ? Op::create : Op::open);
+  return fd;
+}
+
+Result<int> create_new(const std::filesystem::path& path, mode_t mode) {
+  auto fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+  if (!fd && fd.status().code() != Status::Code::not_found) {
+    return Status::io_error(path.string(), fd.status().os_error(), "create failed", Op::create);
+  }
+  return fd;
+}
+
+Status read_at(int fd, void* buffer, size_t size, uint64_t offset, size_t& got,
+               const std::filesystem::path& path) {
+  got = 0;
+  if (int e = FaultPlan::check(FileCall::read, path.native()); e != 0)
+    return failure(path, e, "read failed", Op::read);
+  char* out = static_cast<char*>(buffer);
+  while (got < size) {
+    const ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failure(path, errno, "read failed", Op::read);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return Status::ok();
+}
+
+Status write_at(int fd, std::string_view bytes, uint64_t offset, const std::filesystem::path& path) {
+  size_t partial = 0;
+  if (int e = FaultPlan::check(FileCall::write, path.native(), &partial); e != 0) {
+    // As a disk that fills up in the middle: some bytes, then the failure.
+    if (partial > 0) {
+      const std::string_view first = bytes.substr(0, std::min(partial, bytes.size()));
+      (void)::pwrite(fd, first.data(), first.size(), static_cast<off_t>(offset));
+    }
+    return failure(path, e, "write failed", Op::write);
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return failure(path, n < 0 ? errno : ENOSPC, "write failed", Op::write);
+    done += static_cast<size_t>(n);
+  }
+  return Status::ok();
+}
+
+Status sync(int fd, const std::filesystem::path& path) {
+  if (int e = FaultPlan::check(FileCall::sync, path.native()); e != 0)
+    return failure(path, e, "sync failed", Op::sync);
+  if (::fdatasync(fd) != 0) {
+    // A file system without a data-only sync may still offer the full one.
+    if (errno != EINVAL || ::fsync(fd) != 0) return failure(path, errno, "sync failed", Op::sync);
+  }
+  return Status::ok();
+}
+
+Status truncate(int fd, uint64_t size, const std::filesystem::path& path) {
+  if (int e = FaultPlan::check(FileCall::truncate, path.native()); e != 0)
+    return failure(path, e, "truncate failed", Op::write);
+  int r;
+  do r = ::ftruncate(fd, static_cast<off_t>(size));
+  while (r != 0 && errno == EINTR);
+  if (r != 0) return failure(path, errno, "truncate failed", Op::write);
+  return Status::ok();
+}
+
+Status rename_new(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (int e = FaultPlan::check(FileCall::rename, to.native()); e != 0)
+    return failure(to, e, "rename failed", Op::rename);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return Status::ok();
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+    return failure(to, errno, "rename failed", Op::rename);
+  // File systems without the no-replace rename: a hard link refuses an
+  // existing name just as atomically; the old name then goes.
+  if (int e = FaultPlan::check(FileCall::link, to.native()); e != 0)
+    return failure(to, e, "rename failed", Op::rename);
+  if (::link(from.c_str(), to.c_str()) != 0) return failure(to, errno, "rename failed", Op::rename);
+  if (::unlink(from.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(to.c_str());
+    return failure(to, error, "rename failed", Op::rename);
+  }
+  return Status::ok();
+}
+
+Status rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (int e = FaultPlan::check(FileCall::rename, to.native()); e != 0)
+    return failure(to, e, "rename failed", Op::rename);
+  if (::rename(from.c_str(), to.c_str()) != 0) return failure(to, errno, "rename failed", Op::rename);
+  return Status::ok();
+}
+
+Status remove(const std::filesystem::path& path) {
+  if (int e = FaultPlan::check(FileCall::remove, path.native()); e != 0)
+    return failure(path, e, "remove failed", Op::remove);
+  if (::unlink(path.c_str()) != 0) return failure(path, errno, "remove failed", Op::remove);
+  return Status::ok();
+}
+
+}  // namespace varn::file_io

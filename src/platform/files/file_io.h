@@ -1,0 +1,52 @@
+// The program's file calls: every open, read, write, sync, truncation,
+// rename and removal of the suite's files (tables, memos, indexes, VARN.DAT,
+// the error log, printer files) goes through these functions, so that
+// - a read or a write goes on after a short count or a signal, and a write
+//   that cannot be completed says so (ENOSPC when the system wrote nothing
+//   without saying why);
+// - every failure is a Status naming the file, the operation and the errno;
+// - tests can fail any call on demand (fault_plan.h).
+// Descriptors are opened close-on-exec.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/errors/result.h"
+
+namespace varn::file_io {
+
+// open(2) of path with flags (O_CLOEXEC added). Fails as open does: an
+// io_error (operation open), or not_found for ENOENT.
+Result<int> open(const std::filesystem::path& path, int flags, mode_t mode = 0666);
+// Creates path, which must not exist, for reading and writing: O_EXCL and
+// O_NOFOLLOW, so a name another user planted (a file or a symbolic link) is
+// never truncated or followed. EEXIST when the name is taken.
+Result<int> create_new(const std::filesystem::path& path, mode_t mode = 0666);
+
+// Reads up to size bytes at offset into buffer; got is what was read, less
+// than size only at the end of the file.
+Status read_at(int fd, void* buffer, size_t size, uint64_t offset, size_t& got,
+               const std::filesystem::path& path);
+// Writes all of bytes at offset, or fails naming the cause.
+Status write_at(int fd, std::string_view bytes, uint64_t offset, const std::filesystem::path& path);
+// The file's data on the disk (fdatasync).
+Status sync(int fd, const std::filesystem::path& path);
+// Cuts or extends the file to size bytes.
+Status truncate(int fd, uint64_t size, const std::filesystem::path& path);
+
+// Gives from the name to, which must not exist: fails with EEXIST when it
+// does, atomically (no moment at which another station's file is lost or
+// either name is missing). Where the file system lacks such a rename, a hard
+// link does the same.
+Status rename_new(const std::filesystem::path& from, const std::filesystem::path& to);
+// Gives from the name to, replacing what to names (a file or a link; a link
+// is replaced, never followed).
+Status rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
+// Removes the name (a link itself, never what it names).
+Status remove(const std::filesystem::path& path);
+
+}  // namespace varn::file_io

@@ -1,0 +1,154 @@
+#include "platform/files/temp_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/files/file_io.h"
+
+namespace varn {
+
+namespace {
+
+using Op = Status::Operation;
+
+std::string random_name(std::string_view prefix, std::string_view suffix) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const size_t count = prefix.size() < 4 ? 8 - prefix.size() : 4;
+  unsigned char bytes[8] = {};
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::getrandom(bytes + got, count - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  std::string name(prefix);
+  for (size_t i = 0; i < count; ++i) name += kAlphabet[bytes[i] % 36];
+  name += suffix;
+  return name;
+}
+
+bool lock_live_byte(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = TempFile::kLiveLock;
+  lock.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+}  // namespace
+
+Result<TempFile> TempFile::create(const std::filesystem::path& directory, std::string_view prefix,
+                                  std::string_view suffix) {
+  for (int attempt = 0;; ++attempt) {
+    const std::filesystem::path path = directory / random_name(prefix, suffix);
+    auto fd = file_io::create_new(path);
+    if (fd) {
+      // Without the lock the file would look stale to others once it is
+      // old enough; a file system without locks still gets its file.
+      lock_live_byte(*fd);
+      return TempFile(*fd, path);
+    }
+    if (fd.status().os_error() != EEXIST || attempt == 16) return fd.status();
+  }
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {
+  other.path_.clear();
+}
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept {
+  if (this != &other) {
+    discard();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    other.path_.clear();
+  }
+  return *this;
+}
+
+TempFile::~TempFile() { discard(); }
+
+void TempFile::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!path_.empty()) (void)file_io::remove(path_);
+  fd_ = -1;
+  path_.clear();
+}
+
+Status TempFile::write_at(std::string_view bytes, uint64_t offset) {
+  return file_io::write_at(fd_, bytes, offset, path_);
+}
+
+Status TempFile::install_new(const std::filesystem::path& target) {
+  Status s = file_io::sync(fd_, path_);
+  if (!s) return s;
+  s = file_io::rename_new(path_, target);
+  if (!s) return s;
+  ::close(fd_);
+  fd_ = -1;
+  path_.clear();
+  return Status::ok();
+}
+
+Status TempFile::replace(const std::filesystem::path& target) {
+  struct stat old {};
+  if (::lstat(target.c_str(), &old) == 0) {
+    if (S_ISLNK(old.st_mode))
+      return Status::io_error(target.string(), ELOOP, "is a symbolic link", Op::rename);
+    if (!S_ISREG(old.st_mode))
+      return Status::io_error(target.string(), EISDIR, "not a file", Op::rename);
+    struct stat mine {};
+    if (::fstat(fd_, &mine) != 0) return Status::io_error(path_.string(), errno, "stat failed", Op::write);
+    if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) &&
+        ::fchown(fd_, old.st_uid, old.st_gid) != 0)
+      return Status::io_error(target.string(), EPERM, "owner or group would change", Op::rename);
+    if (::fchmod(fd_, old.st_mode & 07777) != 0)
+      return Status::io_error(target.string(), errno, "mode would change", Op::rename);
+  } else if (errno != ENOENT) {
+    return Status::io_error(target.string(), errno, "stat failed", Op::rename);
+  }
+  Status s = file_io::sync(fd_, path_);
+  if (!s) return s;
+  s = file_io::rename_over(path_, target);
+  if (!s) return s;
+  ::close(fd_);
+  fd_ = -1;
+  path_.clear();
+  return Status::ok();
+}
+
+std::filesystem::path TempFile::release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  return std::exchange(path_, {});
+}
+
+bool TempFile::is_stale(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+               std::time(nullptr) - st.st_mtime >= kStaleAge.count();
+  if (stale) {
+    // Any lock of anyone on any byte: the creator, or the station that went
+    // on with the file by name, is still at work.
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    stale = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
+  }
+  ::close(fd);
+  return stale;
+}
+
+}  // namespace varn

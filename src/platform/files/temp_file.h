@@ -1,0 +1,76 @@
+// TempFile: a new file built under a random name beside the file it will
+// become, then put in place whole.
+//
+// The name is <prefix><random capitals and digits><suffix>, eight characters
+// before the suffix as DOS names have, created with O_EXCL and O_NOFOLLOW:
+// another user of a shared directory can neither guess it beforehand nor
+// plant a link under it. While the TempFile lives its creator holds a write
+// lock on one byte of it (kLiveLock), so another station can tell a file
+// whose creator was killed (nobody holds a lock on it) from one still being
+// built; is_stale() makes that test. A TempFile that is not put in place is
+// removed when it goes out of scope.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/errors/result.h"
+
+namespace varn {
+
+class TempFile {
+ public:
+  // The byte whose lock tells that the creator lives: far past any data,
+  // and apart from the table locks (see db/lock_layout.h).
+  static constexpr off_t kLiveLock = 2'100'000'100;
+  // A temporary younger than this is never taken as stale: its creator may
+  // be between creating it and locking it, or may lock it through another
+  // open (a table under construction opened by the table engine).
+  static constexpr std::chrono::seconds kStaleAge{120};
+
+  // Creates the file in directory with mode 0666 less the umask.
+  static Result<TempFile> create(const std::filesystem::path& directory, std::string_view prefix,
+                                 std::string_view suffix);
+
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&& other) noexcept;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile();
+
+  int fd() const { return fd_; }
+  const std::filesystem::path& path() const { return path_; }
+
+  Status write_at(std::string_view bytes, uint64_t offset);
+
+  // Syncs the file and gives it the name target, which must not exist:
+  // EEXIST (as an io_error with that os_error) when another station's file
+  // stands there; this file is then still here and removed at scope end.
+  Status install_new(const std::filesystem::path& target);
+  // Syncs the file and puts it in place of target, keeping target's mode,
+  // owner and group. Refused (ELOOP) when target is a symbolic link, and
+  // (EPERM) when the owner or group could not be kept: the caller then
+  // rewrites the file in place or reports the failure. A missing target is
+  // simply created.
+  Status replace(const std::filesystem::path& target);
+
+  // Closes the file (its lock goes with it) and leaves it in place under
+  // its temporary name, for a caller that goes on with it by name.
+  std::filesystem::path release();
+
+  // True iff path is a regular file (not a link) older than kStaleAge on
+  // which nobody holds any lock: its creator is gone.
+  static bool is_stale(const std::filesystem::path& path);
+
+ private:
+  TempFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  void discard();
+
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+}  // namespace varn

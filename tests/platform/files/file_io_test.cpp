@@ -1,0 +1,183 @@
+// The file seam: whole writes and their failures, names that cannot be
+// planted, files put in place whole, and the test of a stale temporary.
+#include "platform/files/file_io.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "platform/files/fault_plan.h"
+#include "platform/files/temp_file.h"
+#include "support/temp_dir.h"
+
+namespace varn {
+namespace {
+
+using testing::read_bytes;
+using testing::TempDir;
+using testing::write_bytes;
+
+void make_old(const std::filesystem::path& file) {
+  const struct timeval long_ago[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(::lutimes(file.c_str(), long_ago), 0);
+}
+
+TEST(FileIo, AFailedWriteNamesFileOperationAndCauseAfterTheBytesItManaged) {
+  TempDir dir;
+  const auto file = dir.path() / "T.DBF";
+  write_bytes(file, "0123456789");
+  auto fd = file_io::open(file, O_RDWR);
+  ASSERT_TRUE(fd.is_ok());
+  {
+    ScopedFault full(Fault(FileCall::write, 2, ENOSPC).after_writing(2));
+    EXPECT_TRUE(file_io::write_at(*fd, "ab", 0, file).is_ok());  // the first call goes through
+    const Status s = file_io::write_at(*fd, "WXYZ", 4, file);
+    EXPECT_EQ(s.code(), Status::Code::io_error);
+    EXPECT_EQ(s.os_error(), ENOSPC);
+    EXPECT_EQ(s.operation(), Status::Operation::write);
+    EXPECT_TRUE(s.changes_file());
+    EXPECT_EQ(s.file(), file.string());
+    EXPECT_TRUE(file_io::write_at(*fd, "!", 9, file).is_ok());  // once only
+    EXPECT_EQ(FaultPlan::calls(), 3);
+  }
+  EXPECT_EQ(read_bytes(file), "ab23WX678!");
+  ::close(*fd);
+}
+
+TEST(FileIo, APlanOnOneFileLeavesTheOthersAlone) {
+  TempDir dir;
+  write_bytes(dir.path() / "A.DBF", "a");
+  write_bytes(dir.path() / "B.DBT", "b");
+  ScopedFault broken(Fault(FileCall::read, 1, EIO).from_then_on().on_paths_with(".DBT"));
+  char byte;
+  size_t got = 0;
+  for (const char* name : {"A.DBF", "B.DBT", "A.DBF", "B.DBT"}) {
+    auto fd = file_io::open(dir.path() / name, O_RDONLY);
+    ASSERT_TRUE(fd.is_ok());
+    const Status s = file_io::read_at(*fd, &byte, 1, 0, got, dir.path() / name);
+    EXPECT_EQ(s.is_ok(), std::string_view(name) == "A.DBF") << name;
+    if (!s) {
+      EXPECT_EQ(s.operation(), Status::Operation::read);
+    }
+    ::close(*fd);
+  }
+}
+
+TEST(FileIo, ANewNameNeverFollowsOrTruncatesWhatStandsThere) {
+  TempDir dir;
+  const auto outside = dir.path() / "outside.txt";
+  write_bytes(outside, "keep me");
+  const auto link = dir.path() / "VARNERR.TXT";
+  ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+  const auto file = dir.path() / "PLANTED.DAT";
+  write_bytes(file, "theirs");
+
+  for (const auto& taken : {link, file}) {
+    auto fd = file_io::create_new(taken);
+    ASSERT_FALSE(fd.is_ok()) << taken;
+    EXPECT_EQ(fd.status().os_error(), EEXIST);
+    EXPECT_EQ(fd.status().operation(), Status::Operation::create);
+  }
+  EXPECT_EQ(read_bytes(outside), "keep me");
+  EXPECT_EQ(read_bytes(file), "theirs");
+}
+
+TEST(FileIo, ANameGivenOnlyWhereNoneStands) {
+  TempDir dir;
+  write_bytes(dir.path() / "NEW", "new");
+  write_bytes(dir.path() / "OLD", "old");
+  const Status refused = file_io::rename_new(dir.path() / "NEW", dir.path() / "OLD");
+  EXPECT_EQ(refused.os_error(), EEXIST);
+  EXPECT_EQ(read_bytes(dir.path() / "OLD"), "old");
+  EXPECT_TRUE(file_io::rename_new(dir.path() / "NEW", dir.path() / "FREE").is_ok());
+  EXPECT_EQ(read_bytes(dir.path() / "FREE"), "new");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "NEW"));
+}
+
+TEST(TempFile, RandomEightThreeNamesThatGoAwayUnlessPutInPlace) {
+  TempDir dir;
+  std::filesystem::path first, second;
+  {
+    auto a = TempFile::create(dir.path(), "VP", ".$$T");
+    auto b = TempFile::create(dir.path(), "VP", ".$$T");
+    ASSERT_TRUE(a.is_ok() && b.is_ok());
+    first = a->path();
+    second = b->path();
+    EXPECT_TRUE(std::regex_match(first.filename().string(), std::regex(R"(VP[A-Z0-9]{6}\.\$\$T)")))
+        << first;
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(std::filesystem::exists(first));
+    ASSERT_TRUE(a->write_at("whole", 0).is_ok());
+    ASSERT_TRUE(a->install_new(dir.path() / "VARNPAS.CFG").is_ok());
+  }
+  EXPECT_EQ(read_bytes(dir.path() / "VARNPAS.CFG"), "whole");
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_FALSE(std::filesystem::exists(second));
+}
+
+TEST(TempFile, InstallNewLeavesAnotherStationsFileStanding) {
+  TempDir dir;
+  write_bytes(dir.path() / "VARNPAS.CFG", "theirs");
+  auto temp = TempFile::create(dir.path(), "VP", ".$$T");
+  ASSERT_TRUE(temp.is_ok());
+  ASSERT_TRUE(temp->write_at("mine", 0).is_ok());
+  EXPECT_EQ(temp->install_new(dir.path() / "VARNPAS.CFG").os_error(), EEXIST);
+  EXPECT_EQ(read_bytes(dir.path() / "VARNPAS.CFG"), "theirs");
+}
+
+TEST(TempFile, ReplaceKeepsModeAndRefusesALinkInThePlace) {
+  TempDir dir;
+  const auto target = dir.path() / "VARN.DAT";
+  write_bytes(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  {
+    auto temp = TempFile::create(dir.path(), "VD", ".$$T");
+    ASSERT_TRUE(temp.is_ok());
+    ASSERT_TRUE(temp->write_at("new", 0).is_ok());
+    ASSERT_TRUE(temp->replace(target).is_ok());
+  }
+  EXPECT_EQ(read_bytes(target), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  const auto outside = dir.path() / "outside";
+  write_bytes(outside, "keep me");
+  const auto link = dir.path() / "LINKED.DAT";
+  ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+  auto temp = TempFile::create(dir.path(), "VD", ".$$T");
+  ASSERT_TRUE(temp.is_ok());
+  EXPECT_EQ(temp->replace(link).os_error(), ELOOP);
+  EXPECT_EQ(read_bytes(outside), "keep me");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST(TempFile, StaleOnlyWhenOldAndNobodyHoldsIt) {
+  TempDir dir;
+  auto live = TempFile::create(dir.path(), "VP", ".$$T");
+  ASSERT_TRUE(live.is_ok());
+  make_old(live->path());
+  EXPECT_FALSE(TempFile::is_stale(live->path()));  // its creator still holds it
+
+  auto young = TempFile::create(dir.path(), "VP", ".$$T");
+  ASSERT_TRUE(young.is_ok());
+  const auto young_name = young->release();
+  EXPECT_FALSE(TempFile::is_stale(young_name));  // too young to tell
+
+  auto left = TempFile::create(dir.path(), "VP", ".$$T");
+  ASSERT_TRUE(left.is_ok());
+  const auto left_name = left->release();
+  make_old(left_name);
+  EXPECT_TRUE(TempFile::is_stale(left_name));  // its creator is gone
+
+  const auto link = dir.path() / "VPLINKED.$$T";
+  ASSERT_EQ(::symlink(left_name.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(TempFile::is_stale(link));  // a link is never ours
+}
+
+}  // namespace
+}  // namespace varn
