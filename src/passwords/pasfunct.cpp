@@ -22,9 +22,10 @@ void lock_record(Platform& p) {
   while (!p.tables.rlock()) p.clock.sleep_for(kLockRetryPause);
 }
 
-void write_record(Platform& p, const RecordForm& form, const std::string& name) {
+// Writes the form into the current record: a new record takes every field.
+void write_record(Platform& p, const RecordForm& form) {
   db::WorkAreas& t = p.tables;
-  t.put("NAME", name);
+  t.put("NAME", form.name);
   t.put("PASSWORD", IN_CRYPT(form.password));
   t.put("DATE", form.date);
   t.put("LASTDATE", form.last_date);
@@ -32,6 +33,21 @@ void write_record(Platform& p, const RecordForm& form, const std::string& name) 
   t.put("PROGRAM", form.program);
   t.put("EXCLUDE", form.exclude);
   t.put("COMMENT", form.comment);
+}
+
+// Writes back only what the user changed in the form: a field of another
+// table wider than the form's shows cut there, and must not be stored cut
+// when it was left alone. The dates cannot be changed in the form. Whoever
+// holds a master record keeps it a master record, named MASTER.
+void write_changes(Platform& p, const RecordForm& before, const RecordForm& form) {
+  db::WorkAreas& t = p.tables;
+  const bool master = names_master(display_text(t.get("NAME")));
+  if (master) t.put("NAME", std::string(kMasterName));
+  else if (form.name != before.name) t.put("NAME", form.name);
+  if (form.password != before.password) t.put("PASSWORD", IN_CRYPT(form.password));
+  if (form.program != before.program) t.put("PROGRAM", form.program);
+  if (form.exclude != before.exclude) t.put("EXCLUDE", form.exclude);
+  if (form.comment != before.comment) t.put("COMMENT", form.comment);
 }
 
 // Another station's lock refused the new record: nothing was written. The
@@ -69,7 +85,7 @@ int add_record(Program& program) {
   if (read_record_form(program, form)) {
     if (p.tables.append_blank()) {
       lock_record(p);
-      write_record(p, form, form.name);
+      write_record(p, form);
       p.tables.unlock();
     } else {
       tell_not_added(program);
@@ -82,12 +98,11 @@ int edit_record(Program& program) {
   Platform& p = program.platform;
   program.colour(program.colours.RBLINK);
   p.screen.say(1, 3, "[ Edit Record ]");
-  RecordForm form = current_record_form(program);
+  const RecordForm before = current_record_form(program);
+  RecordForm form = before;
   if (read_record_form(program, form)) {
     lock_record(p);
-    // Whoever holds a master record keeps it a master record.
-    const bool master = names_master(display_text(p.tables.get("NAME")));
-    write_record(p, form, master ? std::string(kMasterName) : form.name);
+    write_changes(p, before, form);
     p.tables.unlock();
   }
   return after_form(program);

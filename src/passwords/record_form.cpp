@@ -1,5 +1,6 @@
 #include "passwords/record_form.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "passwords/crypt.h"
@@ -58,16 +59,29 @@ bool program_field_valid(const std::string& value) {
   return t.empty() || (t.find("VARN") != std::string_view::npos && t.size() > 5);
 }
 
-std::string password_refusal(const std::string& value) {
+std::string password_refusal(const std::string& value, int stored_width) {
   const std::string_view typed = trim_blanks(value);
-  if (typed.empty() || password_can_match(typed)) return "";
+  if (typed.empty()) return "";
+  // The scrambled form is as long as the trimmed password.
+  if (static_cast<int>(typed.size()) > stored_width)
+    return "This password could never be matched: the password file keeps only " +
+           std::to_string(stored_width) + " characters";
+  if (password_can_match(typed)) return "";
   if (typed.front() == '!') return "This password could never be matched: it may not begin with !";
   return "This password could never be matched: with " + std::to_string(typed.size()) +
          " characters it may not end with " + std::string(1, typed.back());
 }
 
+int stored_password_width(Program& program) {
+  const db::WorkAreas& t = program.platform.tables;
+  const int field = t.field_index("PASSWORD");
+  if (field < 0) return kPasswordWidth;
+  return std::min(kPasswordWidth, t.field(field).length);
+}
+
 bool read_record_form(Program& program, RecordForm& form) {
   Platform& p = program.platform;
+  const int password_width = stored_password_width(program);
 
   std::string date = text_of(form.date), last_date = text_of(form.last_date),
               last_time = text_of(form.last_time);
@@ -95,7 +109,7 @@ bool read_record_form(Program& program, RecordForm& form) {
   fields[0].mask = kPasswordMask;
   fields[0].check = [&](const std::string& v) {
     if (blank(v)) return false;
-    const std::string reason = password_refusal(v);
+    const std::string reason = password_refusal(v, password_width);
     if (reason.empty()) {
       put_back_row();
       return true;

@@ -3,8 +3,10 @@
 //
 //   field      at      width  picture    check (keeps the cursor in the field)
 //   password   2,15    7      (masked)   not blank; a password that could
-//                                         never be matched is refused with
-//                                         its reason on row 24
+//                                         never be matched (one longer than
+//                                         the table's PASSWORD field among
+//                                         them) is refused with its reason
+//                                         on row 24
 //   name       3,15    30                 not blank
 //   program    4,15    8      !!!!!!!!   blank, or holds VARN and is longer
 //                                         than 5 once trimmed
@@ -49,6 +51,11 @@ bool read_record_form(Program& program, RecordForm& form);
 bool program_field_valid(const std::string& value);
 
 // The reason a password is refused by the form, or empty when it is taken.
-std::string password_refusal(const std::string& value);
+// stored_width is the width of the table's PASSWORD field: a longer
+// password would be stored cut, and could never be matched.
+std::string password_refusal(const std::string& value, int stored_width = 7);
+
+// The width of the open table's PASSWORD field, at most the form's 7.
+int stored_password_width(Program& program);
 
 }  // namespace varn

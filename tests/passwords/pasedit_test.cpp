@@ -235,6 +235,9 @@ TEST(RecordFormChecks, PasswordsThatCouldNeverBeMatchedAreRefusedWithTheReason) 
   EXPECT_EQ(password_refusal("ABC'   "), "");
   EXPECT_EQ(password_refusal("SECRET "), "");
   EXPECT_EQ(password_refusal("       "), "");
+  EXPECT_EQ(password_refusal("SECRET ", 5),
+            "This password could never be matched: the password file keeps only 5 characters");
+  EXPECT_EQ(password_refusal("SECRE  ", 5), "");
 }
 
 TEST_F(PaseditTest, ProgramFieldRefusesAndUpperCasesInTheForm) {
@@ -354,6 +357,66 @@ TEST_F(PaseditTest, TableWithOtherFieldsIsBrowsedByItsOwnFieldNames) {
   ASSERT_EQ(snapshots.size(), 1u);
   EXPECT_EQ(text(snapshots[0].screen, 9, 1, 6), "USERID");
   EXPECT_EQ(text(snapshots[0].screen, 3, 15, 20), "MASTER");
+}
+
+// A password table made by another tool, its fields at other widths, open
+// in area 1 with the master record MASTER/VARN.
+class OtherWidthsTest : public PaseditTest {
+ protected:
+  void open_table(const std::vector<std::pair<std::string, int>>& widths) {
+    db::WorkAreas& t = platform.tables;
+    t.close();
+    std::vector<db::FieldSpec> fields;
+    for (const PasswordField& f : kPasswordFields) {
+      int length = f.length;
+      for (const auto& [name, width] : widths)
+        if (name == f.name) length = width;
+      fields.push_back({std::string(f.name), static_cast<db::FieldType>(f.type), length, 0});
+    }
+    t.create("\\VARNPOS\\OTHER.DBF", fields);
+    t.use("\\VARNPOS\\OTHER.DBF");
+    add_user("MASTER", "VARN");
+  }
+  std::string field(uint32_t recno, const char* name) {
+    platform.tables.go_to(recno);
+    return std::get<std::string>(platform.tables.get(name));
+  }
+};
+
+TEST_F(OtherWidthsTest, AnEditWritesBackOnlyTheFieldsTheUserChanged) {
+  open_table({{"NAME", 40}, {"PROGRAM", 12}, {"EXCLUDE", 30}, {"COMMENT", 60}});
+  const std::string name = pad("A USER WHOSE NAME RUNS PAST THIRTY CHARS", 40);
+  const std::string module = pad("VARNPOS-WIDE", 12);
+  const std::string exclude = pad("1,2,3,4,5,6,7,8,9,10,11,12,13", 30);
+  const std::string comment = pad(std::string(45, 'c') + " and more", 60);
+  add_user(name, "PW");
+  set_fields(2, {{"PROGRAM", module}, {"EXCLUDE", exclude}, {"COMMENT", comment}});
+  platform.tables.go_top();
+  sign_in();
+  type({kDown, kF2, kCtrlW,
+        // Then only the comment changed.
+        kF2, kEnter, kEnter, kEnter, kEnter, kHome, kCtrlY, "NEW", kCtrlW, kEscape});
+  run();
+  EXPECT_EQ(field(2, "NAME"), name);
+  EXPECT_EQ(field(2, "PROGRAM"), module);
+  EXPECT_EQ(field(2, "EXCLUDE"), exclude);
+  EXPECT_EQ(field(2, "COMMENT"), pad("NEW", 60));
+  EXPECT_EQ(field(2, "PASSWORD"), stored("PW"));
+}
+
+TEST_F(OtherWidthsTest, APasswordLongerThanANarrowPasswordFieldIsRefused) {
+  open_table({{"PASSWORD", 5}});
+  sign_in();
+  type({kCtrlN, "SECRET", kEnter, kSnapshotKey, kHome, kCtrlY, "SECRE", kEnter, "SOMEONE", kCtrlW,
+        kEscape});
+  run();
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_EQ(text(snapshots[0].screen, 24, 0, 79),
+            pad("This password could never be matched: the password file keeps only 5 characters", 80));
+  EXPECT_EQ(snapshots[0].screen.row(), 2);
+  ASSERT_EQ(platform.tables.reccount(), 2u);
+  EXPECT_EQ(field(2, "PASSWORD"), IN_CRYPT("SECRE"));
+  EXPECT_EQ(field(2, "NAME"), pad("SOMEONE", 30));
 }
 
 TEST_F(PaseditTest, AnAddRefusedByAnotherStationWritesNothingAndSaysSo) {
