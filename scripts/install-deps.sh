@@ -3,7 +3,8 @@
 # when any is missing. Needs root (or sudo).
 set -euo pipefail
 packages=(build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev tmux python3 python3-dbf clang libclang-rt-14-dev sqlite3 dbview)
+          libbenchmark-dev tmux python3 python3-dbf clang libclang-rt-14-dev sqlite3 dbview
+          dpkg-dev file mandoc)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors, and runs every
 # test: the unit and scenario tests and the end-to-end tests in tmux (ctest),
-# the whole suite again under AddressSanitizer and UBSan, and each fuzz
-# target for a bounded time (VARN_FUZZ_SECONDS each, default 15).
+# the Debian package (tests/package/check_package.sh), the whole suite again
+# under AddressSanitizer and UBSan, and each fuzz target for a bounded time
+# (VARN_FUZZ_SECONDS each, default 15).
 #
 # Build directories: build/ (RelWithDebInfo), build-asan/ (Debug, sanitizers),
 # build-fuzz/ (clang, libFuzzer). VARN_JOBS overrides the number of jobs.
@@ -23,6 +24,9 @@ cmake --build build -j"$jobs"
 
 phase "tests"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900
+
+phase "package (the .deb, its programs unpacked, man pages, cmake --install)"
+bash tests/package/check_package.sh build
 
 phase "build under AddressSanitizer and UBSan"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVARN_SANITIZE=ON -DVARN_BENCH=OFF \

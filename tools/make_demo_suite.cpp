@@ -1,5 +1,5 @@
-// make-demo-suite DIR: makes DIR a ready demo suite, the root of the drive
-// on which varnpas then runs (scripts/run.sh starts it there).
+// varnpas-demo-suite DIR: makes DIR a ready demo suite, the root of the
+// drive on which varnpas then runs (scripts/run.sh starts it there).
 //
 // Each piece of the suite is made by a function of its own, listed in
 // kPieces; a new piece (the help table, the manual ...) is one more
@@ -15,6 +15,7 @@
 
 #include "platform/db/dbf_table.h"
 #include "platform/db/dbt_memo.h"
+#include "shell/installed_files.h"
 #include "shell/module_table.h"
 
 namespace {
@@ -33,6 +34,19 @@ void make_module_directories(const fs::path& root) {
     while (!dir.empty() && dir.back() == '\\') dir.pop_back();
     fs::create_directories(root / dir);
   }
+}
+
+// The manual that ships with the program: the installed copy, or, for the
+// maker in its build tree, the source tree's demo/VARNPAS.DOC. An installed
+// maker never reaches into a source tree.
+fs::path manual_to_copy() {
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) throw std::runtime_error("cannot find the program's own location: " + error.message());
+  if (fs::equivalent(program.parent_path(), VARN_BINARY_DIR, error)) {
+    return fs::path(VARN_SOURCE_DIR) / "demo" / "VARNPAS.DOC";
+  }
+  return varn::installed_data_directory(program) / "VARNPAS.DOC";
 }
 
 // The suite's shared help table in \VARN\, empty (the help adds a record
@@ -62,9 +76,7 @@ void make_help_table_and_manual(const fs::path& root) {
     }
     if (!made) throw std::runtime_error(made.message());
   }
-  // The manual ships in the source tree's demo/ beside tools/.
-  const fs::path manual = fs::path(__FILE__).parent_path().parent_path() / "demo" / "VARNPAS.DOC";
-  fs::copy_file(manual, root / "VARNPAS.DOC", fs::copy_options::overwrite_existing);
+  fs::copy_file(manual_to_copy(), root / "VARNPAS.DOC", fs::copy_options::overwrite_existing);
 }
 
 struct Piece {
@@ -81,7 +93,7 @@ constexpr Piece kPieces[] = {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make-demo-suite DIR\n");
+    std::fprintf(stderr, "usage: varnpas-demo-suite DIR\n");
     return 2;
   }
   const fs::path root = argv[1];
@@ -90,7 +102,7 @@ int main(int argc, char** argv) {
       fs::create_directories(root);
       piece.make(root);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "make-demo-suite: %s: %s\n", piece.what, e.what());
+      std::fprintf(stderr, "varnpas-demo-suite: %s: %s\n", piece.what, e.what());
       return 1;
     }
   }

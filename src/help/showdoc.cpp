@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "help/chapter_list.h"
+#include "help/manual_file.h"
 #include "platform/input/form.h"
 #include "platform/input/option_box.h"
 #include "platform/keyboard/key_codes.h"
@@ -100,9 +102,8 @@ class Viewer {
     find_text_.clear();
 
     const std::string document = right_trimmed(program_.D_MODULE) + ".DOC";
-    if (p_.paths.exists(document)) {
-      // For reading only: a manual installed read-only is shown all the same.
-      handle_ = p_.files.open(document, LowFiles::read_only);
+    if (const std::optional<int> opened = open_manual(program_, document)) {
+      handle_ = *opened;
       p_.files.seek(handle_, 0);
       view();
       p_.files.close(handle_);

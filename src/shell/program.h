@@ -2,6 +2,7 @@
 // platform. The main routine builds one; every routine receives it.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,10 @@ struct Program {
   // Public variables declared at start-up.
   std::string D_MODULE = "VARNPAS";
   ColourVariables colours;
+
+  // The host directory of the files installed with the program, where the
+  // manual is found when the suite has none of its own (empty: nowhere).
+  std::filesystem::path installed_data;
 
   // The NAME of the master record that accepted the password, from the
   // prompt until the browser returns; empty when nobody is signed in.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "errors/error_procedures.h"
@@ -12,6 +13,8 @@
 #include "platform/settings/settings.h"
 #include "platform/terminal/ncurses_terminal.h"
 #include "platform/tone/terminal_tone_sink.h"
+#include "shell/command_line.h"
+#include "shell/installed_files.h"
 #include "shell/program.h"
 #include "shell/subsystems.h"
 #include "shell/varnpas.h"
@@ -28,9 +31,13 @@ void say_on_stderr(const std::string& message) {
 
 }  // namespace
 
-int run_varnpas(int /*argc*/, char** /*argv*/) {
-  // The command line's arguments (up to four, as the suite starts its
-  // modules) mean nothing to this program.
+int run_varnpas(int argc, char** argv) {
+  // Apart from --help and --version, the command line's arguments (up to
+  // four, as the suite starts its modules) mean nothing to this program.
+  if (const std::optional<std::string> answer = command_line_answer(argc, argv)) {
+    std::fputs(answer->c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
   std::setlocale(LC_ALL, "");
 
   std::error_code ignored;
@@ -55,6 +62,7 @@ int run_varnpas(int /*argc*/, char** /*argv*/) {
   {
     Platform platform(terminal, clock, *tones, std::move(*settings));
     Program program(platform);
+    program.installed_data = installed_data_directory();
     wire_subsystems(program);
     register_error_procedures(program);
     try {

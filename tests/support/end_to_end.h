@@ -16,10 +16,10 @@
 
 namespace varn::testing {
 
-// Fills dir with the demo suite as make-demo-suite builds it; false when the
+// Fills dir with the demo suite as varnpas-demo-suite builds it; false when the
 // tool fails.
 inline bool make_demo_suite(const std::filesystem::path& dir) {
-  const std::string maker = std::string(VARN_BINARY_DIR) + "/make-demo-suite";
+  const std::string maker = std::string(VARN_BINARY_DIR) + "/varnpas-demo-suite";
   return std::system((maker + " '" + dir.string() + "'").c_str()) == 0;
 }
 

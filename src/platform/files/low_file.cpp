@@ -33,12 +33,16 @@ int LowFiles::adopt(int fd) {
 }
 
 int LowFiles::open(std::string_view dos_name, Access access) {
+  return open_host(paths_.host(dos_name), access);
+}
+
+int LowFiles::open_host(const std::filesystem::path& host_path, Access access) {
   static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   if (access < read_only || access > read_write) {
     error_ = EINVAL;
     return -1;
   }
-  const int fd = ::open(paths_.host(dos_name).c_str(), kFlags[access] | O_CLOEXEC);
+  const int fd = ::open(host_path.c_str(), kFlags[access] | O_CLOEXEC);
   if (fd < 0) {
     error_ = errno;
     return -1;

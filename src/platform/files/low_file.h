@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ class LowFiles {
 
   int create(std::string_view dos_name);  // FCREATE: empties an existing file
   int open(std::string_view dos_name, Access access = read_only);  // FOPEN
+  // FOPEN of a host path outside the drives (a file installed with the
+  // program).
+  int open_host(const std::filesystem::path& host_path, Access access = read_only);
   // FSEEK: returns the new position; a position before the start is kept as
   // asked (reads there deliver nothing).
   int64_t seek(int handle, int64_t offset, Origin origin = from_start);

@@ -1,0 +1,25 @@
+# The Debian package, made by CPack from the install rules of the whole
+# tree (cmake --build build --target package, or cpack in the build tree):
+# build/varnpas_<version>_<arch>.deb. Its dependencies are computed from
+# the installed programs (dpkg-shlibdeps).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_CONTACT "varnpas developers <varnpas@localhost>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION admin)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The long description, after the summary line.
+set(CPACK_PACKAGE_DESCRIPTION "varnpas installs password protection in the directories of the VARN
+suite's modules, proves a module's master password, and keeps the users of
+the module's password table VARNPAS.CFG, on one machine or on a network
+share used by many stations at once. A full-screen program for an 80x25
+terminal.")
+
+include(CPack)

@@ -1,0 +1,45 @@
+#include "help/manual_file.h"
+
+#include <gtest/gtest.h>
+
+#include "help/help_fixture.h"
+
+namespace varn::testing {
+namespace {
+
+class ManualFileTest : public HelpTest {
+ protected:
+  // The whole file behind the handle open_manual gave, closed after.
+  std::string read_manual() {
+    const std::optional<int> handle = open_manual(program, "VARNPAS.DOC");
+    if (!handle) return "(none)";
+    if (*handle < 0) return "(unreadable)";
+    std::string text(100, '\0');
+    text.resize(static_cast<size_t>(platform.files.read(*handle, text.data(), 100)));
+    platform.files.close(*handle);
+    return text;
+  }
+
+  TempDir installed;
+};
+
+TEST_F(ManualFileTest, TheSuitesOwnManualWinsThenTheInstalledOneThenNone) {
+  program.installed_data = installed.path();
+  EXPECT_EQ(read_manual(), "(none)");
+  write_bytes(installed.path() / "VARNPAS.DOC", "installed");
+  EXPECT_EQ(read_manual(), "installed");
+  write_bytes(drive.path() / "varnpas.doc", "the suite's");
+  EXPECT_EQ(read_manual(), "the suite's");
+}
+
+TEST_F(ManualFileTest, WithoutAnInstallationOrWithADirectoryThereNothingIsShown) {
+  write_bytes(installed.path() / "VARNPAS.DOC", "installed");
+  program.installed_data.clear();
+  EXPECT_EQ(read_manual(), "(none)");
+  std::filesystem::create_directories(installed.path() / "elsewhere" / "VARNPAS.DOC");
+  program.installed_data = installed.path() / "elsewhere";
+  EXPECT_EQ(read_manual(), "(none)");
+}
+
+}  // namespace
+}  // namespace varn::testing
