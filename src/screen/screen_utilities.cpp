@@ -10,8 +10,13 @@ std::string PAD(std::string_view STRING, int LENGTH) {
 }
 
 std::string CENTER1(Program& program, std::string_view THESTRING, int PARM) {
-  // Integer division truncates toward zero, as INT() does, so a text longer
-  // than the row starts at column 0 (81 characters) or before it.
+  // Integer division truncates toward zero, as INT() does. A text longer
+  // than the row would start left of column 0: it is shown from column 0,
+  // cut to the row's 80 characters.
+  if (THESTRING.size() > 80) {
+    program.platform.screen.say(PARM, 0, THESTRING.substr(0, 80));
+    return {};
+  }
   const int col = (80 - static_cast<int>(THESTRING.size())) / 2;
   program.platform.screen.say(PARM, col, THESTRING);
   return {};

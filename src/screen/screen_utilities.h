@@ -14,7 +14,8 @@ namespace varn {
 std::string PAD(std::string_view STRING, int LENGTH);
 
 // Writes THESTRING on row PARM at column INT((80 - length) / 2) in the
-// current colour. Returns an empty text.
+// current colour; a text longer than 80 characters is written from column 0,
+// cut to 80. Returns an empty text.
 std::string CENTER1(Program& program, std::string_view THESTRING, int PARM);
 
 // Sounds TN Hz for DUR ticks of 1/18.2 s (below 20 Hz: silence for the

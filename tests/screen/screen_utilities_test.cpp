@@ -36,6 +36,21 @@ TEST(ScreenUtilities, Center1WritesAtTheColumnOfItsLength) {
   }
 }
 
+TEST(ScreenUtilities, Center1CutsATextWiderThanTheRowToItsFirst80Characters) {
+  for (int length : {81, 82, 95}) {
+    SCOPED_TRACE(length);
+    Session s;
+    s.platform->screen.say(8, 0, "under");
+    std::string text = "[";
+    for (int i = 1; i < length - 1; ++i) text += static_cast<char>('a' + i % 26);
+    text += "]";
+    EXPECT_EQ(CENTER1(*s.program, text, 7), "");
+    const Screen& screen = s.platform->screen;
+    EXPECT_EQ(row_text(screen, 7, 0, 79), text.substr(0, 80));
+    EXPECT_EQ(row_text(screen, 8, 0, 4), "under");
+  }
+}
+
 TEST(ScreenUtilities, TtoneSoundsForItsTicks) {
   Session s;
   const Clock::TimePoint start = s.clock.now();
