@@ -42,6 +42,10 @@ inline constexpr int kF5 = -4;
 inline constexpr int kF10 = -9;
 // Alt letters: 256 + the letter's scan code (Alt A 286 ...).
 int alt_letter(char letter);
+// A line end inside pasted text. No key has scan code FFh, so it travels the
+// ring as a word of its own; the keyboard turns it into Enter only for the
+// memo editor (keyboard.h).
+inline constexpr int kPastedLineEnd = 256 + 0xFF;
 
 using KeyWord = uint16_t;
 

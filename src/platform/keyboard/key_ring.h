@@ -21,6 +21,7 @@ class KeyRing {
   std::optional<key::KeyWord> peek() const;
   void clear() { head_ = tail_; }
   bool empty() const { return head_ == tail_; }
+  bool full() const { return size() == kEntries - 1; }
   int size() const { return (tail_ - head_ + kEntries) % kEntries; }
 
  private:

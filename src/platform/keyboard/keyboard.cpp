@@ -8,6 +8,9 @@ constexpr Clock::TimePoint kNoLimit = Clock::TimePoint::max();
 // Input arrives at typing speed, but a terminal that never runs dry must not
 // keep a pump from returning.
 constexpr int kMostEventsPerPump = 256;
+// Discarding the type-ahead reads the terminal dry, up to this many events
+// (a terminal that never runs dry must not hold the program).
+constexpr int kMostEventsDiscarded = 1 << 20;
 
 }  // namespace
 
@@ -16,8 +19,9 @@ Keyboard::Keyboard(Terminal& terminal, Clock& clock, std::function<void()> prese
 
 void Keyboard::pump() {
   // A deadline that has already passed makes poll hand over only what is ready.
+  // Only while the ring has room: the rest waits in the terminal.
   const Clock::TimePoint now = clock_.now();
-  for (int i = 0; i < kMostEventsPerPump; ++i) {
+  for (int i = 0; i < kMostEventsPerPump && !ring_.full(); ++i) {
     std::optional<InputEvent> event = terminal_.poll(now);
     if (!event) break;
     deliver(*event);
@@ -26,7 +30,8 @@ void Keyboard::pump() {
 
 void Keyboard::deliver(const InputEvent& event) {
   if (const auto* key = std::get_if<KeyInput>(&event)) {
-    // A code that has no key word, and a key typed into a full ring, are dropped.
+    // A code that has no key word is dropped. The ring has room: keys are
+    // taken from the terminal only then.
     if (const key::KeyWord word = key::word_of(key->code); word != 0) ring_.insert(word);
   } else if (mouse_sink_) {
     mouse_sink_(std::get<MouseReport>(event));
@@ -38,6 +43,7 @@ bool Keyboard::wait_until(Clock::TimePoint deadline) {
   pump();
   if (present_) present_();
   for (;;) {
+    settle_front();
     if (!queued_.empty() || !ring_.empty()) return true;
     if (deadline != kNoLimit && clock_.now() >= deadline) return false;
     // Blocks in the terminal until input comes or the deadline passes; a
@@ -53,8 +59,26 @@ std::optional<int> Keyboard::take() {
     queued_.pop_front();
     return code;
   }
-  if (std::optional<key::KeyWord> word = ring_.take()) return key::code_of(*word);
+  settle_front();
+  if (std::optional<key::KeyWord> word = ring_.take()) {
+    const int code = key::code_of(*word);
+    return code == key::kPastedLineEnd ? key::kEnter : code;
+  }
   return std::nullopt;
+}
+
+bool Keyboard::pasted_line_end_is_enter() const {
+  const WaitState* state = wait_state();
+  return state != nullptr && state->routine == "MEMOEDIT";
+}
+
+void Keyboard::settle_front() {
+  if (pasted_line_end_is_enter()) return;
+  while (std::optional<key::KeyWord> word = ring_.peek()) {
+    if (key::code_of(*word) != key::kPastedLineEnd) return;
+    ring_.take();
+    pump();
+  }
 }
 
 int Keyboard::inkey(std::optional<Clock::Duration> timeout) {
@@ -89,23 +113,35 @@ int Keyboard::read_key() {
 int Keyboard::next_key() {
   if (!queued_.empty()) return queued_.front();
   pump();
-  if (std::optional<key::KeyWord> word = ring_.peek()) return key::code_of(*word);
+  settle_front();
+  if (std::optional<key::KeyWord> word = ring_.peek()) {
+    const int code = key::code_of(*word);
+    return code == key::kPastedLineEnd ? key::kEnter : code;
+  }
   return 0;
 }
 
 void Keyboard::queue(const std::vector<int>& codes) {
   // Keys the terminal holds were typed before this moment: type-ahead too.
-  pump();
-  ring_.clear();
-  queued_.clear();
+  discard_typeahead();
   for (int code : codes)
     if (code != 0) queued_.push_back(code);
 }
 
 void Keyboard::discard_typeahead() {
-  pump();
   ring_.clear();
   queued_.clear();
+  // What the terminal has ready was typed before this moment too. A deadline
+  // already passed makes poll hand over only that.
+  const Clock::TimePoint now = clock_.now();
+  for (int i = 0; i < kMostEventsDiscarded; ++i) {
+    std::optional<InputEvent> event = terminal_.poll(now);
+    if (!event) break;
+    // Mouse reports still reach the adapter (it keeps the pointer's cell);
+    // the keys it makes are discarded with the rest.
+    if (std::holds_alternative<MouseReport>(*event)) deliver(*event);
+  }
+  ring_.clear();
 }
 
 void Keyboard::bind(int code, HotKey procedure) {

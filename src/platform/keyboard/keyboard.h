@@ -6,6 +6,17 @@
 // screen first (the terminal shows what was drawn) and keeps pumping the
 // terminal's input into the ring.
 //
+// No typed key is lost: the terminal's input is taken only while the ring
+// has room, so what does not fit (a paste, fast typing over a slow link)
+// waits in the terminal and enters the ring as keys are read. Only the
+// mouse adapter's keys can meet a full ring (and are dropped, as there).
+// Discarding the type-ahead empties the ring and whatever the terminal has
+// ready.
+//
+// A line end in pasted text is Enter only when the memo editor (wait state
+// "MEMOEDIT") reads it; everywhere else it is dropped, so that a paste never
+// confirms a form, picks a menu entry or leaves a field.
+//
 // Wait states (option box, prompt menu, form, browse, memo editor) read keys
 // with read_key(), which runs hot keys: a key bound to a procedure runs it
 // with the wait state's routine name, line and variable, and is not returned.
@@ -81,6 +92,9 @@ class Keyboard {
   bool wait_until(Clock::TimePoint deadline);
   std::optional<int> take();
   void deliver(const InputEvent& event);
+  // Drops pasted line ends at the ring's front where they are no Enter.
+  void settle_front();
+  bool pasted_line_end_is_enter() const;
 
   Terminal& terminal_;
   Clock& clock_;

@@ -1,6 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "platform/keyboard/key_codes.h"
@@ -15,6 +16,7 @@ constexpr uint8_t kEsc = 0x1B;
 // Parameter text longer than any key or mouse report: the sequence is
 // swallowed without being kept.
 constexpr size_t kMaxParams = 32;
+constexpr std::string_view kPasteEnd = "\x1B[201~";
 
 // A key and its codes when pressed alone, with Shift, with Ctrl, with Alt.
 // Keys without a modified code of their own give the plain code.
@@ -162,6 +164,10 @@ void KeyDecoder::start_sequence(State s) {
 }
 
 void KeyDecoder::feed(uint8_t b) {
+  if (in_paste_) {
+    paste(b);
+    return;
+  }
   switch (state_) {
     case State::ground: ground(b); break;
     case State::escape: escape(b); break;
@@ -200,6 +206,54 @@ void KeyDecoder::feed(uint8_t b) {
       }
       break;
   }
+}
+
+void KeyDecoder::paste(uint8_t b) {
+  if (static_cast<char>(b) == kPasteEnd[paste_mark_]) {
+    if (++paste_mark_ == kPasteEnd.size()) {
+      in_paste_ = false;
+      paste_mark_ = 0;
+      paste_cr_ = false;
+      utf8_left_ = 0;
+    }
+    return;
+  }
+  if (paste_mark_ > 0) {
+    // Not the end mark after all: its ESC is dropped, the rest is text.
+    const size_t matched = paste_mark_;
+    paste_mark_ = 0;
+    for (size_t i = 1; i < matched; ++i) paste_text(static_cast<uint8_t>(kPasteEnd[i]));
+    paste(b);
+    return;
+  }
+  paste_text(b);
+}
+
+void KeyDecoder::paste_text(uint8_t b) {
+  const bool after_cr = paste_cr_;
+  paste_cr_ = b == '\r';
+  if (utf8_left_ > 0) {
+    if ((b & 0xC0) == 0x80) {
+      utf8_ = (utf8_ << 6) | (b & 0x3F);
+      if (--utf8_left_ == 0 && utf8_ >= utf8_min_ && !(utf8_ >= 0xD800 && utf8_ <= 0xDFFF)) {
+        if (auto byte = cp437_from_unicode(utf8_)) emit(*byte);
+      }
+      return;
+    }
+    utf8_left_ = 0;  // a broken character is dropped; the byte starts afresh
+  }
+  if (b == '\r' || (b == '\n' && !after_cr)) {
+    emit(key::kPastedLineEnd);
+  } else if (b == '\t') {
+    emit(' ');
+  } else if (b >= 0x20 && b < 0x7F) {
+    emit(b);
+  } else if (b >= 0xC2 && b <= 0xF4) {
+    utf8_left_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    utf8_min_ = b < 0xE0 ? 0x80 : b < 0xF0 ? 0x800 : 0x10000;
+    utf8_ = b & (0x3F >> utf8_left_);
+  }
+  // Other control bytes, DEL and bytes that are no characters: dropped.
 }
 
 void KeyDecoder::ground(uint8_t b) {
@@ -304,7 +358,14 @@ void KeyDecoder::dispatch_csi(char final) {
     case '^':
     case '$':
     case '@': {
-      if (n[0] < 0 || n[0] >= static_cast<int>(kTilde.size())) return;  // 200~/201~ paste marks too
+      if (n[0] == 200 && n.size() == 1) {
+        in_paste_ = true;
+        paste_mark_ = 0;
+        paste_cr_ = false;
+        utf8_left_ = 0;
+        return;
+      }
+      if (n[0] < 0 || n[0] >= static_cast<int>(kTilde.size())) return;  // a stray 201~ too
       const TildeKey& t = kTilde[n[0]];
       if (t.key == kNone) return;
       Mods m = mods_of_param(mod_param);
@@ -370,6 +431,16 @@ void KeyDecoder::dispatch_ss3(char final) {
 }
 
 void KeyDecoder::timeout(std::chrono::milliseconds quiet) {
+  if (in_paste_) {
+    // The end mark never came: the paste is over. A lone ESC waiting as the
+    // mark's start was the Escape key.
+    if (quiet < kPasteQuiet) return;
+    if (paste_mark_ == 1) emit(key::kEscape);
+    in_paste_ = false;
+    paste_mark_ = 0;
+    utf8_left_ = 0;
+    return;
+  }
   if (quiet < escape_delay_) return;
   switch (state_) {
     case State::escape: emit(key::kEscape); break;

@@ -12,9 +12,15 @@
 // xterm modifier parameter (;2 Shift, ;3 Alt, ;5 Ctrl), SGR and X10 mouse
 // reports. Control bytes are keys (Ctrl C is 3, PgDn); 127 and 8 are
 // Backspace; ESC + letter is the Alt letter; UTF-8 text becomes its code
-// page 437 byte, and a character without one is dropped. Bracketed-paste
-// markers are dropped. An unknown or cut-off sequence is swallowed whole: no
-// ESC byte ever comes out as a key except a lone Escape.
+// page 437 byte, and a character without one is dropped. An unknown or
+// cut-off sequence is swallowed whole: no ESC byte ever comes out as a key
+// except a lone Escape.
+//
+// Bracketed paste ("ESC [ 200 ~" text "ESC [ 201 ~") is text, never keys of
+// sequences: its characters come out as their code page 437 keys, a line end
+// (CR, LF or CR LF) as key::kPastedLineEnd, a Tab as a blank; other control
+// bytes, and ESC bytes that do not begin the end mark, are dropped. A paste
+// whose end mark never comes ends after kPasteQuiet without input.
 #pragma once
 
 #include <chrono>
@@ -30,6 +36,7 @@ namespace varn {
 class KeyDecoder {
  public:
   static constexpr std::chrono::milliseconds kDefaultEscapeDelay{50};
+  static constexpr std::chrono::milliseconds kPasteQuiet{2000};
 
   explicit KeyDecoder(std::chrono::milliseconds escape_delay = kDefaultEscapeDelay)
       : escape_delay_(escape_delay) {}
@@ -39,8 +46,12 @@ class KeyDecoder {
   // the escape delay or more, a waiting Escape (or cut-off sequence) is
   // decided.
   void timeout(std::chrono::milliseconds quiet);
-  // Whether bytes wait for more input or a timeout.
-  bool pending() const { return state_ != State::ground; }
+  // Whether bytes wait for more input or a timeout, and how long the input
+  // must be quiet before timeout() decides them.
+  bool pending() const { return state_ != State::ground || in_paste_; }
+  std::chrono::milliseconds quiet_limit() const {
+    return in_paste_ ? kPasteQuiet : escape_delay_;
+  }
   std::chrono::milliseconds escape_delay() const { return escape_delay_; }
 
   // The next decoded event, in the order the input gave them.
@@ -58,6 +69,8 @@ class KeyDecoder {
   void dispatch_ss3(char final);
   void emit(int code) { out_.push_back(KeyInput{code}); }
   void start_sequence(State s);
+  void paste(uint8_t b);
+  void paste_text(uint8_t b);
 
   std::chrono::milliseconds escape_delay_;
   State state_ = State::ground;
@@ -68,6 +81,9 @@ class KeyDecoder {
   char32_t utf8_ = 0;
   int utf8_left_ = 0;
   char32_t utf8_min_ = 0;
+  bool in_paste_ = false;
+  size_t paste_mark_ = 0;  // bytes of the end mark matched so far
+  bool paste_cr_ = false;  // the last pasted byte was CR
   std::deque<InputEvent> out_;
 };
 

@@ -50,6 +50,7 @@ stack_t g_old_stack;
 constexpr const char* kMouseOn = "\033[?1003h\033[?1006h";
 constexpr const char* kMouseOff = "\033[?1003l\033[?1006l";
 constexpr const char* kToneDefaults = "\033[10]\033[11]";
+constexpr const char* kPasteOff = "\033[?2004l";
 
 void wake_poll() {
   const int saved = errno;
@@ -196,7 +197,7 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
                                      std::getenv("STY") != nullptr);
 
   // The reset string for a crash, built while terminfo is at hand.
-  std::string reset = std::string(kMouseOff) + "\033[?1000l\033[?2004l";
+  std::string reset = std::string(kMouseOff) + "\033[?1000l" + kPasteOff;
   append_cap(reset, "sgr0");
   append_cap(reset, "cnorm");
   append_cap(reset, "rmcup");
@@ -241,6 +242,12 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
 
   erase();
   refresh();
+  // Bracketed paste where the terminal's entry names it: pasted text then
+  // comes marked, and the decoder takes it as text, never as keys.
+  if (char* be = tigetstr(const_cast<char*>("BE")); be != nullptr && be != reinterpret_cast<char*>(-1)) {
+    t->write_raw(be);
+    t->paste_marked_ = true;
+  }
   t->check_size();
   return t;
 }
@@ -253,6 +260,8 @@ void NcursesTerminal::restore() {
   if (mouse_on_) write_raw(kMouseOff);
   mouse_on_ = false;
   if (tone_changed_) write_raw(kToneDefaults);
+  if (paste_marked_) write_raw(kPasteOff);
+  paste_marked_ = false;
   curs_set(1);
   endwin();
   tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_modes);
@@ -417,9 +426,9 @@ std::optional<InputEvent> NcursesTerminal::poll(Clock::TimePoint deadline) {
     }
     const auto now = steady_clock::now();
     auto until = deadline;
-    if (decoder_.pending()) until = std::min(until, last_byte_ + decoder_.escape_delay());
+    if (decoder_.pending()) until = std::min(until, last_byte_ + decoder_.quiet_limit());
     if (now >= until) {
-      if (decoder_.pending() && now - last_byte_ >= decoder_.escape_delay()) {
+      if (decoder_.pending() && now - last_byte_ >= decoder_.quiet_limit()) {
         decoder_.timeout(std::chrono::duration_cast<std::chrono::milliseconds>(now - last_byte_));
         continue;
       }

@@ -11,6 +11,7 @@
 // smaller than 80x25 a notice says so (and only Escape reaches the program)
 // until it is enlarged. Every cell goes through the code page 437 table
 // (ASCII look-alikes in a locale without UTF-8); no screen byte is sent raw.
+// Bracketed paste is switched on where the terminal's entry has it (BE).
 //
 // SIGTERM, SIGHUP, SIGINT and SIGQUIT only set a flag (hangup_requested())
 // that makes poll() return at once, so the program can close its tables and
@@ -78,6 +79,7 @@ class NcursesTerminal final : public Terminal {
   bool utf8_ = true;
   bool mouse_available_ = false;
   bool mouse_on_ = false;
+  bool paste_marked_ = false;  // bracketed paste switched on
   bool plays_tones_ = false;
   bool tone_changed_ = false;
   bool active_ = false;

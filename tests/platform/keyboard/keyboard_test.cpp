@@ -118,12 +118,56 @@ TEST_F(KeyboardTest, DiscardTypeaheadDropsQueuedAndTypedKeys) {
   EXPECT_EQ(keyboard.inkey(0s), 0);
 }
 
-TEST_F(KeyboardTest, AFullRingDropsFurtherKeys) {
-  for (int i = 0; i < 20; ++i) term.key_at(0s, 'a' + i);
+TEST_F(KeyboardTest, KeysBeyondTheRingWaitInTheTerminalAndAreNeverLost) {
+  // A 40-key paste: 15 fit the ring, the rest wait and follow in order.
+  for (int i = 0; i < 40; ++i) term.key_at(0s, 'A' + i);
   keyboard.pump();
   EXPECT_EQ(keyboard.ring().size(), 15);
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(keyboard.inkey(0s), 'a' + i);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(keyboard.inkey(0s), 'A' + i);
+  EXPECT_EQ(keyboard.next_key(), 'A' + 20);
+  for (int i = 20; i < 40; ++i) EXPECT_EQ(keyboard.read_key(), 'A' + i);
   EXPECT_EQ(keyboard.inkey(0s), 0);
+
+  // The mouse adapter writes into the ring as it stands: what finds the ring
+  // full is dropped, as the ring drops it.
+  for (int i = 0; i < 14; ++i) term.key_at(1s, 'a' + i);
+  term.at(1s, MouseReport{MouseReport::Kind::left_press, 3, 4});
+  keyboard.set_mouse_sink([&](const MouseReport&) {
+    EXPECT_TRUE(keyboard.ring().insert(key::word_of(key::kEnter)));
+    EXPECT_FALSE(keyboard.ring().insert(key::word_of(key::kEscape)));
+  });
+  clock.advance(1s);
+  keyboard.pump();
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(keyboard.inkey(0s), 'a' + i);
+  EXPECT_EQ(keyboard.inkey(0s), key::kEnter);
+  EXPECT_EQ(keyboard.inkey(0s), 0);
+}
+
+TEST_F(KeyboardTest, DiscardTypeaheadEmptiesTheRingAndWhatWaitsBeyondIt) {
+  for (int i = 0; i < 40; ++i) term.key_at(0s, 'A' + i);
+  term.key_at(3s, 'z');  // typed after the discard
+  keyboard.pump();
+  keyboard.discard_typeahead();
+  EXPECT_EQ(keyboard.inkey(0s), 0);
+  EXPECT_EQ(keyboard.inkey(5s), 'z');
+}
+
+TEST_F(KeyboardTest, PastedLineEndsAreEnterOnlyInTheMemoEditor) {
+  for (int code : std::vector<int>{'a', key::kPastedLineEnd, 'b', key::kPastedLineEnd}) term.key_at(0s, code);
+  {
+    WaitScope form(keyboard, {"PASEDIT", 12, "XNAME"});
+    EXPECT_EQ(keyboard.read_key(), 'a');
+    EXPECT_EQ(keyboard.next_key(), 'b');
+    EXPECT_EQ(keyboard.read_key(), 'b');
+    EXPECT_EQ(keyboard.inkey(0s), 0) << "a line end ending the paste is dropped too";
+  }
+  for (int code : std::vector<int>{'c', key::kPastedLineEnd, key::kPastedLineEnd, 'd'}) term.key_at(1s, code);
+  WaitScope memo(keyboard, {"MEMOEDIT", 0, ""});
+  EXPECT_EQ(keyboard.read_key(), 'c');
+  EXPECT_EQ(keyboard.next_key(), key::kEnter);
+  EXPECT_EQ(keyboard.read_key(), key::kEnter);
+  EXPECT_EQ(keyboard.read_key(), key::kEnter);
+  EXPECT_EQ(keyboard.read_key(), 'd');
 }
 
 TEST_F(KeyboardTest, ExtendedKeysTravelThroughTheRingAsWords) {

@@ -174,7 +174,6 @@ TEST(KeyDecoder, FunctionKeys) {
 
 TEST(KeyDecoder, UnknownAndBrokenSequencesAreSwallowedWhole) {
   check({
-      {"\x1B[200~hi\x1B[201~", {'h', 'i'}},  // bracketed paste markers
       {"\x1B[99~x", {'x'}},
       {"\x1B[?1;2cx", {'x'}},     // an answer to a query
       {"\x1B[Ix\x1B[Oy", {'x', 'y'}},  // focus in and out
@@ -192,6 +191,39 @@ TEST(KeyDecoder, UnknownAndBrokenSequencesAreSwallowedWhole) {
       {"\x1B[" + std::string(1000, ';') + "Ax", {'x'}},
       {"\x1B[18446744073709551617~x", {'x'}},
   });
+}
+
+TEST(KeyDecoder, PastedTextIsCharactersNeverKeysOrSequences) {
+  constexpr int kLineEnd = key::kPastedLineEnd;
+  check({
+      {"\x1B[200~hi\x1B[201~x", {'h', 'i', 'x'}},
+      // Line ends, whatever their form, are one pasted line end each.
+      {"\x1B[200~a\r\nb\nc\rd\r\r\x1B[201~",
+       {'a', kLineEnd, 'b', kLineEnd, 'c', kLineEnd, 'd', kLineEnd, kLineEnd}},
+      // Sequences and control bytes inside are no keys: ESC is dropped, the
+      // rest of a sequence is text; Tab is a blank.
+      {"\x1B[200~\x1B[A\x03\x7F\tz\x1B[201\x1B[201~", {'[', 'A', ' ', 'z', '[', '2', '0', '1'}},
+      // UTF-8 characters become their code page 437 bytes, split or not.
+      {"\x1B[200~\xC3\xA9\xE2\x95\x90\xE2\x82\xAC!\x1B[201~", {0x82, 0xCD, '!'}},
+      // After the end mark, bytes are keys again.
+      {"\x1B[200~\r\x1B[201~\r\x1B[A", {kLineEnd, key::kEnter, key::kUp}},
+      {"\x1B[201~q", {'q'}},  // a stray end mark
+  });
+}
+
+TEST(KeyDecoder, APasteWithoutEndMarkEndsWhenTheInputGoesQuiet) {
+  KeyDecoder d;
+  for (char c : std::string_view("\x1B[200~ab\x1B")) d.feed(static_cast<uint8_t>(c));
+  d.timeout(d.escape_delay());
+  EXPECT_TRUE(d.pending());
+  EXPECT_EQ(d.quiet_limit(), KeyDecoder::kPasteQuiet);
+  d.timeout(KeyDecoder::kPasteQuiet);
+  EXPECT_FALSE(d.pending());
+  std::vector<int> keys;
+  while (auto e = d.next()) keys.push_back(std::get<KeyInput>(*e).code);
+  EXPECT_EQ(keys, (std::vector<int>{'a', 'b', key::kEscape}));
+  d.feed('\r');
+  EXPECT_EQ(d.next(), InputEvent(KeyInput{key::kEnter}));
 }
 
 TEST(KeyDecoder, MouseReportsComeOutAsReports) {
