@@ -24,8 +24,11 @@ constexpr int kBlock = 512;
 constexpr int kOverlap = 80;
 constexpr int kContentsRead = 8000;
 // From the end of the window in which TABLE OF CONTENTS was found back to 78
-// bytes past its start.
+// bytes past its start, where the contents are read from; in the first
+// window a heading that starts before that byte has them read from the
+// start of the file instead.
 constexpr int kContentsBack = 434;
+constexpr size_t kContentsSkip = kBlock - kContentsBack;
 constexpr int kFindWidth = 30;
 // A page is filled while the cursor stands above these rows.
 constexpr int kFirstScreenRows = 7;
@@ -64,15 +67,18 @@ class WindowSearch {
     }
   }
 
-  bool in(const char* window, size_t size) const {
+  bool in(const char* window, size_t size) const { return find(window, size) != std::string_view::npos; }
+
+  // Where the text first stands in the window, or npos.
+  size_t find(const char* window, size_t size) const {
     const size_t m = needle_.size();
-    if (m == 0) return true;
+    if (m == 0) return 0;
     for (size_t pos = 0; pos + m <= size;) {
       const auto last = static_cast<unsigned char>(window[pos + m - 1]);
-      if (fold(last) == static_cast<unsigned char>(needle_[m - 1]) && matches_at(window + pos)) return true;
+      if (fold(last) == static_cast<unsigned char>(needle_[m - 1]) && matches_at(window + pos)) return pos;
       pos += skip_[last];
     }
-    return false;
+    return std::string_view::npos;
   }
 
  private:
@@ -285,7 +291,10 @@ class Viewer {
     program_.colour(program_.colours.RBLINK);
     p_.screen.say(8, 35, "Standby!");
     std::fill(buffer_.begin(), buffer_.end(), ' ');
-    if (!call_.CC_HELP) build_chapter_list();
+    if (!call_.CC_HELP) {
+      p_.display.present();  // the notice stands while the list is read
+      build_chapter_list();
+    }
 
     p_.screen.say(8, 35, std::string(8, ' '));
     p_.files.seek(handle_, 0);
@@ -332,12 +341,14 @@ class Viewer {
     call_.CC_HELP = true;
     find_text_ = std::string(kTableOfContents);
     const WindowSearch contents(kTableOfContents);
+    int64_t window = 0;
     int64_t n = read_block();
     while (n == kBlock && !contents.in(buffer_.data(), buffer_.size())) {
-      p_.files.seek(handle_, -kOverlap, LowFiles::from_current);
+      window = p_.files.seek(handle_, -kOverlap, LowFiles::from_current);
       n = read_block();
     }
-    p_.files.seek(handle_, -kContentsBack, LowFiles::from_current);
+    if (window == 0 && contents.find(buffer_.data(), buffer_.size()) < kContentsSkip) p_.files.seek(handle_, 0);
+    else p_.files.seek(handle_, -kContentsBack, LowFiles::from_current);
     std::string text(kContentsRead, ' ');
     p_.files.read(handle_, text.data(), kContentsRead);
     call_.ARRHELP = chapter_list(text);
@@ -351,6 +362,7 @@ class Viewer {
     p_.screen.frame(region, FrameStyle::double_line);
     p_.screen.say(13, 36, "Searching!");
     program_.colour(program_.colours.CYAN);
+    p_.display.present();  // the box stands while the manual is searched
 
     const WindowSearch wanted(find_text_);
     auto found = [&] { return wanted.in(buffer_.data(), buffer_.size()); };
@@ -369,7 +381,9 @@ class Viewer {
       }
     }
     if (!found()) {
+      // The next block continues the page where the last text ended.
       p_.screen.restore(under);
+      p_.screen.move_cursor(rrow_, ccol_);
       p_.files.seek(handle_, xh_);
       return;
     }

@@ -144,6 +144,7 @@ bool CINDEX(Program& program, const std::string& table, const std::string& index
   p.screen.say(16, 20, scale());
 
   program.colour(program.colours.RED);
+  p.display.present();  // the box stands while the index is built
   p.tables.index_on(key + suffix, index_name);
   p.tables.close_indexes();
 

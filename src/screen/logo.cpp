@@ -36,6 +36,7 @@ constexpr Letter kN{{
     "####     u####", "####      ####", "####      ####", "####      ####",
 }};
 
+constexpr size_t kBoxWidth = 77;  // the box's inside, columns 2 to 78
 constexpr int kIndent = 6;      // the letters start six columns into the line
 constexpr int kLetterGap = 3;   // two columns of shade and one blank
 
@@ -97,6 +98,11 @@ constexpr std::array<ModuleNames, 7> kModuleNames{{
     {"MRP", "Index"},
 }};
 
+// A line of the caption page: the text centred in the box's 77 columns.
+std::string centred(std::string_view text) {
+  return std::string((kBoxWidth - text.size()) / 2, ' ') + std::string(text);
+}
+
 }  // namespace
 
 const std::array<std::string, 16>& logo_page() {
@@ -121,6 +127,16 @@ const std::array<std::string, 16>& logo_page() {
   return page;
 }
 
+const std::array<std::string, 16>& logo_caption_page() {
+  static const std::array<std::string, 16> page = [] {
+    std::array<std::string, 16> lines;
+    lines[3] = centred("VARN Passwords Version 2.0");
+    lines[5] = centred("The password administrator of the VARN business suite");
+    return lines;  // lines 10 to 16 stay blank: the rows of the module columns
+  }();
+  return page;
+}
+
 void LOGO(Program& program) {
   Routine routine(program.platform.routines, "LOGO");
   Platform& p = program.platform;
@@ -135,12 +151,18 @@ void LOGO(Program& program) {
   s.frame({4, 1, 21, 79}, FrameStyle::double_line);
 
   program.colour("W+/B,B+/W");
-  for (const std::string& line : logo_page()) {
-    s.scroll({5, 2, 20, 78}, 1);
-    s.say(20, 2, line);
-    p.keyboard.discard_typeahead();
-  }
+  auto scroll_in = [&](const std::array<std::string, 16>& page) {
+    for (const std::string& line : page) {
+      s.scroll({5, 2, 20, 78}, 1);
+      s.say(20, 2, line);
+      p.keyboard.discard_typeahead();
+    }
+  };
+  scroll_in(logo_page());
   p.keyboard.inkey(std::chrono::seconds(1));
+  // The word fills rows 5 to 17; the module columns need rows 14 to 20
+  // blank, so the caption page takes its place first.
+  scroll_in(logo_caption_page());
 
   program.colour("BR+/B,B+/W");
   for (const ModuleNames& names : kModuleNames) {

@@ -21,38 +21,11 @@
 #include "help/varnhelp.h"
 #include "passwords/password_fixture.h"
 #include "platform/db/work_areas.h"
+#include "support/witness_terminal.h"
 
 namespace varn::testing {
 
 using namespace std::chrono_literals;
-
-// A Terminal that shows what the user saw when each key was taken.
-class WitnessTerminal final : public Terminal {
- public:
-  explicit WitnessTerminal(HeadlessTerminal& inner) : inner_(inner) {}
-  void present(const Screen& screen) override {
-    inner_.present(screen);
-    shown_ = screen;
-  }
-  std::optional<InputEvent> poll(Clock::TimePoint deadline) override {
-    std::optional<InputEvent> event = inner_.poll(deadline);
-    if (event) at_key.push_back(shown_);
-    return event;
-  }
-  bool colour_display() const override { return inner_.colour_display(); }
-  bool mouse_available() const override { return inner_.mouse_available(); }
-  void set_mouse_reporting(bool on) override { inner_.set_mouse_reporting(on); }
-  void bell() override { inner_.bell(); }
-  bool plays_tones() const override { return inner_.plays_tones(); }
-  void tone(int hz, int ms) override { inner_.tone(hz, ms); }
-  bool hangup_requested() const override { return inner_.hangup_requested(); }
-
-  std::vector<Screen> at_key;
-
- private:
-  HeadlessTerminal& inner_;
-  Screen shown_;
-};
 
 // One record of the help table as the engine reads it.
 struct HelpRecord {

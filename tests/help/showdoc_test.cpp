@@ -1,5 +1,7 @@
 #include "help/showdoc.h"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -213,6 +215,65 @@ TEST_F(ShowdocTest, ATextAcrossTwoWindowsIsFoundInTheSecond) {
   view({key::kF5, key::kEnter, key::kCtrlY, "straddle", key::kEnter, "x", key::kEscape});
   // The window from byte 432, which overlaps the first by 80 bytes.
   EXPECT_EQ(page(at_key(12)).substr(0, 84), std::string(76, 'a') + "Straddle");
+}
+
+TEST_F(ShowdocTest, StandbyAndSearchingReachTheTerminalBeforeTheWork) {
+  open_note("a note");
+  manual(manual_with_chapters());
+  witness.keep_presented = true;
+  view({key::kF5, key::kEnter, key::kCtrlY, "text of three", key::kEnter, key::kEscape});
+  auto shown = [&](int row, int col, const std::string& notice) {
+    return std::any_of(witness.presented.begin(), witness.presented.end(), [&](const Screen& s) {
+      return text(s, row, col, col + static_cast<int>(notice.size()) - 1) == notice;
+    });
+  };
+  EXPECT_TRUE(shown(8, 35, "Standby!"));
+  EXPECT_TRUE(shown(13, 36, "Searching!"));
+}
+
+TEST_F(ShowdocTest, AfterAMissTheNextBlockContinuesThePageWhereTheTextEnded) {
+  open_note("a note");
+  manual(blocks("ABCDEFGH"));
+  // Paging on from the first screen, and a search without a hit from
+  // there, show the same next block in the same place.
+  view({"x", key::kEscape});
+  const Screen paged = witness.at_key.back();
+  view({key::kF5, key::kEnter, key::kCtrlY, "nowhere", key::kEnter, key::kEscape});
+  EXPECT_EQ(screen_text(witness.at_key.back()), screen_text(paged));
+}
+
+TEST_F(ShowdocTest, ContentsAtTheStartOfTheFileLoseNoEntry) {
+  const std::string entries = "1 .... Alpha\r\n2 .... Beta\r\n3 .... Gamma\r\n";
+  const std::string body = "\r\n\xFE Alpha\r\nOne.\r\n\xFE Beta\r\nTwo.\r\n\xFE Gamma\r\nThree.\r\n" + blocks("z");
+  // Contents from byte 100 are read from byte 78 of their window to byte
+  // 8078, as always: the entry at byte 8040 is in the menu.
+  std::string later = std::string(98, '=') + "\r\nTABLE OF CONTENTS\r\n1 .... Alpha\r\n";
+  later += std::string(8040 - later.size() - 2, '-') + "\r\n";
+  later += "2 .... Last\r\n" + std::string(100, '-') + "\r\n3 .... Beyond\r\n" + body;
+  struct Case {
+    const char* what;
+    std::string manual;
+    std::vector<std::string> menu;
+  } cases[] = {
+      {"contents at byte 0", "TABLE OF CONTENTS\r\n" + entries + body, {"Alpha", "Beta", "Gamma"}},
+      {"contents at byte 60", std::string(58, '=') + "\r\nTable of contents\r\n" + entries + body,
+       {"Alpha", "Beta", "Gamma"}},
+      {"contents at byte 100", later, {"Alpha", "Last"}},
+  };
+  open_note("a note");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    call = HelpCall{};
+    manual(c.manual);
+    view({key::kF5, key::kEscape});
+    const Screen& menu = witness.at_key.back();
+    EXPECT_EQ(text(menu, 4, 9, 25), "Find Any String: ");
+    for (size_t i = 0; i < c.menu.size(); ++i) {
+      const int row = 5 + static_cast<int>(i);
+      EXPECT_EQ(text(menu, row, 9, 8 + static_cast<int>(c.menu[i].size())), c.menu[i]) << row;
+    }
+    EXPECT_EQ(text(menu, 5 + static_cast<int>(c.menu.size()), 9, 20), std::string(12, ' '));
+  }
 }
 
 TEST_F(ShowdocTest, ClosingEndsTheEditorOnlyForAnEmptyNoteWithNothingTyped) {

@@ -148,12 +148,15 @@ TEST_F(CindexTest, BarGrowsACellEveryTwoRecordsAndTheStoredKeyIsTheCallersKey) {
 
 TEST_F(CindexTest, BoxShowsNamesCountAndScale) {
   make_table(3);
-  Screen during;
+  Screen during, shown;
   platform.tables.register_function("SPY", [&] {
     during = platform.screen;
+    shown = term.frame();
     return Value(std::string());
   });
   EXPECT_TRUE(CINDEX(program, kHome, "HELP", "CALLPRG+SPY()"));
+  // The terminal shows the box while the keys are made.
+  EXPECT_EQ(text(shown, 11, 20, 46), "       Index Name: HELP.NTX");
   EXPECT_EQ(text(during, 10, 20, 56), "    Database Name: \\VARN\\VARNHELP.DBF");
   EXPECT_EQ(text(during, 11, 20, 46), "       Index Name: HELP.NTX");
   EXPECT_EQ(text(during, 12, 20, 39), "Number of Records: 3");

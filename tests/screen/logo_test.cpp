@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/screen/cp437.h"
 #include "screen/colorset.h"
 #include "shell/session_fixture.h"
+#include "support/witness_terminal.h"
 
 namespace varn::shell_testing {
 namespace {
@@ -23,21 +27,22 @@ TEST(Logo, ProductPageAndModuleColumnsEndScrolledIntoTheBox) {
   EXPECT_EQ(row_text(screen, 21, 1, 2) + row_text(screen, 21, 78, 79), "╚══╝");
   EXPECT_EQ(row_text(screen, 12, 1, 1) + row_text(screen, 12, 79, 79), "║║");
   EXPECT_EQ(screen.at(4, 1).attr, 0x19);  // B+/B
-  // Line 1 of the page on row 5, the shadow (line 13) on row 17; the names
-  // came in over the blank lines 14 to 16 and the rows above them.
-  const std::array<std::string, 16>& page = logo_page();
-  for (int line = 0; line < 13; ++line) {
-    SCOPED_TRACE(line);
-    const int row = 5 + line;
-    const std::string& text = page[line];
-    for (int col = 2; col <= 78; ++col) {
-      if (row >= 14 && ((col >= 5 && col <= 23) || col >= 60)) continue;  // under the names
-      const char expected = col - 2 < static_cast<int>(text.size()) ? text[col - 2] : ' ';
-      ASSERT_EQ(screen.at(row, col).glyph, static_cast<uint8_t>(expected)) << "column " << col;
+  // The caption page's first nine lines on rows 5 to 13; rows 14 to 20
+  // hold the module names and nothing else.
+  const std::array<std::string, 16>& caption = logo_caption_page();
+  for (int row = 5; row <= 20; ++row) {
+    SCOPED_TRACE(row);
+    std::string expected = row <= 13 ? caption[row - 5] : "";
+    expected.resize(77, ' ');
+    std::string shown = row_text(screen, row, 2, 78);
+    if (row >= 14) {
+      shown.replace(3, 19, 19, ' ');   // the left names, columns 5 to 23
+      shown.replace(58, 19, 19, ' ');  // the right names, columns 60 to 78
     }
+    EXPECT_EQ(shown, expected);
   }
-  EXPECT_EQ(row_text(screen, 5, 2, 7), "      ");
-  EXPECT_EQ(screen.at(5, 8).attr, 0x1F);  // W+/B
+  EXPECT_EQ(row_text(screen, 8, 2, 78), caption[3] + std::string(77 - caption[3].size(), ' '));
+  EXPECT_EQ(screen.at(8, 27).attr, 0x1F);  // W+/B
   EXPECT_EQ(row_text(screen, 14, 5, 23), "Inventory          ");
   EXPECT_EQ(row_text(screen, 20, 5, 23), "MRP                ");
   EXPECT_EQ(row_text(screen, 14, 60, 78), "Payroll            ");
@@ -48,6 +53,40 @@ TEST(Logo, ProductPageAndModuleColumnsEndScrolledIntoTheBox) {
   EXPECT_EQ(screen.at(24, 0).attr, 0x07);
   EXPECT_EQ(screen.colour().standard(), 0x07);  // W/N
   EXPECT_TRUE(screen.cursor_visible());
+}
+
+// What the user sees: the word standing in the box during the wait, and the
+// module columns beginning on blank rows, never over the letters.
+TEST(Logo, TheWordStandsDuringTheWaitAndTheNamesBeginOnBlankRows) {
+  TempDir drive;
+  FakeClock clock;
+  HeadlessTerminal term(clock);
+  testing::WitnessTerminal witness(term);
+  RecordingToneSink tones;
+  Platform platform(witness, clock, tones, testing::settings_on(drive));
+  Program program(platform);
+  COLORSET(program);
+  witness.keep_presented = true;
+  LOGO(program);
+
+  auto box_row = [](const Screen& s, int row) { return row_text(s, row, 2, 78); };
+  auto page_row = [](const std::string& line) { return cp437_to_utf8(line + std::string(77 - line.size(), ' ')); };
+  const std::array<std::string, 16>& page = logo_page();
+  auto word_stands = [&](const Screen& s) {
+    for (int line = 0; line < 16; ++line)
+      if (box_row(s, 5 + line) != page_row(page[line])) return false;
+    return true;
+  };
+  const auto& frames = witness.presented;
+  EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), word_stands)) << "the word was never shown whole";
+
+  const auto first_names = std::find_if(frames.begin(), frames.end(), [&](const Screen& s) {
+    return row_text(s, 20, 5, 13) == "Inventory";
+  });
+  ASSERT_NE(first_names, frames.end());
+  for (int row = 14; row <= 19; ++row) EXPECT_EQ(box_row(*first_names, row), std::string(77, ' ')) << row;
+  std::string last = box_row(*first_names, 20);
+  EXPECT_EQ(last.substr(0, 3) + last.substr(12, 46), std::string(49, ' '));
 }
 
 TEST(Logo, ProductPageIsTheWordInBlocksWithItsShadeAndShadow) {
@@ -62,6 +101,8 @@ TEST(Logo, ProductPageIsTheWordInBlocksWithItsShadeAndShadow) {
   EXPECT_EQ(page[12].find_first_not_of(" \xB0"), std::string::npos);
   EXPECT_NE(page[12].find('\xB0'), std::string::npos);
   for (int line = 13; line < 16; ++line) EXPECT_EQ(page[line].find_first_not_of(' '), std::string::npos);
+  const std::array<std::string, 16>& caption = logo_caption_page();
+  for (int line = 9; line < 16; ++line) EXPECT_EQ(caption[line], "") << line;
 }
 
 TEST(Logo, KeysDuringTheScrollAreLostAndAKeyEndsAWait) {

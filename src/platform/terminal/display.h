@@ -18,7 +18,9 @@ class Display {
   Display(Screen& screen, Terminal& terminal, Clock& clock)
       : screen_(screen), terminal_(terminal), clock_(clock) {}
 
-  // Shows the screen now, if it changed since it was last shown.
+  // Shows the screen now, if it changed since it was last shown. Called
+  // whenever the program waits, and by a routine that draws a notice before
+  // long work, so that the notice stands while the work runs.
   void present();
   // The screen changed: shows it when a frame has passed since the last time.
   void changed();
