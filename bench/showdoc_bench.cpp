@@ -3,18 +3,21 @@
 // end: F5, the find field, the text, Enter, then Esc, the whole viewer as a
 // user drives it (the chapter list from the table of contents at the start,
 // the search in 512-byte windows from the reading position to the end).
-//   ShowdocSearch  counter peak_rss_mb (goal under 16)
-//   GrepCount      grep -i -c (C locale) for the same text in the same file
-//                  (goal: ShowdocSearch within 2.5 times of it)
-// Run with --benchmark_repetitions=5 and read the medians.
+//   ShowdocSearch     counter peak_rss_mb (goal under 16)
+//   GrepCount         grep -i -c (C locale) for the same text in the same file
+//   SearchToGrepRatio nine runs of each, alternating: the medians of both
+//                     and ratio, the search's median over grep's (goal: under
+//                     2 in every run of this program)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "help/showdoc.h"
@@ -61,49 +64,106 @@ const std::filesystem::path& manual() {
   return file;
 }
 
-void ShowdocSearch(benchmark::State& state) {
-  manual();
-  FakeClock clock;
-  HeadlessTerminal term(clock);
-  RecordingToneSink tones;
-  Platform platform(term, clock, tones, settings_for(work_dir()));
-  Program program(platform);
-  program.colours = colour_table();
-  for (auto _ : state) {
+// The viewer as a user drives it, on its own terminal and clock.
+class Viewing {
+ public:
+  Viewing() : term_(clock_), platform_(term_, clock_, tones_, settings_for(work_dir())), program_(platform_) {
+    manual();
+    program_.colours = colour_table();
+  }
+
+  // One search; returns false when the viewer left keys or showed no hit.
+  bool search() {
     HelpCall call;
-    // A millisecond apart, as typed: the type-ahead ring holds 15 keys.
-    auto due = clock.now();
-    auto key_at = [&](int code) { term.at(due += std::chrono::milliseconds(1), code); };
+    // A millisecond apart, as typed.
+    auto due = clock_.now();
+    auto key_at = [&](int code) { term_.at(due += std::chrono::milliseconds(1), code); };
     for (int code : {key::kF5, key::kEnter, key::kCtrlY}) key_at(code);
     for (const char* c = kNeedle; *c; ++c) key_at(static_cast<unsigned char>(*c));
     for (int code : {key::kEnter, int{'x'}, key::kEscape}) key_at(code);
-    SHOWDOC(program, call);
-    if (term.pending() != 0) state.SkipWithError("the viewer did not take every key");
+    SHOWDOC(program_, call);
+    while (platform_.keyboard.inkey() != 0) {
+    }  // the keys the viewer queued for the note editor
+    return term_.pending() == 0 && shown();
   }
-  bool shown = false;
-  for (int r = 1; r < 25 && !shown; ++r) {
-    std::string row;
-    for (int c = 0; c < 80; ++c) row += static_cast<char>(term.frame().at(r, c).glyph);
-    shown = row.find("Closing words") != std::string::npos;
-  }
+
+ private:
   // The last screen shown before Esc holds the window that was found.
-  if (!shown) state.SkipWithError("the text found was not shown");
+  bool shown() const {
+    for (int r = 1; r < 25; ++r) {
+      std::string row;
+      for (int c = 0; c < 80; ++c) row += static_cast<char>(term_.frame().at(r, c).glyph);
+      if (row.find("Closing words") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  FakeClock clock_;
+  HeadlessTerminal term_;
+  RecordingToneSink tones_;
+  Platform platform_;
+  Program program_;
+};
+
+// One grep -i -c over the manual; false when it did not count one line.
+bool grep_count() {
+  const std::string cmd = std::string("LC_ALL=C grep -i -c '") + kNeedle + "' '" + manual().string() + "'";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  char out[64] = {};
+  const bool one = p && std::fgets(out, sizeof out, p) && std::atoi(out) == 1;
+  if (p) ::pclose(p);
+  return one;
+}
+
+template <typename F>
+double seconds(F f, bool& ok) {
+  const auto t0 = std::chrono::steady_clock::now();
+  ok = f() && ok;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void ShowdocSearch(benchmark::State& state) {
+  Viewing viewing;
+  for (auto _ : state) {
+    if (!viewing.search()) state.SkipWithError("the viewer did not take every key or show the hit");
+  }
   state.counters["peak_rss_mb"] = peak_rss_mb();
 }
 BENCHMARK(ShowdocSearch)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void GrepCount(benchmark::State& state) {
-  const std::string cmd = std::string("LC_ALL=C grep -i -c '") + kNeedle + "' '" + manual().string() + "'";
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    FILE* p = ::popen(cmd.c_str(), "r");
-    char out[64] = {};
-    if (!p || !std::fgets(out, sizeof out, p) || std::atoi(out) != 1) state.SkipWithError("grep found no line");
-    if (p) ::pclose(p);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    bool ok = true;
+    state.SetIterationTime(seconds(grep_count, ok));
+    if (!ok) state.SkipWithError("grep found no line");
   }
 }
 BENCHMARK(GrepCount)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void SearchToGrepRatio(benchmark::State& state) {
+  constexpr int kRuns = 9;
+  Viewing viewing;
+  for (auto _ : state) {
+    std::vector<double> search_s, grep_s;
+    bool ok = true;
+    for (int i = 0; i < kRuns; ++i) {
+      search_s.push_back(seconds([&] { return viewing.search(); }, ok));
+      grep_s.push_back(seconds(grep_count, ok));
+    }
+    if (!ok) state.SkipWithError("a search or a grep missed the line");
+    state.counters["search_ms"] = median(search_s) * 1e3;
+    state.counters["grep_ms"] = median(grep_s) * 1e3;
+    state.counters["ratio"] = median(search_s) / median(grep_s);
+  }
+  state.counters["peak_rss_mb"] = peak_rss_mb();
+}
+BENCHMARK(SearchToGrepRatio)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

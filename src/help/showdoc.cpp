@@ -1,13 +1,13 @@
 #include "help/showdoc.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "help/chapter_list.h"
+#include "help/manual_search.h"
 #include "help/manual_file.h"
 #include "platform/input/form.h"
 #include "platform/input/option_box.h"
@@ -20,8 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kBlock = 512;
-constexpr int kOverlap = 80;
+constexpr int kBlock = kWindow;
+constexpr int kOverlap = kWindowOverlap;
 constexpr int kContentsRead = 8000;
 // From the end of the window in which TABLE OF CONTENTS was found back to 78
 // bytes past its start, where the contents are read from; in the first
@@ -50,48 +50,6 @@ std::string right_trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
-
-// A text searched for in 512-byte windows without regard to case (letters
-// a-z): a Horspool search whose skip table knows both cases of each letter,
-// so that a window is neither copied nor folded, and most of its bytes are
-// never looked at.
-class WindowSearch {
- public:
-  explicit WindowSearch(std::string_view text) : needle_(upper_ascii(text)) {
-    const size_t m = needle_.size();
-    skip_.fill(m == 0 ? 1 : m);
-    for (size_t i = 0; i + 1 < m; ++i) {
-      const auto c = static_cast<unsigned char>(needle_[i]);
-      skip_[c] = m - 1 - i;
-      if (c >= 'A' && c <= 'Z') skip_[c + 32] = m - 1 - i;
-    }
-  }
-
-  bool in(const char* window, size_t size) const { return find(window, size) != std::string_view::npos; }
-
-  // Where the text first stands in the window, or npos.
-  size_t find(const char* window, size_t size) const {
-    const size_t m = needle_.size();
-    if (m == 0) return 0;
-    for (size_t pos = 0; pos + m <= size;) {
-      const auto last = static_cast<unsigned char>(window[pos + m - 1]);
-      if (fold(last) == static_cast<unsigned char>(needle_[m - 1]) && matches_at(window + pos)) return pos;
-      pos += skip_[last];
-    }
-    return std::string_view::npos;
-  }
-
- private:
-  static unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
-  bool matches_at(const char* at) const {
-    for (size_t i = 0; i + 1 < needle_.size(); ++i)
-      if (fold(static_cast<unsigned char>(at[i])) != static_cast<unsigned char>(needle_[i])) return false;
-    return true;
-  }
-
-  std::string needle_;
-  std::array<size_t, 256> skip_{};
-};
 
 class Viewer {
  public:
@@ -364,23 +322,8 @@ class Viewer {
     program_.colour(program_.colours.CYAN);
     p_.display.present();  // the box stands while the manual is searched
 
-    const WindowSearch wanted(find_text_);
-    auto found = [&] { return wanted.in(buffer_.data(), buffer_.size()); };
-    int64_t n = read_block();
-    while (n == kBlock && !found()) {
-      p_.files.seek(handle_, -kOverlap, LowFiles::from_current);
-      n = read_block();
-    }
-    if (!found()) {
-      p_.files.seek(handle_, 0);
-      int64_t at = 0;
-      n = read_block();
-      while (n == kBlock && !found() && at < xh_) {
-        at = p_.files.seek(handle_, -kOverlap, LowFiles::from_current);
-        n = read_block();
-      }
-    }
-    if (!found()) {
+    const bool found = search_windows(p_.files, handle_, WindowSearch(find_text_), xh_, buffer_);
+    if (!found) {
       // The next block continues the page where the last text ended.
       p_.screen.restore(under);
       p_.screen.move_cursor(rrow_, ccol_);

@@ -10,9 +10,10 @@
 // then from the start), Esc or 300 seconds without a key (close); any other
 // key pages on.
 //
-// The manual is opened for reading only, and never more of it is held than
-// one 512-byte block (8000 bytes while the chapter list is built). Every byte
-// reaches the terminal through the glyph table.
+// The manual is opened for reading only. Paging holds one 512-byte block,
+// the chapter list 8000 bytes while it is built, and the search one block of
+// a megabyte from which it slices its windows. Every byte reaches the
+// terminal through the glyph table.
 //
 // Closing restores the screen, F1 (bound to the viewer again) and queues
 // Left and Right for the note editor; when the stored note is empty and

@@ -1,0 +1,80 @@
+// The manual viewer's search: a text, without regard to case (letters a-z
+// only), in the manual's 512-byte windows. The windows advance by 432 bytes,
+// so each overlaps the one before by 80 and a text that straddles two
+// windows is found in the second. The search runs from the reading position
+// to the end and then from the start up to the window at or after the
+// position F5 was pressed at.
+//
+// The windows are sliced from blocks of a megabyte read at once: the viewer
+// holds one block, never the whole manual, and the results are those of
+// reading each window from the file (a short read at the end replaces only
+// the bytes it delivered; the rest of the read buffer keeps what it held).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/low_file.h"
+
+namespace varn {
+
+inline constexpr int kWindow = 512;
+inline constexpr int kWindowOverlap = 80;
+inline constexpr size_t kReadBlock = 1u << 20;
+
+// A text to find in windows without regard to case: a Horspool search whose
+// skip table knows both cases of each letter, so that a window is neither
+// copied nor folded, and most of its bytes are never looked at.
+class WindowSearch {
+ public:
+  explicit WindowSearch(std::string_view text);
+
+  bool in(const char* window, size_t size) const { return find(window, size) != std::string_view::npos; }
+  // Where the text first stands in the window, or npos.
+  size_t find(const char* window, size_t size) const;
+
+ private:
+  bool matches_at(const char* at) const;
+
+  std::string needle_;  // in capitals
+  std::array<size_t, 256> skip_{};
+};
+
+// An open file read as LowFiles reads it (from a position that may lie
+// before the start or past the end), served from memory: a block of
+// block_bytes is read at the position of a read that the block held does
+// not cover. The handle stands at the reader's position when it goes.
+class WindowReader {
+ public:
+  WindowReader(LowFiles& files, int handle, size_t block_bytes = kReadBlock);
+  ~WindowReader();
+  WindowReader(const WindowReader&) = delete;
+  WindowReader& operator=(const WindowReader&) = delete;
+
+  // As LowFiles::read, for at most block_bytes.
+  int64_t read(char* buffer, int64_t count);
+  // From the start or from the current position; returns the new position.
+  int64_t seek(int64_t offset, LowFiles::Origin origin = LowFiles::from_start);
+
+ private:
+  LowFiles& files_;
+  int handle_;
+  int64_t position_;
+  std::vector<char> block_;
+  int64_t block_at_ = 0;
+  int64_t block_size_ = -1;  // none read yet
+  bool block_ends_file_ = false;
+};
+
+// Searches the open manual for the text from the handle's position, then
+// from the start while the window read begins before wrap_end. Returns
+// whether the read buffer (kWindow bytes) holds the text; it holds the last
+// window read, and the handle stands after it.
+bool search_windows(LowFiles& files, int handle, const WindowSearch& text, int64_t wrap_end,
+                    std::string& buffer, size_t block_bytes = kReadBlock);
+
+}  // namespace varn
