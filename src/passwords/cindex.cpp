@@ -145,7 +145,9 @@ bool CINDEX(Program& program, const std::string& table, const std::string& index
 
   program.colour(program.colours.RED);
   p.display.present();  // the box stands while the index is built
-  p.tables.index_on(key + suffix, index_name);
+  // Built only while missing: a station that waited for another's build
+  // opens that index, and the patch below writes the same bytes again.
+  p.tables.index_on_missing(key + suffix, index_name);
   p.tables.close_indexes();
 
   bool patched = false;

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 #include "help/help_fixture.h"
 #include "platform/db/ntx_verifier.h"
 #include "support/python_reader.h"
@@ -58,6 +61,75 @@ int other_station(const std::filesystem::path& root, StationLink& link) {
 }
 
 class HelpStationsTest : public HelpTest {};
+
+// A station that opens the help on its own context when told, then on every
+// station's context.
+int opening_station(const std::filesystem::path& root, int stations, int me, StationLink& link) {
+  FakeClock clock;
+  HeadlessTerminal term(clock);
+  RecordingToneSink tones;
+  Settings settings;
+  settings.drive = root;
+  Platform platform(term, clock, tones, settings);
+  Program program(platform);
+  program.colours = colour_table();
+  platform.tables.set_exclusive(false);
+  register_error_procedures(program);
+  if (link.receive() != "go") return 1;
+  term.type(key::kEscape, key::kEscape);
+  VARNHELP(program, "CONTEXT" + std::to_string(me), 0, "");
+  link.report("opened");
+  if (link.receive() != "again") return 1;
+  for (int i = 0; i < stations; ++i) {
+    term.type(key::kEscape, key::kEscape);
+    VARNHELP(program, "CONTEXT" + std::to_string(i), 0, "");
+  }
+  link.report("done");
+  return 0;
+}
+
+TEST_F(HelpStationsTest, StationsThatFindNoIndexAtOnceShareOneAndLoseNoKey) {
+  make_help_table();
+  with_table(kHome, [](db::WorkAreas& t) {
+    // Enough records that the index builds overlap.
+    for (int i = 0; i < 20000; ++i) {
+      ASSERT_TRUE(t.append_blank());
+      t.put("MODULE", std::string("OTHER"));
+      t.put("CALLPRG", "R" + std::to_string(i));
+      t.unlock();
+    }
+  });
+  constexpr int kStations = 6;
+  const std::filesystem::path root = drive.path();
+  std::vector<std::unique_ptr<Station>> stations;
+  for (int i = 0; i < kStations; ++i) {
+    stations.push_back(std::make_unique<Station>(
+        [&, i](StationLink& link) { return opening_station(root, kStations, i, link); }));
+  }
+  for (auto& s : stations) s->send("go");
+  for (auto& s : stations) EXPECT_EQ(s->read_line(), "opened");
+  for (auto& s : stations) s->send("again");
+  for (auto& s : stations) EXPECT_EQ(s->read_line(), "done");
+  for (auto& s : stations) EXPECT_EQ(s->wait(), 0);
+
+  // One record for each context however often it was opened, and an index
+  // that holds every record once.
+  std::map<std::string, int> contexts;
+  for (const HelpRecord& r : records())
+    if (r.module.starts_with("VARNPAS")) ++contexts[r.callprg];
+  EXPECT_EQ(contexts.size(), static_cast<size_t>(kStations));
+  for (const auto& [context, count] : contexts) EXPECT_EQ(count, 1) << context;
+  auto report = db::verify_ntx(drive / "VARN" / "VARNHELP.NTX");
+  ASSERT_TRUE(report) << report.status().message();
+  EXPECT_EQ(report->entries, 20000u + kStations);
+  const std::string read = python_reader_output("tests/help/read_help_table.py", drive / "VARN" / "VARNHELP.DBF");
+  for (int i = 0; i < kStations; ++i) {
+    EXPECT_THAT(read, HasSubstr("VARNPAS|CONTEXT" + std::to_string(i) + "|"));
+  }
+  // Nothing left behind by the builds.
+  for (const auto& entry : std::filesystem::directory_iterator(drive / "VARN"))
+    EXPECT_THAT(entry.path().filename().string(), ::testing::StartsWith("VARNHELP")) << entry.path();
+}
 
 TEST_F(HelpStationsTest, AddsWhileTheOtherSearchesAndTheLaterSaveWins) {
   make_help_table();

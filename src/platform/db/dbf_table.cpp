@@ -20,6 +20,8 @@ namespace {
 // the few writes of its own append) before refusing with the network flag.
 constexpr auto kHeaderLockPatience = std::chrono::seconds(2);
 constexpr auto kHeaderLockPause = std::chrono::microseconds(200);
+// Between two tries for the lock of another station's index build.
+constexpr auto kIndexBuildPause = std::chrono::milliseconds(1);
 // Records per scan read: about 256 KiB, whatever the record length.
 constexpr size_t kScanBytes = 256 * 1024;
 
@@ -249,6 +251,17 @@ Status DbfTable::lock_file() {
 }
 
 void DbfTable::unlock_file() { release_lock(fd_, kFileLockStart, kFileLockLength); }
+
+Status DbfTable::lock_index_build(Clock& clock) {
+  if (read_only_) return Status::ok();
+  for (;;) {
+    Status s = try_lock(fd_, kIndexBuildLock, 1, LockMode::exclusive, file_.c_str());
+    if (!s.is_busy()) return s;
+    clock.sleep_for(kIndexBuildPause);
+  }
+}
+
+void DbfTable::unlock_index_build() { release_lock(fd_, kIndexBuildLock, 1); }
 
 Status DbfTable::write_date(Date today) {
   char date[3];

@@ -84,6 +84,10 @@ class DbfTable {
   void unlock_record(uint32_t recno);
   Status lock_file();
   void unlock_file();
+  // The index-build lock (see lock_layout.cpp), waited for without limit;
+  // a read-only open builds without it.
+  Status lock_index_build(Clock& clock);
+  void unlock_index_build();
 
   // Writes the header's last-update date.
   Status write_date(Date today);

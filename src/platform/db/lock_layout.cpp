@@ -9,6 +9,7 @@
 //   whole file    1,000,000,000         1,000,000,000   exclusive
 //   open          2,100,000,000         1               shared open: read lock,
 //                                                       exclusive open: write lock
+//   index build   2,100,000,001         1               exclusive
 //   index (NTX)   1,000,000,000         1               exclusive
 //
 // What may be held while taking what:
@@ -19,7 +20,12 @@
 //     memo block allocation. While holding it an area may take the lock of
 //     record count + 1 (append), never wait for any other lock, so two
 //     stations cannot deadlock on it;
-//   - the index lock is held for one search, one skip or one change of pages.
+//   - the index lock is held for one search, one skip or one change of pages;
+//   - the index-build lock is held while a station builds an index that was
+//     missing, from the test that it is still missing until it is in place:
+//     a station that waited for it finds the index there and opens it. It
+//     lies apart from every other lock, so readers and writers of the table
+//     go on meanwhile.
 //
 // Why open-file-description locks (F_OFD_SETLK) and not classic POSIX record
 // locks (F_SETLK): classic locks belong to the process, so

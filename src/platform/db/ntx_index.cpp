@@ -778,7 +778,8 @@ struct NtxIndex::Impl {
 NtxIndex::~NtxIndex() = default;
 
 Result<std::unique_ptr<NtxIndex>> NtxIndex::build(const std::filesystem::path& file,
-                                                  const Layout& layout, const KeySource& keys) {
+                                                  const Layout& layout, const KeySource& keys,
+                                               Placement placement) {
   const std::string name = file.string();
   if (layout.key_size < 1 || layout.key_size > kNtxMaxKeySize) {
     return Status::invalid("key size " + std::to_string(layout.key_size));
@@ -850,7 +851,7 @@ Result<std::unique_ptr<NtxIndex>> NtxIndex::build(const std::filesystem::path& f
   header.encode(bytes);
   s = write_exact(fd, bytes.data(), bytes.size(), 0, tmp);
   if (!s) return s;
-  s = temp->replace(file);
+  s = placement == Placement::replace ? temp->replace(file) : temp->install_new(file);
   if (!s) return Status::io_error(name, s.os_error(), "cannot put the new index in place",
                                   s.operation());
   return open(file);

@@ -43,6 +43,10 @@ class NtxIndex {
   // Yields the keys of records 1..n in record order: returns false when done.
   using KeySource = std::function<bool(std::string& key, uint32_t& recno)>;
 
+  // How a built index takes its name: over an index already there, or only
+  // where none is (another station's stands, and build answers EEXIST).
+  enum class Placement { replace, only_if_missing };
+
   // Builds a new index file from all keys at once (sorted bulk build), written
   // under a temporary name and renamed into place. Keys are blank-padded or
   // cut to key_size. Memory stays bounded (a few MB) however many keys come:
@@ -50,7 +54,8 @@ class NtxIndex {
   // In a unique index only the first record of each key is kept.
   // Pre: 1 <= key_size <= 330, expression at most 255 bytes (else invalid).
   static Result<std::unique_ptr<NtxIndex>> build(const std::filesystem::path& file,
-                                                 const Layout& layout, const KeySource& keys);
+                                                 const Layout& layout, const KeySource& keys,
+                                                 Placement placement = Placement::replace);
   // Opens an existing index file; the header is checked (signature, sizes).
   static Result<std::unique_ptr<NtxIndex>> open(const std::filesystem::path& file);
   ~NtxIndex();

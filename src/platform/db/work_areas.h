@@ -28,6 +28,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/db/field.h"
+#include "platform/db/ntx_index.h"
 #include "platform/db/record_view.h"
 #include "platform/errors/error_dispatch.h"
 #include "platform/errors/status.h"
@@ -138,6 +139,13 @@ class WorkAreas {
   // pointer on that record), and leaves it open as the controlling order.
   void index_on(std::string_view key_expression, std::string_view ntx_name,
                 const std::function<void()>& per_key = {}, Where where = Where::current());
+  // The same for an index that is missing, safe among stations: built under
+  // the table's index-build lock, only while the index is still missing,
+  // and put in place only where none stands. A station that finds the index
+  // there (another built it meanwhile) opens it as SET INDEX does, without
+  // calling per_key.
+  void index_on_missing(std::string_view key_expression, std::string_view ntx_name,
+                        const std::function<void()>& per_key = {}, Where where = Where::current());
   // SET INDEX TO: opens an index; its key comes from the file's expression.
   void set_index(std::string_view ntx_name, Where where = Where::current());
   void close_indexes();
@@ -178,6 +186,11 @@ class WorkAreas {
   // The field's index in the selected area; raises "undefined identifier"
   // (tried again while answered true) and answers -1 when it stays unknown.
   int need_field(WorkArea*& area, std::string_view name, Where where);
+  // INDEX ON with the new index put in place as placement says; answers
+  // false when it found another station's index there instead.
+  bool build_index(std::string_view key_expression, const std::string& ntx_name,
+                   const std::function<void()>& per_key, NtxIndex::Placement placement,
+                   Where where);
   // Closes an area, writing the last-update date of a table it changed.
   void close_area(int number);
 

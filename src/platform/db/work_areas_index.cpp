@@ -1,5 +1,6 @@
 // Index services of the work areas: INDEX ON, SET INDEX, SEEK, TYPE().
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/db/index_set.h"
 #include "platform/db/work_area.h"
@@ -59,18 +60,50 @@ Status sample_key_size(WorkArea& a, const KeyExpression& key, NtxIndex::Layout& 
 
 void WorkAreas::index_on(std::string_view key_expression, std::string_view ntx_name,
                          const std::function<void()>& per_key, Where where) {
+  build_index(key_expression, index_name(ntx_name), per_key, NtxIndex::Placement::replace, where);
+}
+
+void WorkAreas::index_on_missing(std::string_view key_expression, std::string_view ntx_name,
+                                 const std::function<void()>& per_key, Where where) {
   WorkArea* a = need_table(where);
   if (a == nullptr) return;
+  const std::string name = index_name(ntx_name);
+  Status s = a->table().lock_index_build(clock_);
+  if (!s) {
+    fail(s, where);
+    return;
+  }
+  // Released with the area's table should an error procedure close it.
+  const int number = selected_;
+  struct Release {
+    WorkAreas& areas;
+    int number;
+    WorkArea* held;
+    ~Release() {
+      if (areas.area(number) == held) held->table().unlock_index_build();
+    }
+  } release{*this, number, a};
+  if (paths_.exists(name) ||
+      !build_index(key_expression, name, per_key, NtxIndex::Placement::only_if_missing, where)) {
+    set_index(name, where);
+  }
+}
+
+bool WorkAreas::build_index(std::string_view key_expression, const std::string& name,
+                            const std::function<void()>& per_key, NtxIndex::Placement placement,
+                            Where where) {
+  WorkArea* a = need_table(where);
+  if (a == nullptr) return true;
   auto parsed = KeyExpression::parse(key_expression, a->fields(), functions_);
   if (!parsed) {
     undefined_identifier(parsed.status().message(), where);
-    return;
+    return true;
   }
   a->set_indexes(nullptr);
   Status s = a->table().refresh_count();
   if (!s) {
     fail(s, where);
-    return;
+    return true;
   }
 
   NtxIndex::Layout layout;
@@ -79,11 +112,11 @@ void WorkAreas::index_on(std::string_view key_expression, std::string_view ntx_n
   if (!s) {
     if (s.code() == Status::Code::invalid) type_mismatch("INDEX", where);
     else fail(s, where);
-    return;
+    return true;
   }
   if (layout.key_size == 0) {
     database_error("zero length index key", where);
-    return;
+    return true;
   }
 
   // Keys in record order, read in large blocks, the pointer on each record
@@ -112,29 +145,30 @@ void WorkAreas::index_on(std::string_view key_expression, std::string_view ntx_n
     if (per_key) per_key();
     return true;
   };
-  const std::string name = index_name(ntx_name);
   for (;;) {
     next = 1;
     block.clear();
     block_first = 1;
-    auto built = NtxIndex::build(paths_.host(name), layout, source);
+    auto built = NtxIndex::build(paths_.host(name), layout, source, placement);
     if (!read_failure) {
       fail(read_failure, where);
-      return;
+      return true;
     }
     if (!built) {
       if (built.status().code() == Status::Code::io_error) {
+        if (placement == NtxIndex::Placement::only_if_missing && built.status().os_error() == EEXIST)
+          return false;
         if (open_error("INDEX", name, built.status().os_error(), false, where)) continue;
-        return;
+        return true;
       }
       fail(built.status(), where);
-      return;
+      return true;
     }
     auto set = std::make_unique<IndexSet>();
     set->indexes.push_back({std::move(built.value()), std::move(parsed.value())});
     a->set_indexes(std::move(set));
     fail(a->go_top(), where);
-    return;
+    return true;
   }
 }
 

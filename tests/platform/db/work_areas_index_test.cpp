@@ -88,6 +88,29 @@ TEST_F(IndexTest, IndexOnCallsBackForEveryRecordAndOrdersTheMoves) {
   EXPECT_EQ(current_key(), "K096");
 }
 
+TEST_F(IndexTest, AMissingIndexIsBuiltOnceAndAnIndexThereIsOpenedAsItStands) {
+  int keyed = 0;
+  tables.index_on_missing("KEY", "H", [&] { ++keyed; });
+  ASSERT_TRUE(take().empty());
+  EXPECT_EQ(keyed, 20);
+  const std::string built = read_bytes(dir / "H.NTX");
+  ASSERT_TRUE(tables.append_blank());
+  tables.put("KEY", std::string("K000"));
+  tables.unlock();
+  const std::string grown = read_bytes(dir / "H.NTX");
+  ASSERT_NE(grown, built);
+
+  // Another station's index stands there now: opened, not built again.
+  tables.close_indexes();
+  keyed = 0;
+  tables.index_on_missing("KEY", "H", [&] { ++keyed; });
+  ASSERT_TRUE(take().empty());
+  EXPECT_EQ(keyed, 0);
+  EXPECT_EQ(read_bytes(dir / "H.NTX"), grown);
+  EXPECT_TRUE(tables.seek("K000"));
+  EXPECT_EQ(tables.recno(), 21u);
+}
+
 TEST_F(IndexTest, SeekExactPartialSoftAndMissing) {
   tables.index_on("KEY", "H");
   EXPECT_TRUE(tables.seek("K090"));
