@@ -7,10 +7,12 @@
 //                      presents <= frames + 1); peak_rss_mb (goal under 16)
 //   SqliteCreateIndex  sqlite3's CREATE INDEX on the same keys, imported
 //                      beforehand from CSV; only the statement is timed
-//                      (goal: Cindex at most half of it)
-// Run with --benchmark_repetitions=5 and read the medians.
+//                      (goal: Cindex at most half of it in every run)
+// Each runs 7 times; at the end the
+// program prints the ratio of the medians and the ratio of each run's pair.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -78,6 +80,35 @@ void make_help_table() {
   (void)made;
 }
 
+// Every timing of CINDEX in this process, in s.
+std::vector<double>& cindex_timings() {
+  static std::vector<double> timings;
+  return timings;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Cindex against sqlite3: the ratio of the medians, and run i of one against
+// run i of the other (the goal holds in every run: each at most 0.5).
+void print_ratios() {
+  const auto& c = cindex_timings();
+  const auto& q = sqlite_timings();
+  if (c.empty() || q.empty()) return;
+  std::printf("Cindex / SqliteCreateIndex: ratio of medians %.3f (%.0f ms / %.0f ms, %zu and %zu runs)\n",
+              median(c) / median(q), median(c) * 1e3, median(q) * 1e3, c.size(), q.size());
+  std::printf("  run by run:");
+  double worst = 0;
+  for (size_t i = 0; i < std::min(c.size(), q.size()); ++i) {
+    std::printf(" %.3f", c[i] / q[i]);
+    worst = std::max(worst, c[i] / q[i]);
+  }
+  std::printf("; worst %.3f (goal: at most 0.5)\n", worst);
+}
+
 void Cindex(benchmark::State& state) {
   make_help_table();
   FakeClock unused;
@@ -99,7 +130,9 @@ void Cindex(benchmark::State& state) {
     const int before = term.presents();
     const auto t0 = std::chrono::steady_clock::now();
     const bool patched = CINDEX(program, "VARNHELP", "VARNHELP", "MODULE+CALLPRG+HELPVAR");
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds += took;
+    cindex_timings().push_back(took);
     presents += term.presents() - before;
     if (!patched) state.SkipWithError("the stored expression was not cut back");
   }
@@ -109,10 +142,17 @@ void Cindex(benchmark::State& state) {
   state.counters["keys_per_s"] =
       benchmark::Counter(static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(Cindex)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Cindex)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 
-BENCHMARK(SqliteCreateIndex)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(SqliteCreateIndex)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseManualTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  print_ratios();
+  return 0;
+}

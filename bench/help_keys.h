@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 
@@ -94,6 +95,12 @@ inline double sqlite_create_index() {
   return real;
 }
 
+// Every timing SqliteCreateIndex took in this process, in s.
+inline std::vector<double>& sqlite_timings() {
+  static std::vector<double> timings;
+  return timings;
+}
+
 // The body of the benchmark SqliteCreateIndex: only the statement is timed.
 inline void SqliteCreateIndex(benchmark::State& state) {
   sqlite_table();
@@ -104,6 +111,7 @@ inline void SqliteCreateIndex(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(s);
+    sqlite_timings().push_back(s);
   }
 }
 

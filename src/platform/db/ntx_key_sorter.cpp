@@ -145,7 +145,7 @@ class RunOf final : public NtxKeySorter::Run {
     for (int i = 0; i < W; ++i) r.w[i] = to_big(r.w[i]);
     records_.push_back(r);
   }
-  void sort() override { std::sort(records_.begin(), records_.end()); }
+  void sort() override { radix_sort(records_.data(), records_.data() + records_.size(), 0, 0); }
   void get(size_t i, char* record) const override {
     uint64_t words[W];
     for (int w = 0; w < W; ++w) words[w] = to_big(records_[i].w[w]);
@@ -163,6 +163,64 @@ class RunOf final : public NtxKeySorter::Run {
       return false;
     }
   };
+  // The byte at position byte of the record (words hold their bytes in
+  // big-endian order, so this is the record's byte as added).
+  static unsigned digit(const Rec& r, size_t byte) {
+    return static_cast<unsigned>(r.w[byte / 8] >> (56 - 8 * (byte % 8))) & 0xFF;
+  }
+
+  // Most significant byte first, in place (American flag sort): index keys
+  // share long prefixes (a module name, "PRG"), which std::sort compares
+  // again at every step, while here the bytes a whole range shares are
+  // skipped in one pass. Small ranges, and deep ones, go to std::sort. Every
+  // record is distinct (the record number is part of it), so the order is
+  // the one std::sort gives.
+  void radix_sort(Rec* begin, Rec* end, size_t byte, int depth) {
+    constexpr size_t kSmall = 48;
+    constexpr int kDeepest = 48;
+    const size_t n = static_cast<size_t>(end - begin);
+    if (n < 2 || byte >= record_size_) return;
+    if (n < kSmall || depth >= kDeepest) {
+      std::sort(begin, end);
+      return;
+    }
+    // Bytes the whole range shares are skipped in one pass: the first
+    // bit where any record differs from the first one.
+    uint64_t differ = 0;
+    int word = static_cast<int>(byte / 8);
+    for (; word < W; ++word) {
+      const uint64_t mask = word == static_cast<int>(byte / 8) ? ~uint64_t{0} >> (8 * (byte % 8)) : ~uint64_t{0};
+      const uint64_t first = begin->w[word];
+      for (const Rec* r = begin + 1; r != end; ++r) differ |= r->w[word] ^ first;
+      differ &= mask;
+      if (differ != 0) break;
+    }
+    if (differ == 0) return;  // all equal (cannot happen: record numbers differ)
+    byte = static_cast<size_t>(word) * 8 + static_cast<size_t>(std::countl_zero(differ)) / 8;
+    uint32_t count[256] = {};
+    for (const Rec* r = begin; r != end; ++r) ++count[digit(*r, byte)];
+    uint32_t head[256], tail[256];
+    uint32_t at = 0;
+    for (int d = 0; d < 256; ++d) {
+      head[d] = at;
+      at += count[d];
+      tail[d] = at;
+    }
+    for (unsigned d = 0; d < 256; ++d) {
+      while (head[d] < tail[d]) {
+        Rec& x = begin[head[d]];
+        const unsigned dx = digit(x, byte);
+        if (dx == d) ++head[d];
+        else std::swap(x, begin[head[dx]++]);
+      }
+    }
+    Rec* p = begin;
+    for (int d = 0; d < 256; ++d) {
+      if (count[d] > 1) radix_sort(p, p + count[d], byte + 1, depth + 1);
+      p += count[d];
+    }
+  }
+
   size_t record_size_;
   size_t capacity_;
   std::vector<Rec> records_;
