@@ -18,9 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kHelpArea = 9;
-constexpr const char* kHomeTable = "\\VARN\\VARNHELP";
-constexpr const char* kLocalTable = "VARNHELP";
-constexpr const char* kHelpIndexKey = "MODULE+CALLPRG+HELPVAR";
+constexpr const char* kHomeTable = kHelpTableHome;
+constexpr const char* kLocalTable = kHelpTableLocal;
 constexpr Rect kCallerRows{1, 0, 24, 79};
 constexpr Rect kWindow{1, 0, 23, 79};
 

@@ -18,6 +18,12 @@
 
 namespace varn {
 
+// The help table, in \VARN\ or else in the current directory (names
+// without extension: .DBF, .DBT and .NTX follow), and its index's key.
+inline constexpr const char* kHelpTableHome = "\\VARN\\VARNHELP";
+inline constexpr const char* kHelpTableLocal = "VARNHELP";
+inline constexpr const char* kHelpIndexKey = "MODULE+CALLPRG+HELPVAR";
+
 // routine and variable: the wait state's (variable empty when none); line
 // is not used.
 void VARNHELP(Program& program, const std::string& routine, int line, const std::string& variable);

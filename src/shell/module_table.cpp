@@ -43,7 +43,9 @@ bool open_error(Platform& p, const char* model, int os_error) {
 
 // Reads the file whole (up to kMaxBytes). Returns 0, or the errno of the
 // failed call.
-int read_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
+}  // namespace
+
+int ModuleTable::read_file_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
   bytes.clear();
   // Not blocking: a FIFO or a device in VARN.DAT's place must not hang the
   // start; it is refused as DOS refuses to read a device as a file.
@@ -69,6 +71,8 @@ int read_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
   ::close(fd);
   return error;
 }
+
+namespace {
 
 // Puts bytes in place of the file at path through a file of its own in the
 // same directory, renamed over the old one. A file that is read only (no
@@ -189,20 +193,14 @@ std::vector<MemoryVariable> ModuleTable::settings_to_write() const {
   return out;
 }
 
-void ModuleTable::read_file(Platform& platform) {
-  const std::filesystem::path path = platform.paths.host(kFileName);
-  std::vector<uint8_t> bytes;
-  for (;;) {
-    const int error = read_bytes(path, bytes);
-    if (error == 0) break;
-    if (!open_error(platform, "FOPEN", error)) return;
+Result<ModuleTable::Contents> ModuleTable::decode_file(std::span<const uint8_t> bytes) {
+  Contents contents;
+  for (int i = 0; i < kModules; ++i) {
+    contents.settings[i] = text_setting(modules()[i].setting, modules()[i].default_directory);
   }
-  if (bytes.size() < 32) return;
+  if (bytes.size() < 32) return Status::corruption("shorter than one entry", std::string(kFileName));
   Result<std::vector<MemoryVariable>> decoded = decode_variables(bytes);
-  // A damaged file gives nothing: the defaults stand and the file stays as
-  // it is until an install rewrites it.
-  if (!decoded) return;
-
+  if (!decoded) return decoded.status();
   for (MemoryVariable& v : *decoded) {
     // Entries of a type this program cannot write back have no effect.
     if (!known_type(v.type)) continue;
@@ -210,13 +208,30 @@ void ModuleTable::read_file(Platform& platform) {
     bool directory_setting = false;
     for (int i = 0; i < kModules; ++i) {
       if (v.name == modules()[i].setting) {
-        settings_[i] = v;
+        contents.settings[i] = v;
         directory_setting = true;
         break;
       }
     }
-    if (!directory_setting && v.name.rfind("E_", 0) == 0) extras_[v.name] = v;
+    if (!directory_setting && v.name.rfind("E_", 0) == 0) contents.extras[v.name] = v;
   }
+  return contents;
+}
+
+void ModuleTable::read_file(Platform& platform) {
+  const std::filesystem::path path = platform.paths.host(kFileName);
+  std::vector<uint8_t> bytes;
+  for (;;) {
+    const int error = read_file_bytes(path, bytes);
+    if (error == 0) break;
+    if (!open_error(platform, "FOPEN", error)) return;
+  }
+  // A damaged file gives nothing: the defaults stand and the file stays as
+  // it is until an install rewrites it.
+  Result<Contents> contents = decode_file(bytes);
+  if (!contents) return;
+  settings_ = contents->settings;
+  extras_ = std::move(contents->extras);
 }
 
 void ModuleTable::write_file(Platform& platform) {

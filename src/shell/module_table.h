@@ -18,6 +18,8 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
+#include <span>
 #include <map>
 #include <string>
 #include <string_view>
@@ -63,6 +65,19 @@ class ModuleTable {
   std::vector<MemoryVariable> settings_to_write() const;
   // The settings that came from VARN.DAT without being directory settings.
   const std::map<std::string, MemoryVariable>& extra_settings() const { return extras_; }
+
+  // What VARN.DAT's bytes hold: each module's directory setting (the
+  // default where the file names none) and the other "E_" settings.
+  struct Contents {
+    std::array<MemoryVariable, kModules> settings;
+    std::map<std::string, MemoryVariable> extras;
+  };
+  // corruption when the bytes are shorter than one entry header or an entry
+  // is damaged (the file then gives nothing and the defaults stand).
+  static Result<Contents> decode_file(std::span<const uint8_t> bytes);
+  // Reads VARN.DAT at path whole (a device or a FIFO in its place is refused,
+  // never waited on). Returns 0, or the errno of the failed call.
+  static int read_file_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
 
  private:
   void read_file(Platform& platform);

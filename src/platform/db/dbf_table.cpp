@@ -34,6 +34,25 @@ Status with_file(const Status& s, const std::filesystem::path& file) {
   return s.with_file(file.string());
 }
 
+// Reads and decodes the header of the table open at fd.
+Result<DbfHeader> read_header(int fd, const std::filesystem::path& file) {
+  char fixed[DbfHeader::kFixedSize];
+  size_t got = 0;
+  Status s = pread_exact(fd, fixed, sizeof fixed, 0, got, file);
+  if (!s) return with_file(s, file);
+  auto head = DbfHeader::decode_fixed(std::string_view(fixed, got));
+  if (!head) return with_file(head.status(), file);
+  // The header, and one byte more: a terminator just past the header length
+  // tells a length set short.
+  std::string bytes(static_cast<size_t>(head->header_length) + 1, '\0');
+  s = pread_exact(fd, bytes.data(), bytes.size(), 0, got, file);
+  if (!s) return with_file(s, file);
+  bytes.resize(got);
+  auto header = DbfHeader::decode(bytes);
+  if (!header) return with_file(header.status(), file);
+  return header;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& file, bool exclusive) {
@@ -69,28 +88,37 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& fi
   }
   if (!locked) return locked;
 
-  char fixed[DbfHeader::kFixedSize];
-  size_t got = 0;
-  Status s = pread_exact(fd, fixed, sizeof fixed, 0, got, file);
-  if (!s) return with_file(s, file);
-  auto head = DbfHeader::decode_fixed(std::string_view(fixed, got));
-  if (!head) return with_file(head.status(), file);
-  // The header, and one byte more: a terminator just past the header length
-  // tells a length set short.
-  std::string bytes(static_cast<size_t>(head->header_length) + 1, '\0');
-  s = pread_exact(fd, bytes.data(), bytes.size(), 0, got, file);
-  if (!s) return with_file(s, file);
-  bytes.resize(got);
-  auto header = DbfHeader::decode(bytes);
-  if (!header) return with_file(header.status(), file);
+  auto header = read_header(fd, file);
+  if (!header) return header.status();
   // The size after the count: another station's append writes its record
   // before the count, so a size taken later always covers the count read.
   if (::fstat(fd, &st) != 0) return Status::io_error(file.string(), errno, "stat failed");
-  s = header->check_file_size(static_cast<uint64_t>(st.st_size));
+  Status s = header->check_file_size(static_cast<uint64_t>(st.st_size));
   if (!s) return with_file(s, file);
   closer.keep = true;
   return std::unique_ptr<DbfTable>(
       new DbfTable(fd, file, std::move(header.value()), exclusive, read_only));
+}
+
+Result<std::unique_ptr<DbfTable>> DbfTable::open_for_reading(const std::filesystem::path& file) {
+  // Not blocking: a FIFO in a table's place must not hang the reader.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return Status::not_found(file.string(), ENOENT);
+    return Status::io_error(file.string(), errno, "open failed");
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISREG(st.st_mode) ? errno : EISDIR;
+    ::close(fd);
+    return Status::io_error(file.string(), error, "not a file");
+  }
+  auto header = read_header(fd, file);
+  if (!header) {
+    ::close(fd);
+    return header.status();
+  }
+  return std::unique_ptr<DbfTable>(new DbfTable(fd, file, std::move(header.value()), false, true));
 }
 
 Status DbfTable::create(const std::filesystem::path& file, const std::vector<FieldSpec>& fields,

@@ -32,6 +32,11 @@ class DbfTable {
   // checked (corruption); the records are not read. A file that may not be
   // written is opened read-only.
   static Result<std::unique_ptr<DbfTable>> open(const std::filesystem::path& file, bool exclusive);
+  // Opens a table only to read it through, taking no lock at all, so that
+  // no station is hindered (a checker's open): read-only, the header decoded
+  // and checked as open does, the record count not checked against the
+  // file's size (scan then ends with a corruption where the records do).
+  static Result<std::unique_ptr<DbfTable>> open_for_reading(const std::filesystem::path& file);
   // Writes a new table of no records (header and 0x1A) under a temporary
   // name in the same directory and renames it into place.
   // Pre: DbfHeader::validate(fields) ok.

@@ -1,12 +1,15 @@
 #include "platform/db/ntx_verifier.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "platform/db/ntx_header.h"
 #include "platform/db/ntx_page.h"
 
 namespace varn::db {
@@ -20,23 +23,63 @@ bool entry_less(const IndexEntry& a, const IndexEntry& b) {
   return a.recno < b.recno;
 }
 
+using Page = std::array<uint8_t, kNtxPageSize>;
+
+// Reads the whole page at off; false when the file ends sooner or the
+// system refuses (errno tells which; 0 for a short file).
+bool read_page(int fd, uint32_t off, Page& out) {
+  size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(off + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = 0;
+      return false;
+    }
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyOptions& options) {
   const std::string name = file.string();
   auto fault = [&](const std::string& what) { return Status::corruption(what, name); };
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Status::not_found(name);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-  auto header = NtxHeader::decode(bytes);
-  if (!header) return fault(header.status().message());
-  if (bytes.size() % kNtxPageSize != 0) return fault("file is not a whole number of pages");
-  const uint32_t pages = static_cast<uint32_t>(bytes.size() / kNtxPageSize);
-  const NtxGeometry geometry = NtxGeometry::of(*header);
-  auto span_of = [&](uint32_t off) {
-    return std::span<const uint8_t>(bytes.data() + off, kNtxPageSize);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return Status::not_found(name);
+    return Status::io_error(name, errno, "open failed");
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Status::io_error(name, errno, "stat failed");
+  if (!S_ISREG(st.st_mode)) return Status::io_error(name, EISDIR, "not a file");
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  auto read_failure = [&](uint32_t off) {
+    if (errno == 0) return fault("page " + std::to_string(off) + " lies past the end of the file");
+    return Status::io_error(name, errno, "read failed");
   };
+
+  Page head{};
+  std::vector<uint8_t> first(std::min<uint64_t>(size, kNtxPageSize));
+  if (!first.empty()) {
+    ssize_t n;
+    do n = ::pread(fd, first.data(), first.size(), 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return Status::io_error(name, errno, "read failed");
+    first.resize(static_cast<size_t>(n));
+  }
+  auto header = NtxHeader::decode(first);
+  if (!header) return fault(header.status().message());
+  if (size % kNtxPageSize != 0) return fault("file is not a whole number of pages");
+  if (size / kNtxPageSize > UINT32_MAX / kNtxPageSize) return fault("file too large for an index");
+  const uint32_t pages = static_cast<uint32_t>(size / kNtxPageSize);
+  const NtxGeometry geometry = NtxGeometry::of(*header);
   auto valid = [&](uint32_t off) {
     return off >= kNtxPageSize && off % kNtxPageSize == 0 && off / kNtxPageSize < pages;
   };
@@ -44,37 +87,60 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
   std::vector<uint8_t> use(pages, unused);
 
   NtxReport report;
+  report.header = *header;
   std::vector<IndexEntry> seen;
-  IndexEntry previous;
+  std::string previous_key;
+  uint32_t previous_recno = 0;
   bool any = false;
   auto emit = [&](const NtxPageView& v, int i, uint32_t off) -> Status {
-    IndexEntry e{std::string(v.key(i)), v.recno(i)};
-    if (any && !entry_less(previous, e)) {
-      return fault("entries out of order at page " + std::to_string(off) + " item " +
-                   std::to_string(i));
+    const std::string_view key = v.key(i);
+    const uint32_t recno = v.recno(i);
+    if (any) {
+      const int c = std::memcmp(previous_key.data(), key.data(), key.size());
+      if (c > 0 || (c == 0 && previous_recno >= recno)) {
+        return fault("entries out of order at page " + std::to_string(off) + " item " +
+                     std::to_string(i));
+      }
     }
     ++report.entries;
-    if (options.expected) seen.push_back(e);
-    previous = std::move(e);
+    if (options.expected) seen.push_back({std::string(key), recno});
+    if (options.visit) {
+      Status s = options.visit(key, recno);
+      if (!s) return s;
+    }
+    previous_key.assign(key);
+    previous_recno = recno;
     any = true;
     return Status::ok();
   };
 
+  // Each frame keeps its page's bytes: a page is read once however many
+  // children it leads to.
   struct Frame {
     uint32_t off;
     int depth;
     int next;
+    Page bytes;
   };
   if (!valid(header->root)) return fault("root page outside the file");
-  std::vector<Frame> stack{{header->root, 1, 0}};
+  std::vector<Frame> stack;
+  stack.reserve(32);
+  auto push = [&](uint32_t off, int depth) -> Status {
+    stack.push_back({off, depth, 0, {}});
+    if (!read_page(fd, off, stack.back().bytes)) return read_failure(off);
+    return Status::ok();
+  };
   use[header->root / kNtxPageSize] = tree;
+  if (Status s = push(header->root, 1); !s) return s;
   int leaf_depth = 0;
   while (!stack.empty()) {
     Frame& f = stack.back();
-    auto view = NtxPageView::decode(span_of(f.off), geometry);
-    if (!view) return fault(view.status().message() + " at page " + std::to_string(f.off));
-    const NtxPageView& v = *view;
+    const std::span<const uint8_t> bytes(f.bytes.data(), f.bytes.size());
+    NtxPageView v = NtxPageView::trusted(bytes, geometry);
     if (f.next == 0) {
+      auto view = NtxPageView::decode(bytes, geometry);
+      if (!view) return fault(view.status().message() + " at page " + std::to_string(f.off));
+      v = *view;
       const bool root = f.off == header->root;
       if (!root && v.count() < header->half) {
         return fault("page " + std::to_string(f.off) + " holds " + std::to_string(v.count()) +
@@ -107,13 +173,13 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
     }
     const uint32_t child = v.child(f.next);
     const int depth = f.depth + 1;
-    ++f.next;  // f is not used past the push below
+    ++f.next;  // f and v are not used past the push below
     if (!valid(child)) return fault("child page offset " + std::to_string(child) + " outside the file");
     if (use[child / kNtxPageSize] != unused) {
       return fault("page " + std::to_string(child) + " reached twice (a cycle or a shared page)");
     }
     use[child / kNtxPageSize] = tree;
-    stack.push_back({child, depth, 0});
+    if (Status s = push(child, depth); !s) return s;
   }
 
   for (uint32_t off = header->free; off != 0;) {
@@ -124,7 +190,8 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
     if (use[off / kNtxPageSize] == free_chain) return fault("free chain has a cycle");
     use[off / kNtxPageSize] = free_chain;
     ++report.free_pages;
-    off = ntx_next_free(span_of(off));
+    if (!read_page(fd, off, head)) return read_failure(off);
+    off = ntx_next_free(std::span<const uint8_t>(head.data(), head.size()));
   }
   for (uint32_t p = 1; p < pages; ++p) {
     if (use[p] == unused) ++report.orphan_pages;

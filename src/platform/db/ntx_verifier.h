@@ -11,13 +11,18 @@
 // Optionally the entries must be exactly an expected set.
 //
 // The first fault found is a corruption Status naming it; the file is only
-// read, without the index lock (no station may change it meanwhile).
+// read, without the index lock (no station may change it meanwhile). Pages
+// are read one at a time: memory stays a few bytes a page however large the
+// file.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <vector>
 
+#include "platform/db/ntx_header.h"
 #include "platform/db/ntx_index.h"
 #include "platform/errors/result.h"
 
@@ -29,6 +34,9 @@ struct NtxVerifyOptions {
   bool allow_orphans = false;
   // When set, the entries must be exactly these, in any order. Borrowed.
   const std::vector<IndexEntry>* expected = nullptr;
+  // When set, called with every entry in index order (the key as stored,
+  // key size bytes); a failing Status ends the walk with it.
+  std::function<Status(std::string_view key, uint32_t recno)> visit;
 };
 
 struct NtxReport {
@@ -37,6 +45,7 @@ struct NtxReport {
   uint32_t node_pages = 0;
   uint32_t free_pages = 0;
   uint32_t orphan_pages = 0;
+  NtxHeader header;
 };
 
 Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyOptions& options = {});

@@ -8,6 +8,7 @@
 
 #include "platform/db/ntx_index.h"
 #include "platform/db/ntx_verifier.h"
+#include "platform/db/ntx_damage.h"
 #include "support/temp_dir.h"
 
 namespace varn::db {
@@ -16,29 +17,9 @@ namespace {
 using varn::testing::read_bytes;
 using varn::testing::TempDir;
 using varn::testing::write_bytes;
+using namespace ntx_damage;
 
 constexpr int kKeySize = 100;  // 8 items a page: 300 keys make three levels
-
-uint32_t u32(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
-uint16_t u16(const std::string& b, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
-                               static_cast<unsigned char>(b[at + 1]) << 8);
-}
-void put_u32(std::string& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
-}
-void put_u16(std::string& b, size_t at, uint16_t v) {
-  b[at] = static_cast<char>(v);
-  b[at + 1] = static_cast<char>(v >> 8);
-}
-// Where item i of the page at off starts, through the page's offset array.
-size_t item_at(const std::string& b, uint32_t page, int i) { return page + u16(b, page + 2 + 2 * i); }
-uint32_t root_of(const std::string& b) { return u32(b, 4); }
-uint32_t first_child(const std::string& b, uint32_t page) { return u32(b, item_at(b, page, 0)); }
 
 std::string built_file(const TempDir& dir, bool equal_keys) {
   std::vector<std::string> keys;
@@ -56,52 +37,6 @@ std::string built_file(const TempDir& dir, bool equal_keys) {
   EXPECT_TRUE(index.is_ok()) << index.status().to_string();
   return read_bytes(dir / "GOOD.NTX");
 }
-
-struct Damage {
-  const char* what;
-  bool equal_keys;
-  std::function<void(std::string&)> apply;
-};
-
-const Damage kDamage[] = {
-    {"root page outside the file", false, [](std::string& b) { put_u32(b, 4, 1024 * 5000); }},
-    {"root page not a page offset", false, [](std::string& b) { put_u32(b, 4, 1000); }},
-    {"child page outside the file", false,
-     [](std::string& b) { put_u32(b, item_at(b, root_of(b), 0), 1024 * 5000); }},
-    {"child page not a page offset", false,
-     [](std::string& b) { put_u32(b, item_at(b, root_of(b), 0), 3000); }},
-    {"child pointing back at the root (a cycle) among equal keys", true,
-     [](std::string& b) {
-       const uint32_t mid = first_child(b, root_of(b));
-       put_u32(b, item_at(b, mid, 0), root_of(b));
-     }},
-    {"child pointing back at the root (a cycle)", false,
-     [](std::string& b) {
-       const uint32_t mid = first_child(b, root_of(b));
-       put_u32(b, item_at(b, mid, 0), root_of(b));
-     }},
-    {"two children sharing a page", false,
-     [](std::string& b) {
-       const uint32_t root = root_of(b);
-       put_u32(b, item_at(b, root, 1), first_child(b, root));
-     }},
-    {"N > M", false, [](std::string& b) { put_u16(b, root_of(b), 9); }},
-    {"item offset outside the page", false,
-     [](std::string& b) { put_u16(b, root_of(b) + 2, 1020); }},
-    {"keys out of order in a page", false,
-     [](std::string& b) { b[item_at(b, root_of(b), 0) + 8] = '\xFF'; }},
-    {"keys out of order along a path", false,
-     [](std::string& b) {
-       const uint32_t leaf = first_child(b, first_child(b, root_of(b)));
-       for (int i = 0; i < u16(b, leaf); ++i) b[item_at(b, leaf, i) + 8] = '9';
-     }},
-    {"bad signature", false, [](std::string& b) { put_u16(b, 0, 9); }},
-    {"item size not key size + 8", false, [](std::string& b) { put_u16(b, 12, 50); }},
-    {"half page above M / 2", false, [](std::string& b) { put_u16(b, 20, 7); }},
-    {"free chain outside the file", false, [](std::string& b) { put_u32(b, 8, 1024 * 5000); }},
-    {"truncated header", false, [](std::string& b) { b.resize(500); }},
-    {"truncated pages", false, [](std::string& b) { b.resize(b.size() - 1024); }},
-};
 
 // Runs every reading and changing path; true iff one of them reported
 // corruption. Any other failure fails the test.

@@ -1,0 +1,12 @@
+// run_checks: every check of the suite, in the order the report lists them.
+// Only reads: nothing is locked, nothing written.
+#pragma once
+
+#include "check/finding.h"
+#include "check/suite.h"
+
+namespace varn::check {
+
+void run_checks(const Suite& suite, Findings& findings);
+
+}  // namespace varn::check

@@ -1,0 +1,56 @@
+#include "check/colour_check.h"
+
+#include "check/table_check.h"
+#include "passwords/crypt.h"
+#include "screen/colour_variables.h"
+
+namespace varn::check {
+
+std::string colour_text_problem(std::string_view text) {
+  int commas = 0;
+  for (char c : text) {
+    const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (u == ',') {
+      ++commas;
+      continue;
+    }
+    if (std::string_view("BGRWNUIX+*/ ").find(u) != std::string_view::npos) continue;
+    if (u >= '0' && u <= '9') continue;
+    return "the character \"" + std::string(1, c) + "\" names no colour";
+  }
+  if (commas > 4) return "more than five colour slots";
+  return "";
+}
+
+void check_colour_file(const Suite& suite, Findings& findings) {
+  if (!suite.paths.exists("COLORSET.DAT")) return;
+  const CheckedFile file = suite.file("COLORSET.DAT");
+  std::optional<CheckedTable> t = check_table(file, "colour-file", findings);
+  if (!t) return;
+  std::string first;
+  const bool has_record = t->readable_records() > 0 && t->table->read_record(1, first).is_ok();
+  for (const auto& v : kColourVariableNames) {
+    const std::string name = std::string("X") + v.name;
+    const int field = t->field(name);
+    if (field < 0) {
+      findings.add({file, "colour-file", Severity::error,
+                    "no field " + name + ": varnpas stops with \"undefined identifier\" at start"});
+      continue;
+    }
+    const db::FieldLayout& layout = t->shape.header.fields[field];
+    if (layout.spec.type != db::FieldType::character) {
+      findings.add({file, "colour-file", Severity::warning,
+                    "the field " + name + " is no text: " + v.name + " takes the default colours"});
+      continue;
+    }
+    if (!has_record) continue;
+    const db::RecordView record(first, t->shape.header.fields, 1);
+    const std::string_view text = trim_blanks(record.raw(field));
+    if (std::string problem = colour_text_problem(text); !problem.empty()) {
+      findings.add({file, "colour-file", Severity::error,
+                    name + " \"" + std::string(text) + "\": " + problem});
+    }
+  }
+}
+
+}  // namespace varn::check

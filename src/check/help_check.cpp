@@ -1,0 +1,89 @@
+#include "check/help_check.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "check/index_check.h"
+#include "check/memo_check.h"
+#include "check/table_check.h"
+#include "help/varnhelp.h"
+#include "platform/db/byte_order.h"
+#include "platform/db/ntx_header.h"
+
+namespace varn::check {
+
+namespace {
+
+constexpr int kAttempts = 3;
+
+// What a station's change moves: the table's count and the index's counter.
+struct Marks {
+  uint32_t count = 0;
+  uint16_t counter = 0;
+  friend bool operator==(const Marks&, const Marks&) = default;
+};
+
+Marks read_marks(const CheckedFile& table, const CheckedFile& index) {
+  Marks m;
+  char bytes[8];
+  for (auto [file, at, size] : {std::tuple{&table, 4, 4}, {&index, 2, 2}}) {
+    const int fd = ::open(file->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    if (::pread(fd, bytes, static_cast<size_t>(size), at) == size) {
+      if (size == 4) m.count = db::get_u32(bytes);
+      else m.counter = db::get_u16(bytes);
+    }
+    ::close(fd);
+  }
+  return m;
+}
+
+// One check of the three files; true iff nothing moved meanwhile.
+bool check_once(const std::string& name, const Suite& suite, Findings& findings) {
+  const CheckedFile dbf = suite.file(name + ".DBF");
+  const CheckedFile ntx = suite.file(name + ".NTX");
+  const Marks before = read_marks(dbf, ntx);
+  std::optional<CheckedTable> table = check_table(dbf, "help-table", findings);
+  if (!table) return read_marks(dbf, ntx) == before;
+  IndexCheck index(ntx, *table, kHelpIndexKey);
+  const bool index_sound = index.walk(findings);
+  MemoCheck memo(suite.file(name + ".DBT"), *table);
+  const bool memo_open = table->shape.header.has_memo_fields() && memo.open(findings);
+  if (index_sound || memo_open) {
+    auto scanned = table->table->scan(1, table->readable_records(), [&](const db::RecordView& r) {
+      if (index_sound) index.visit(r);
+      if (memo_open) memo.visit(r);
+      return false;
+    });
+    if (!scanned) {
+      findings.add({dbf, "help-table", Severity::error, "cannot be read: " + scanned.status().to_string()});
+      return read_marks(dbf, ntx) == before;
+    }
+    if (index_sound) index.finish(findings);
+    if (memo_open) memo.finish(findings);
+  }
+  return read_marks(dbf, ntx) == before;
+}
+
+}  // namespace
+
+void check_help_table(const Suite& suite, Findings& findings) {
+  std::string name = kHelpTableHome;
+  if (!suite.paths.exists(name + ".DBF")) {
+    name = kHelpTableLocal;
+    if (!suite.paths.exists(name + ".DBF")) return;  // no help installed
+  }
+  for (int attempt = 1;; ++attempt) {
+    Findings found;
+    const bool still = check_once(name, suite, found);
+    if (still || attempt == kAttempts || found.list().empty()) {
+      for (Finding& f : found.list()) {
+        if (!still) f.message += " (the table changed while it was checked)";
+        findings.add(std::move(f));
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace varn::check

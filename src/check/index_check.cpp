@@ -1,0 +1,139 @@
+#include "check/index_check.h"
+
+#include "platform/db/ntx_verifier.h"
+
+namespace varn::check {
+
+namespace {
+
+uint64_t entry_hash(std::string_view key, uint32_t recno) {
+  uint64_t h = 1469598103934665603ull;
+  for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  h ^= recno * 0x9E3779B97F4A7C15ull;
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+  return h ^ (h >> 31);
+}
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// The stored expression as its builder meant it: without the progress
+// bar's suffix that an interrupted build may have left.
+std::string meant_expression(std::string_view stored) {
+  std::string e = upper(stored);
+  for (const char* suffix : {"+FCINDEX()", "+FNINDEX()"}) {
+    const std::string s = suffix;
+    if (e.size() > s.size() && e.compare(e.size() - s.size(), s.size(), s) == 0) e.resize(e.size() - s.size());
+  }
+  return e;
+}
+
+}  // namespace
+
+IndexCheck::IndexCheck(CheckedFile index, const CheckedTable& table, std::string expected_key)
+    : index_(std::move(index)), table_(table), expected_key_(std::move(expected_key)) {
+  // The progress bar's functions, which an index whose suffix was not
+  // patched away still names; they add nothing to a key.
+  functions_["FCINDEX"] = [] { return Value(std::string()); };
+  functions_["FNINDEX"] = [] { return Value(0.0); };
+}
+
+void IndexCheck::add(Findings& findings, std::string message) {
+  Finding f{index_, "index", Severity::error, std::move(message)};
+  f.action = RepairAction::rebuild_index;
+  f.repair = "build the index again from the table";
+  f.table = table_.file.host;
+  findings.add(std::move(f));
+}
+
+bool IndexCheck::walk(Findings& findings) {
+  std::error_code ec;
+  // No index yet: the help builds it when it is first needed.
+  if (!std::filesystem::exists(index_.host, ec)) return false;
+  const uint32_t records = table_.readable_records();
+  seen_.assign(static_cast<size_t>(records) + 1, false);
+  db::NtxVerifyOptions options;
+  options.visit = [&](std::string_view key, uint32_t recno) {
+    index_sum_ += entry_hash(key, recno);
+    if (recno == 0 || recno > records) {
+      if (beyond_++ == 0) first_beyond_ = recno;
+    } else if (seen_[recno]) {
+      if (twice_++ == 0) first_twice_ = recno;
+    } else {
+      seen_[recno] = true;
+      ++distinct_;
+    }
+    return Status::ok();
+  };
+  Result<db::NtxReport> report = db::verify_ntx(index_.host, options);
+  if (!report) {
+    add(findings, report.status().is_corruption() ? "damaged: " + report.status().message()
+                                                  : "cannot be read: " + report.status().to_string());
+    return false;
+  }
+  const db::NtxHeader& h = report->header;
+  counter_ = h.counter;
+  key_size_ = h.key_size;
+  decimals_ = h.decimals;
+  unique_ = h.unique;
+  if (meant_expression(h.expression) != upper(expected_key_)) {
+    add(findings, "the index is on \"" + h.expression + "\", not on " + expected_key_);
+    return false;
+  }
+  auto parsed = db::KeyExpression::parse(h.expression, table_.shape.header.fields, functions_);
+  if (!parsed) {
+    add(findings, "the key expression \"" + h.expression + "\" does not fit the table: " +
+                      parsed.status().message());
+    return false;
+  }
+  expression_ = std::move(*parsed);
+  const std::string blank(table_.shape.header.record_length, ' ');
+  const db::RecordView blank_record(blank, table_.shape.header.fields, 1);
+  const Value sample = expression_->evaluate(blank_record);
+  if (is_text(sample) && std::get<std::string>(sample).size() != static_cast<size_t>(key_size_)) {
+    add(findings, "key size " + std::to_string(key_size_) + ", but the key expression gives " +
+                      std::to_string(std::get<std::string>(sample).size()) + " characters");
+    return false;
+  }
+  return true;
+}
+
+void IndexCheck::visit(const db::RecordView& record) {
+  if (!expression_) return;
+  expression_->key_into(record, key_size_, decimals_, key_);
+  key_.resize(static_cast<size_t>(key_size_), ' ');
+  table_sum_ += entry_hash(key_, record.recno());
+}
+
+void IndexCheck::finish(Findings& findings) {
+  if (!expression_) return;
+  const uint32_t records = table_.readable_records();
+  if (beyond_ > 0) {
+    add(findings, std::to_string(beyond_) + (beyond_ == 1 ? " entry names" : " entries name") +
+                      " no record of the table (the first: record " + std::to_string(first_beyond_) +
+                      " of " + std::to_string(records) + ")");
+  }
+  if (twice_ > 0) {
+    add(findings, std::to_string(twice_) + (twice_ == 1 ? " record has" : " records have") +
+                      " more than one entry (the first: record " + std::to_string(first_twice_) + ")");
+  }
+  // A unique index keeps only the first record of each key: completeness
+  // and the keys cannot be told from the sums.
+  if (unique_) return;
+  if (distinct_ < records) {
+    uint32_t first = 1;
+    while (first <= records && seen_[first]) ++first;
+    add(findings, std::to_string(records - distinct_) +
+                      (records - distinct_ == 1 ? " record has" : " records have") +
+                      " no entry (the first: record " + std::to_string(first) + ")");
+  } else if (beyond_ == 0 && twice_ == 0 && index_sum_ != table_sum_) {
+    add(findings, "the keys of some entries differ from their records' keys");
+  }
+}
+
+}  // namespace varn::check

@@ -1,0 +1,57 @@
+// IndexCheck: an NTX index against its table. The walk (verify_ntx) checks
+// the order, the page structure and the free chain; the key expression must
+// parse against the table's fields, be the one the index is meant to have,
+// and give keys of the header's key size; and every record's key must be in
+// the index exactly once, under its own record number.
+//
+// Memory stays small however large the table: one bit per record for the
+// record numbers seen, and a sum of a hash of each (key, record number)
+// pair on either side, compared at the end.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/finding.h"
+#include "check/table_check.h"
+#include "platform/db/key_expression.h"
+
+namespace varn::check {
+
+class IndexCheck {
+ public:
+  // expected_key: the key expression the suite builds this index on.
+  IndexCheck(CheckedFile index, const CheckedTable& table, std::string expected_key);
+  IndexCheck(const IndexCheck&) = delete;
+  IndexCheck& operator=(const IndexCheck&) = delete;
+
+  // Walks the index. False when it is missing or unsound: the finding is
+  // added, and visit and finish need not be called.
+  bool walk(Findings& findings);
+  // Each record of the table, in any order.
+  void visit(const db::RecordView& record);
+  void finish(Findings& findings);
+  // The index header's update counter as the walk read it.
+  uint16_t counter() const { return counter_; }
+
+ private:
+  void add(Findings& findings, std::string message);
+
+  CheckedFile index_;
+  const CheckedTable& table_;
+  std::string expected_key_;
+  db::KeyExpression::Functions functions_;
+  std::optional<db::KeyExpression> expression_;
+  int key_size_ = 0, decimals_ = 0;
+  bool unique_ = false;
+  uint16_t counter_ = 0;
+  std::vector<bool> seen_;
+  uint64_t index_sum_ = 0, table_sum_ = 0;
+  uint64_t distinct_ = 0, beyond_ = 0, twice_ = 0;
+  uint32_t first_beyond_ = 0, first_twice_ = 0;
+  std::string key_;
+};
+
+}  // namespace varn::check

@@ -1,0 +1,103 @@
+#include "check/password_check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "check/table_check.h"
+#include "passwords/crypt.h"
+#include "passwords/password_table.h"
+#include "passwords/record_form.h"
+
+namespace varn::check {
+
+namespace {
+
+uint64_t name_hash(std::string_view name) {
+  uint64_t h = 1469598103934665603ull;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
+void check_one(const CheckedFile& file, Findings& findings) {
+  std::optional<CheckedTable> t = check_table(file, "password-table", findings);
+  if (!t) return;
+  const int name_field = t->field("NAME");
+  const int password_field = t->field("PASSWORD");
+  bool fields_there = true;
+  for (auto [index, name] : {std::pair{name_field, "NAME"}, {password_field, "PASSWORD"}}) {
+    if (index < 0 || t->shape.header.fields[index].spec.type != db::FieldType::character) {
+      fields_there = false;
+      findings.add({file, "password-table", Severity::error,
+                    std::string("no text field ") + name + ": nobody can sign in to the module"});
+    }
+  }
+  if (!fields_there) return;
+
+  bool any_master = false, matchable_master = false;
+  std::vector<uint64_t> names;
+  names.reserve(t->readable_records());
+  auto scanned = t->table->scan(1, t->readable_records(), [&](const db::RecordView& r) {
+    const std::string_view name = r.raw(name_field);
+    if (names_master(name)) {
+      any_master = true;
+      matchable_master = matchable_master || stored_password_matchable(r.raw(password_field));
+    }
+    const std::string_view user = trim_blanks(name);
+    if (!user.empty()) names.push_back(name_hash(user));
+    return false;
+  });
+  if (!scanned) {
+    findings.add({file, "password-table", Severity::error, "cannot be read: " + scanned.status().to_string()});
+    return;
+  }
+  if (!matchable_master) {
+    findings.add({file, "no-master", Severity::error,
+                  any_master ? "no master record's password can be matched at the prompt: nobody can "
+                               "sign in to the module"
+                             : "no master record: nobody can sign in to the module"});
+  }
+  std::sort(names.begin(), names.end());
+  // The names stored more than once, by hash; a second pass names the first.
+  std::vector<uint64_t> twice;
+  for (size_t i = 1; i < names.size(); ++i)
+    if (names[i] == names[i - 1] && (twice.empty() || twice.back() != names[i])) twice.push_back(names[i]);
+  const size_t repeated = twice.size();
+  names = {};
+  if (repeated > 0) {
+    std::string first;
+    (void)t->table->scan(1, t->readable_records(), [&](const db::RecordView& r) {
+      const std::string_view user = trim_blanks(r.raw(name_field));
+      if (user.empty() || !std::binary_search(twice.begin(), twice.end(), name_hash(user))) return false;
+      first = std::string(user);
+      return true;
+    });
+    findings.add({file, "duplicate-user", Severity::warning,
+                  std::to_string(repeated) + (repeated == 1 ? " user name is" : " user names are") +
+                      " stored more than once (the first: \"" + first + "\")"});
+  }
+}
+
+}  // namespace
+
+bool stored_password_matchable(std::string_view stored) {
+  // The prompt compares the trimmed field with IN_CRYPT of the typed
+  // password; DE_CRYPT gives the one password that scrambles to it, which
+  // must survive IN_CRYPT's own trimming and the record form's rule.
+  const std::string_view scrambled = trim_blanks(stored);
+  if (scrambled.empty()) return false;
+  const std::string typed = DE_CRYPT(scrambled);
+  return trim_blanks(typed) == typed && password_refusal(typed).empty() && IN_CRYPT(typed) == scrambled;
+}
+
+void check_password_tables(const Suite& suite, Findings& findings) {
+  for (const SuiteModule& m : suite.modules) {
+    if (m.directory.empty()) continue;
+    const CheckedFile file = suite.file(m.directory + "VARNPAS.CFG");
+    std::error_code ec;
+    if (!std::filesystem::exists(file.host, ec)) continue;
+    check_one(file, findings);
+  }
+}
+
+}  // namespace varn::check

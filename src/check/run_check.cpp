@@ -1,0 +1,59 @@
+#include "check/run_check.h"
+
+#include <filesystem>
+#include <string>
+
+#include "check/checks.h"
+#include "check/options.h"
+#include "check/report.h"
+#include "check/suite.h"
+
+namespace varn::check {
+
+namespace {
+
+constexpr const char* kVersion = "varnpas-check 1.0";
+
+}  // namespace
+
+int run_check(int argc, char** argv, char** environment, FILE* out, FILE* err) {
+  ParsedOptions parsed = parse_options(argc, argv);
+  if (!parsed.error.empty()) {
+    std::fprintf(err, "varnpas-check: %s\n%s", parsed.error.c_str(), usage_text().c_str());
+    return kExitCannotRun;
+  }
+  const Options& options = parsed.options;
+  if (options.help) {
+    std::fputs(usage_text().c_str(), out);
+    return kExitSound;
+  }
+  if (options.version) {
+    std::fprintf(out, "%s\n", kVersion);
+    return kExitSound;
+  }
+  if (options.repair) {
+    std::fprintf(err, "varnpas-check: --repair is not available in this build\n");
+    return kExitCannotRun;
+  }
+
+  std::error_code ignored;
+  Findings findings;
+  Result<Suite> suite = open_suite(options, std::filesystem::current_path(ignored), environment, findings);
+  if (!suite) {
+    std::fprintf(err, "varnpas-check: %s\n", suite.status().message().c_str());
+    return kExitCannotRun;
+  }
+  run_checks(*suite, findings);
+
+  ReportContext context;
+  context.drive = suite->settings.drive;
+  context.errors_left = findings.count(Severity::error);
+  if (options.json) {
+    print_json(findings, context, out);
+  } else if (!options.quiet) {
+    print_text(findings, context, out);
+  }
+  return context.errors_left > 0 ? kExitProblems : kExitSound;
+}
+
+}  // namespace varn::check

@@ -1,0 +1,155 @@
+// A small suite for the checker's tests, written straight in the stored
+// formats: module directories, a password table, the help table with its
+// notes and index, and a way to run varnpas-check on it in this process.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "check/run_check.h"
+#include "passwords/crypt.h"
+#include "platform/db/byte_order.h"
+#include "platform/db/dbf_header.h"
+#include "platform/db/dbt_memo.h"
+#include "platform/db/ntx_index.h"
+#include "support/temp_dir.h"
+
+namespace varn::check {
+
+inline std::string pad(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+struct CheckRun {
+  int status = -1;
+  std::string out, err;
+};
+
+inline std::string read_stream(FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  return text;
+}
+
+// Runs the checker with these arguments and no VARNPAS_* variables.
+inline CheckRun run_checker(std::vector<std::string> args) {
+  args.insert(args.begin(), "varnpas-check");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  char* environment[] = {nullptr};
+  FILE* out = std::tmpfile();
+  FILE* err = std::tmpfile();
+  CheckRun run;
+  run.status = run_check(static_cast<int>(args.size()), argv.data(), environment, out, err);
+  run.out = read_stream(out);
+  run.err = read_stream(err);
+  return run;
+}
+
+struct PasswordRow {
+  std::string name, password;
+  bool stored = false;  // password is the PASSWORD field as stored, not scrambled here
+};
+
+// A table's bytes: the header for fields and rows.size() records, the
+// records as given (each record_length bytes, deletion byte first), 0x1A.
+inline std::string table_bytes(const std::vector<db::FieldSpec>& fields, const std::vector<std::string>& rows) {
+  std::string bytes = db::DbfHeader::encode(fields, Date::from_ymd(2024, 5, 6), static_cast<uint32_t>(rows.size()));
+  for (const std::string& r : rows) bytes += r;
+  return bytes + db::DbfHeader::kEndOfFile;
+}
+
+inline std::vector<db::FieldSpec> password_fields() {
+  using db::FieldType;
+  return {{"NAME", FieldType::character, 30, 0},    {"PASSWORD", FieldType::character, 7, 0},
+          {"DATE", FieldType::date, 8, 0},          {"LASTDATE", FieldType::date, 8, 0},
+          {"LASTTIME", FieldType::character, 8, 0}, {"PROGRAM", FieldType::character, 8, 0},
+          {"EXCLUDE", FieldType::character, 20, 0}, {"COMMENT", FieldType::character, 40, 0}};
+}
+
+inline std::string password_table(const std::vector<PasswordRow>& rows) {
+  std::vector<std::string> records;
+  for (const PasswordRow& r : rows) {
+    records.push_back(" " + pad(r.name, 30) + pad(r.stored ? r.password : IN_CRYPT(r.password), 7) + "20240506" + "20240506" +
+                      "10:00:00" + pad("", 8) + pad("", 20) + pad("", 40));
+  }
+  return table_bytes(password_fields(), records);
+}
+
+inline std::vector<db::FieldSpec> help_fields() {
+  using db::FieldType;
+  return {{"MODULE", FieldType::character, 10, 0},
+          {"CALLPRG", FieldType::character, 10, 0},
+          {"HELPVAR", FieldType::character, 10, 0},
+          {"HELP_NOTE", FieldType::memo, 10, 0}};
+}
+
+struct HelpRow {
+  std::string module, routine, variable, note;  // note empty: none
+};
+
+// A suite in a temporary directory: the directory VARN with the help table,
+// VARNPOS with a password table; VARN.DAT is left to varnpas's defaults.
+class CheckSuite {
+ public:
+  CheckSuite() {
+    std::filesystem::create_directories(dir_ / "VARN");
+    std::filesystem::create_directories(dir_ / "VARNPOS");
+    write_passwords({{"MASTER", "VARN"}, {"DEMO USER", "DU"}});
+    write_help({{"VARNPAS", "PASEDIT", "NAME", "Type the user's name."},
+                {"VARNPAS", "PASEDIT", "PASSWORD", ""},
+                {"VARNPOS", "SALE", "AMOUNT", std::string(700, 'x')},
+                {"VARNAR", "INVOICE", "", "Short."}});
+  }
+  const std::filesystem::path& root() const { return dir_.path(); }
+  std::filesystem::path operator/(std::string_view relative) const { return dir_ / relative; }
+  std::string drive_arg() const { return "--drive=" + root().string(); }
+
+  void write_passwords(const std::vector<PasswordRow>& rows) const {
+    dir_.write("VARNPOS/VARNPAS.CFG", password_table(rows));
+  }
+  // The table, its notes one after another from block 1, and the index.
+  void write_help(const std::vector<HelpRow>& rows) const {
+    std::string memo = db::DbtMemo::encode_header(1);
+    std::vector<std::string> records;
+    for (const HelpRow& r : rows) {
+      std::string pointer(10, ' ');
+      if (!r.note.empty()) {
+        const uint32_t block = static_cast<uint32_t>(memo.size() / db::DbtMemo::kBlockSize);
+        const std::string number = std::to_string(block);
+        pointer.replace(10 - number.size(), number.size(), number);
+        memo += r.note + "\x1A\x1A";
+        memo.resize(memo.size() + (db::DbtMemo::kBlockSize - memo.size() % db::DbtMemo::kBlockSize) %
+                                      db::DbtMemo::kBlockSize,
+                    '\0');
+      }
+      records.push_back(" " + pad(r.module, 10) + pad(r.routine, 10) + pad(r.variable, 10) + pointer);
+    }
+    db::put_u32(memo.data(), static_cast<uint32_t>(memo.size() / db::DbtMemo::kBlockSize));
+    dir_.write("VARN/VARNHELP.DBF", table_bytes(help_fields(), records));
+    dir_.write("VARN/VARNHELP.DBT", memo);
+    size_t next = 0;
+    std::filesystem::remove(dir_ / "VARN/VARNHELP.NTX");
+    auto built = db::NtxIndex::build(dir_ / "VARN/VARNHELP.NTX", {"MODULE+CALLPRG+HELPVAR", 30, 0, false},
+                                     [&](std::string& key, uint32_t& recno) {
+                                       if (next == rows.size()) return false;
+                                       const HelpRow& r = rows[next];
+                                       key = pad(r.module, 10) + pad(r.routine, 10) + pad(r.variable, 10);
+                                       recno = static_cast<uint32_t>(++next);
+                                       return true;
+                                     });
+    if (!built) throw std::runtime_error(built.status().to_string());
+  }
+
+ private:
+  testing::TempDir dir_;
+};
+
+}  // namespace varn::check

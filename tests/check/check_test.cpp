@@ -1,0 +1,203 @@
+// varnpas-check on damaged suites: each kind of damage is one finding naming
+// the file, and the exit status says whether anything was found.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "check/check_fixture.h"
+#include "check/colour_check.h"
+#include "check/password_check.h"
+#include "platform/db/ntx_header.h"
+#include "platform/db/ntx_damage.h"
+
+namespace varn::check {
+namespace {
+
+using testing::read_bytes;
+using testing::write_bytes;
+
+std::vector<HelpRow> many_help_rows(int n, bool equal_keys) {
+  std::vector<HelpRow> rows;
+  for (int i = 0; i < n; ++i) {
+    const std::string routine = equal_keys ? "SAME" : "R" + std::to_string(100000 + i * 7919 % n);
+    rows.push_back({"VARNPAS", routine, "V", i % 3 == 0 ? "note " + std::to_string(i) : ""});
+  }
+  return rows;
+}
+
+TEST(CheckSuiteFiles, ASoundSuiteIsExitZeroAndSaysSo) {
+  CheckSuite suite;
+  const CheckRun run = run_checker({suite.drive_arg()});
+  EXPECT_EQ(run.status, kExitSound) << run.out << run.err;
+  EXPECT_NE(run.out.find("no problems found"), std::string::npos) << run.out;
+}
+
+TEST(CheckSuiteFiles, UsageAndMissingSuitesCannotRun) {
+  CheckSuite suite;
+  testing::TempDir empty;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--bogus"},
+                                             {suite.drive_arg(), "extra"},
+                                             {"--drive=" + empty.path().string()},
+                                             {"--drive=" + (suite / "nowhere").string()},
+                                             {suite.drive_arg(), "--module=NOSUCH"}}) {
+    const CheckRun run = run_checker(args);
+    EXPECT_EQ(run.status, kExitCannotRun) << args[0];
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("varnpas-check: "), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(run_checker({"--help"}).status, kExitSound);
+  EXPECT_NE(run_checker({"--version"}).out.find("varnpas-check"), std::string::npos);
+}
+
+// One damaged file, the kind of finding it gives and words of its line.
+struct FileDamage {
+  const char* what;
+  const char* file;
+  std::function<void(std::string&)> apply;
+  const char* kind;
+  const char* words;
+  const char* reported = nullptr;  // the file the finding names, when not the damaged one
+};
+
+const FileDamage kFileDamage[] = {
+    {"count above the records", "VARNPOS/VARNPAS.CFG", [](std::string& b) { db::put_u32(b.data() + 4, 3); },
+     "record-count", "the header counts 3 records, the file holds 2 whole records"},
+    {"count below the records", "VARNPOS/VARNPAS.CFG", [](std::string& b) { db::put_u32(b.data() + 4, 1); },
+     "record-count", "the file holds 1 record past the header's count of 1"},
+    {"partial record", "VARNPOS/VARNPAS.CFG", [](std::string& b) { b.back() = 'Z'; b += "half a record"; },
+     "record-count", "14 bytes after the last whole record (a partial record)"},
+    {"no end mark", "VARNPOS/VARNPAS.CFG", [](std::string& b) { b.pop_back(); },
+     "record-count", "no end mark"},
+    {"unknown field type", "VARNPOS/VARNPAS.CFG", [](std::string& b) { b[32 + 11] = 'Q'; },
+     "password-table", "damaged header: field 1 has an unknown type"},
+    {"record length off", "VARNPOS/VARNPAS.CFG", [](std::string& b) { db::put_u16(b.data() + 10, 129); },
+     "password-table", "damaged header: record length 129"},
+    {"help table count above", "VARN/VARNHELP.DBF", [](std::string& b) { db::put_u32(b.data() + 4, 9); },
+     "record-count", "the header counts 9 records"},
+    {"note pointer past the memo file", "VARN/VARNHELP.DBF",
+     [](std::string& b) { b.replace(b.size() - 1 - 10, 10, "      4000"); }, "memo",
+     "points past the end of the memo file", "VARN/VARNHELP.DBT"},
+    {"note pointer no number", "VARN/VARNHELP.DBF",
+     [](std::string& b) { b.replace(b.size() - 1 - 10, 10, "     12AB "); }, "memo", "the pointer is no number",
+     "VARN/VARNHELP.DBT"},
+    {"two notes sharing a block", "VARN/VARNHELP.DBF",
+     [](std::string& b) { b.replace(b.size() - 1 - 10, 10, "         3"); }, "memo",
+     "shares blocks with another note (the first: record 4, block 3)", "VARN/VARNHELP.DBT"},
+    {"next free block inside the notes", "VARN/VARNHELP.DBT", [](std::string& b) { db::put_u32(b.data(), 2); },
+     "memo", "the next free block 2 lies inside the notes"},
+    {"index with a wrong key", "VARN/VARNHELP.NTX",
+     [](std::string& b) { b[db::kNtxExpressionOffset] = 'X'; }, "index", "not on MODULE+CALLPRG+HELPVAR"},
+    {"index entry under another record", "VARN/VARNHELP.NTX",
+     [](std::string& b) {
+       using namespace db::ntx_damage;
+       put_u32(b, item_at(b, root_of(b), 0) + 4, 2);
+     },
+     "index", "more than one entry"},
+};
+
+TEST(CheckSuiteFiles, EachDamageIsOneFindingNamingTheFile) {
+  for (const FileDamage& d : kFileDamage) {
+    SCOPED_TRACE(d.what);
+    CheckSuite suite;
+    std::string bytes = read_bytes(suite / d.file);
+    d.apply(bytes);
+    write_bytes(suite / d.file, bytes);
+    const CheckRun run = run_checker({suite.drive_arg()});
+    EXPECT_EQ(run.status, kExitProblems) << run.out;
+    EXPECT_NE(run.out.find(d.words), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find((suite / (d.reported ? d.reported : d.file)).string()), std::string::npos) << run.out;
+    const CheckRun json = run_checker({suite.drive_arg(), "--json"});
+    EXPECT_NE(json.out.find(std::string("\"kind\":\"") + d.kind + "\""), std::string::npos) << json.out;
+    EXPECT_EQ(run_checker({suite.drive_arg(), "--quiet"}).out, "");
+  }
+}
+
+TEST(CheckSuiteFiles, EveryIndexDamageIsAFindingOfTheIndex) {
+  for (const db::ntx_damage::Damage& d : db::ntx_damage::kDamage) {
+    SCOPED_TRACE(d.what);
+    CheckSuite suite;
+    suite.write_help(many_help_rows(2000, d.equal_keys));
+    std::string bytes = read_bytes(suite / "VARN/VARNHELP.NTX");
+    d.apply(bytes);
+    write_bytes(suite / "VARN/VARNHELP.NTX", bytes);
+    const CheckRun run = run_checker({suite.drive_arg(), "--json"});
+    EXPECT_EQ(run.status, kExitProblems) << run.out;
+    EXPECT_NE(run.out.find("\"kind\":\"index\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"repairable\":true"), std::string::npos) << run.out;
+  }
+}
+
+TEST(CheckSuiteFiles, AnIndexMissingARecordOrOffByAKeyIsFound) {
+  CheckSuite suite;
+  std::vector<HelpRow> rows = many_help_rows(300, false);
+  suite.write_help(rows);
+  const std::string sound_index = read_bytes(suite / "VARN/VARNHELP.NTX");
+  // One more record in the table than in the index.
+  rows.push_back({"VARNGL", "LEDGER", "X", ""});
+  std::string table = read_bytes(suite / "VARN/VARNHELP.DBF");
+  table.pop_back();
+  table += " " + pad("VARNGL", 10) + pad("LEDGER", 10) + pad("X", 10) + pad("", 10) + "\x1A";
+  db::put_u32(table.data() + 4, 301);
+  write_bytes(suite / "VARN/VARNHELP.DBF", table);
+  CheckRun run = run_checker({suite.drive_arg()});
+  EXPECT_NE(run.out.find("1 record has no entry (the first: record 301)"), std::string::npos) << run.out;
+  // The same count, one record's key changed in the table.
+  table.replace(table.size() - 41, 10, pad("VARNAP", 10));
+  db::put_u32(table.data() + 4, 300);
+  table.resize(table.size() - 41);
+  table += "\x1A";
+  const size_t first_record = db::DbfHeader::kFixedSize + 4 * db::DbfHeader::kDescriptorSize + 2;
+  table.replace(first_record + 1, 10, pad("VARNAP", 10));
+  write_bytes(suite / "VARN/VARNHELP.DBF", table);
+  run = run_checker({suite.drive_arg()});
+  EXPECT_NE(run.out.find("keys of some entries differ"), std::string::npos) << run.out;
+}
+
+TEST(CheckSuiteFiles, NobodyCanSignInIsAnErrorTwiceANameAWarning) {
+  struct Case {
+    std::vector<PasswordRow> rows;
+    int status;
+    const char* words;
+  };
+  const Case cases[] = {
+      {{{"DEMO USER", "DU"}}, kExitProblems, "no master record: nobody can sign in"},
+      {{{"master", "VARN"}}, kExitProblems, "no master record"},
+      {{{"MASTER", ""}}, kExitProblems, "no master record's password can be matched"},
+      {{{"MASTER", "A\x1E", true}}, kExitProblems, "no master record's password can be matched"},
+      {{{"MASTER 2", "X"}, {"DEMO USER", "DU"}, {"DEMO USER", "DEMOPW"}}, kExitSound,
+       "warning: 1 user name is stored more than once (the first: \"DEMO USER\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    CheckSuite suite;
+    suite.write_passwords(c.rows);
+    const CheckRun run = run_checker({suite.drive_arg()});
+    EXPECT_EQ(run.status, c.status) << run.out;
+    EXPECT_NE(run.out.find(c.words), std::string::npos) << run.out;
+  }
+  // A stored form whose unscrambled password ends in a blank is never matched.
+  EXPECT_FALSE(stored_password_matchable("\x1F      "));
+  EXPECT_TRUE(stored_password_matchable(IN_CRYPT("VARN")));
+  EXPECT_FALSE(stored_password_matchable("       "));
+}
+
+TEST(CheckSuiteFiles, ModuleFileAndColourFile) {
+  CheckSuite suite;
+  write_bytes(suite / "VARN.DAT", std::string(40, 'A') + "\xC3");
+  write_bytes(suite / "COLORSET.DAT", table_bytes({{"XINVERSE", db::FieldType::character, 20, 0}},
+                                                  {" " + pad("W+/R,Q", 20)}));
+  CheckRun run = run_checker({suite.drive_arg(), "--module=VARNPOS"});
+  EXPECT_EQ(run.status, kExitProblems);
+  EXPECT_NE(run.out.find("\\VARN.DAT (" + (suite / "VARN.DAT").string() + "): error: damaged"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("no field XBINVERSE"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("XINVERSE \"W+/R,Q\": the character \"Q\" names no colour"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(colour_text_problem("W+/R,n/w,n/w,,n/w"), "");
+  EXPECT_EQ(colour_text_problem("W,W,W,W,W,W"), "more than five colour slots");
+}
+
+}  // namespace
+}  // namespace varn::check
