@@ -120,7 +120,11 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
-std::string cp437_from_utf8(std::string_view utf8) {
+namespace {
+
+// Code page 437 bytes of UTF-8 text; `missing` stands for a character that is
+// no valid UTF-8 or has no glyph (0: give up, nullopt).
+std::optional<std::string> from_utf8(std::string_view utf8, char missing) {
   std::string out;
   size_t i = 0;
   while (i < utf8.size()) {
@@ -138,7 +142,8 @@ std::string cp437_from_utf8(std::string_view utf8) {
       c = (c << 6) | (next & 0x3F);
     }
     if (!ok) {
-      out += '?';
+      if (missing == 0) return std::nullopt;
+      out += missing;
       ++i;
       continue;
     }
@@ -150,9 +155,18 @@ std::string cp437_from_utf8(std::string_view utf8) {
       continue;
     }
     const auto b = cp437_from_unicode(c);
-    out += b ? static_cast<char>(*b) : '?';
+    if (!b && missing == 0) return std::nullopt;
+    out += b ? static_cast<char>(*b) : missing;
   }
   return out;
+}
+
+}  // namespace
+
+std::string cp437_from_utf8(std::string_view utf8) { return *from_utf8(utf8, '?'); }
+
+std::optional<std::string> cp437_from_utf8_exact(std::string_view utf8) {
+  return from_utf8(utf8, 0);
 }
 
 }  // namespace varn

@@ -34,5 +34,8 @@ std::string cp437_to_utf8(std::string_view bytes);
 // Code page 437 bytes of UTF-8 text (a literal such as "╔═╗" in a test);
 // characters without a glyph become '?'.
 std::string cp437_from_utf8(std::string_view utf8);
+// The same, exactly: nullopt when the text is no valid UTF-8 or holds a
+// character without a glyph. Control characters stay the bytes they are.
+std::optional<std::string> cp437_from_utf8_exact(std::string_view utf8);
 
 }  // namespace varn

@@ -1,10 +1,15 @@
 #include "platform/settings/settings.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string_view>
 #include <vector>
+
+#include "platform/screen/cp437.h"
+
+extern char** environ;
 
 namespace varn {
 namespace {
@@ -125,11 +130,32 @@ Status read_environment(char** environ_, std::map<std::string, Raw>& raw) {
   return Status::ok();
 }
 
+// A password or name as the program holds it: code page 437, one byte per
+// character. The password prompt and the form take typed characters 32 to
+// 255 only (codes below 32 are keys), so a password with a control
+// character, or a glyph of 1 to 31, could never be typed.
+Result<std::string> program_text(const std::string& key, const std::string& value) {
+  for (unsigned char c : value)
+    if (c < 0x20 || c == 0x7F) return setting_error(key, "holds a control character");
+  std::optional<std::string> text = cp437_from_utf8_exact(value);
+  if (!text) return setting_error(key, "holds a character that code page 437 lacks");
+  for (unsigned char c : *text)
+    if (c < 0x20) return setting_error(key, "holds a character that cannot be typed");
+  return *text;
+}
+
 // Checks one value and stores it; the message never holds a password.
-Status apply(Settings& s, const std::string& key, const std::string& value,
+Status apply(Settings& s, const std::string& key, const std::string& raw_value,
              const std::filesystem::path& start_directory) {
+  const Kind kind = kind_of(key);
+  std::string value = raw_value;
+  if (kind == Kind::password || kind == Kind::user) {
+    Result<std::string> text = program_text(key, raw_value);
+    if (!text) return text.status();
+    value = std::move(*text);
+  }
   const std::string choice = lower(value);
-  switch (kind_of(key)) {
+  switch (kind) {
     case Kind::drive: {
       if (value.empty()) return setting_error(key, "empty");
       std::filesystem::path dir(value);
@@ -199,6 +225,22 @@ Result<Settings> load_settings(const std::filesystem::path& start_directory, cha
       return Status::invalid(st.message() + " (" + entry.source + ")");
   }
   return settings;
+}
+
+void forget_password_variables() {
+  std::vector<std::string> names;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    const size_t equals = text.find('=');
+    if (!text.starts_with(kEnvPrefix) || equals == std::string_view::npos) continue;
+    const std::string key = key_of_variable(text.substr(kEnvPrefix.size(), equals - kEnvPrefix.size()));
+    if (key.empty() || kind_of(key) != Kind::password) continue;
+    names.emplace_back(text.substr(0, equals));
+    // The value's bytes in place: the strings the process started with are
+    // what /proc/PID/environ shows.
+    std::memset(*entry + equals + 1, 0, text.size() - equals - 1);
+  }
+  for (const std::string& name : names) ::unsetenv(name.c_str());
 }
 
 }  // namespace varn

@@ -12,6 +12,13 @@
 //   mouse              on or off
 //   monochrome         auto, on or off
 //   printer            device or file of the printer port (/dev/lp0)
+//
+// Both are text in the user's locale (UTF-8). The passwords and the sample
+// user become the program's text: they are converted to code page 437 and
+// their lengths counted in characters; one with a control character, a
+// character the code page lacks, or one that cannot be typed at the password
+// prompt is refused. Directories and the printer are host names and stay as
+// written.
 #pragma once
 
 #include <filesystem>
@@ -42,5 +49,11 @@ struct Settings {
 // Status whose message names the setting, e.g. "setting master_password:
 // longer than 7 characters".
 Result<Settings> load_settings(const std::filesystem::path& start_directory, char** environ_);
+
+// Removes the password variables (VARNPAS_MASTER_PASSWORD and the sample
+// passwords, in any spelling load_settings takes) from the process
+// environment, their values overwritten first so that the process's memory
+// (and /proc/PID/environ) no longer holds them.
+void forget_password_variables();
 
 }  // namespace varn

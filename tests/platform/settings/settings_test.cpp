@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -15,6 +16,12 @@ using testing::TempDir;
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 class SettingsTest : public ::testing::Test {
  protected:
@@ -72,6 +79,33 @@ TEST_F(SettingsTest, FileLinesCommentsAndEnvironmentOverrides) {
   EXPECT_EQ(s->printer, "/tmp/printer out");
 }
 
+TEST_F(SettingsTest, PasswordsAndTheUserAreCodePage437CountedInCharacters) {
+  auto s = load("sample_user = " + repeated("\xC3\xA9", 30) + "\n",  // 30 e acute: 60 bytes
+                {"VARNPAS_MASTER_PASSWORD=\xC3\x9F\xCE\xB2\xE2\x95\x90\xE2\x8C\x82" "ABC"});
+  ASSERT_TRUE(s) << s.status().to_string();
+  EXPECT_EQ(s->sample_user, std::string(30, '\x82'));
+  // sharp s and beta are both E1h; double line CDh; the house 7Fh (typed, it is that key).
+  EXPECT_EQ(s->master_password, "\xE1\xE1\xCD\x7F" "ABC");
+}
+
+TEST_F(SettingsTest, ThePasswordVariablesLeaveTheEnvironment) {
+  std::string master = "VARNPAS_MASTER_PASSWORD=OPENUP";
+  std::string sample = "VARNPAS_sample_password_2=XY";
+  std::string tone = "VARNPAS_TONE=off";
+  ASSERT_EQ(::putenv(master.data()), 0);
+  ASSERT_EQ(::putenv(sample.data()), 0);
+  ASSERT_EQ(::putenv(tone.data()), 0);
+  forget_password_variables();
+  EXPECT_EQ(std::getenv("VARNPAS_MASTER_PASSWORD"), nullptr);
+  EXPECT_EQ(std::getenv("VARNPAS_sample_password_2"), nullptr);
+  ASSERT_NE(std::getenv("VARNPAS_TONE"), nullptr);
+  EXPECT_STREQ(std::getenv("VARNPAS_TONE"), "off");
+  // The values are gone from memory too, not only from the list.
+  EXPECT_EQ(master.find("OPENUP"), std::string::npos);
+  EXPECT_EQ(sample.find("XY"), std::string::npos);
+  ::unsetenv("VARNPAS_TONE");
+}
+
 TEST_F(SettingsTest, TheEnvironmentMendsABadFileValue) {
   auto s = load("tone = loud\n", {"VARNPAS_TONE=console"});
   ASSERT_TRUE(s) << s.status().to_string();
@@ -100,6 +134,14 @@ TEST_F(SettingsTest, ValuesThatMakeNoSenseNameTheSettingAndNeverAPassword) {
       {"drive.1 = /tmp\n", {}, "unknown setting \"drive.1\""},
       {"SECRET99\n", {}, "VARNPAS.INI line 1: not a \"key = value\" line"},
       {"", {"VARNPAS_TONEE=bell"}, "VARNPAS_TONEE: unknown setting"},
+      // Passwords and the user are the program's text: code page 437 characters
+      // the password prompt can take.
+      {"master_password = SE\tCRET\n", {}, "setting master_password: holds a control character (VARNPAS.INI line 1)"},
+      {"", {"VARNPAS_SAMPLE_PASSWORD_1=SECRET\x1B"}, "setting sample_password_1: holds a control character"},
+      {"sample_user = PRICE \xE2\x82\xAC\n", {}, "setting sample_user: holds a character that code page 437 lacks"},
+      {"", {"VARNPAS_MASTER_PASSWORD=SECR\xFF"}, "setting master_password: holds a character that code page 437 lacks"},
+      {"master_password = SECR\xE2\x98\xBA\n", {}, "setting master_password: holds a character that cannot be typed"},
+      {"sample_user = " + repeated("\xC3\xA9", 31) + "\n", {}, "setting sample_user: longer than 30"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
