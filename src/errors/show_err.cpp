@@ -35,10 +35,10 @@ void append_log(Program& program, const std::string& message) {
       p.keyboard.inkey(std::chrono::seconds(2));
     }
   }
-  if (handle < 0) return;
   LocalTime now = p.clock.local();
-  files.write(handle, "Date: " + now.date.text() + " Time: " + now.text() + " ** Error: " + message +
-                          "\r\n");
+  program.error_line = "Date: " + now.date.text() + " Time: " + now.text() + " ** Error: " + message;
+  if (handle < 0) return;
+  files.write(handle, program.error_line + "\r\n");
   files.close(handle);
 }
 

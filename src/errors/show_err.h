@@ -6,7 +6,8 @@
 //
 // The log line, ended by CR LF:
 //   "Date: MM/DD/YY Time: HH:MM:SS ** Error: " + message
-// The log is emptied first when it holds more than 32000 bytes. Writing it is
+// The line is kept in program.error_line too, for stderr once the terminal
+// is given back. The log is emptied first when it holds more than 32000 bytes. Writing it is
 // best effort: a log that cannot be created, opened or written changes
 // nothing else.
 #pragma once

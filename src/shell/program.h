@@ -52,6 +52,9 @@ struct Program {
   // What a break left for stderr when it ended the program (a run-time
   // error that no error procedure showed); empty otherwise.
   std::string break_message;
+  // The line the last error screen logged (written to stderr at the end, as
+  // the screen that showed it is gone then); empty when none was shown.
+  std::string error_line;
 
   // Makes a colour specification (a colour variable's value) current.
   void colour(const std::string& spec) { platform.screen.set_colour(spec); }

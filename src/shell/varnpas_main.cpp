@@ -1,6 +1,7 @@
 #include "shell/varnpas_main.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include "errors/error_procedures.h"
 #include "platform/clock/system_clock.h"
 #include "platform/platform.h"
+#include "passwords/setting_passwords.h"
 #include "platform/settings/settings.h"
+#include "platform/terminal/escaped_text.h"
 #include "platform/terminal/ncurses_terminal.h"
 #include "platform/tone/terminal_tone_sink.h"
 #include "shell/command_line.h"
@@ -25,8 +28,10 @@ namespace varn {
 
 namespace {
 
+// Messages may quote text from outside (a settings line, a file name):
+// its control bytes are shown escaped, never sent to the terminal.
 void say_on_stderr(const std::string& message) {
-  std::fprintf(stderr, "varnpas: %s\n", message.c_str());
+  std::fprintf(stderr, "varnpas: %s\n", escape_controls(message).c_str());
 }
 
 }  // namespace
@@ -39,12 +44,21 @@ int run_varnpas(int argc, char** argv) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
   std::setlocale(LC_ALL, "");
+  // A closed pipe and the file-size limit come back as write errors of the
+  // call that met them, not as signals that end the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 
   std::error_code ignored;
   const std::filesystem::path start_directory = std::filesystem::current_path(ignored);
   Result<Settings> settings = load_settings(start_directory, environ);
+  forget_password_variables();
   if (!settings) {
     say_on_stderr(settings.status().message());
+    return 1;
+  }
+  if (Status st = check_setting_passwords(*settings); !st) {
+    say_on_stderr(st.message());
     return 1;
   }
 
@@ -58,6 +72,7 @@ int run_varnpas(int argc, char** argv) {
   std::unique_ptr<TerminalToneSink> tones = make_tone_sink(settings->tone, terminal, clock);
 
   std::string message;
+  std::string error_line;
   int status = 0;
   {
     Platform platform(terminal, clock, *tones, std::move(*settings));
@@ -68,6 +83,7 @@ int run_varnpas(int argc, char** argv) {
     try {
       VARNPAS(program);
       message = program.break_message;
+      error_line = program.error_line;
     } catch (const std::exception& e) {
       // A fault of the program itself, not a run-time error of the suite's
       // files: the terminal is given back and the fault named.
@@ -76,6 +92,7 @@ int run_varnpas(int argc, char** argv) {
     }
   }
   terminal.restore();
+  if (!error_line.empty()) say_on_stderr(error_line);
   if (!message.empty()) say_on_stderr(message);
   return status;
 }

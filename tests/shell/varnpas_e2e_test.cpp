@@ -1,5 +1,6 @@
 // The built program end to end: in a real terminal (tmux), and without one.
 #include <fcntl.h>
+#include <string.h>
 #include <signal.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -52,6 +53,129 @@ TEST(VarnpasEndToEnd, SigtermAtTheMenuEndsAsTheShutdownDoes) {
   EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
 }
 
+// What stty says of a terminal's modes.
+std::string terminal_modes(const std::string& tty) {
+  std::string out;
+  if (FILE* p = ::popen(("stty -a -F '" + tty + "'").c_str(), "r")) {
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+// The signals whose default would end the program end it as SIGTERM does;
+// SIGPIPE and SIGXFSZ are ignored (the write that met them fails instead).
+TEST(VarnpasEndToEnd, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
+  for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF}) {
+    SCOPED_TRACE(strsignal(sig));
+    TmuxSession t;
+    ASSERT_TRUE(t.ready()) << t.screen();
+    t.start();
+    ASSERT_TRUE(t.wait_for("VARN Menu")) << t.screen();
+    const pid_t pid = t.program_pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGPIPE), 0);
+    ASSERT_EQ(::kill(pid, SIGXFSZ), 0);
+    ASSERT_EQ(::kill(pid, sig), 0);
+    EXPECT_EQ(t.wait_for_exit(), 0) << t.screen();
+    EXPECT_TRUE(t.wait_for(TmuxSession::kPrompt)) << t.screen();
+    EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
+    const std::string modes = terminal_modes(t.display("#{pane_tty}"));
+    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+    EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+  }
+}
+
+// A stop from outside gives the terminal back while stopped; "fg" takes it
+// again, with the picture redrawn and the mouse reporting again.
+TEST(VarnpasEndToEnd, StoppedFromOutsideTheTerminalIsTheShellsUntilContinued) {
+  TmuxSession t;
+  ASSERT_TRUE(t.ready()) << t.screen();
+  t.start();
+  ASSERT_TRUE(t.wait_for("VARN Menu")) << t.screen();
+  ASSERT_EQ(t.display("#{alternate_on} #{mouse_any_flag}"), "1 1");
+  const pid_t pid = t.program_pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(t.wait_until_gone("VARN Menu")) << t.screen();
+  EXPECT_TRUE(t.wait_for(TmuxSession::kPrompt)) << t.screen();
+  EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
+
+  t.type("fg");
+  t.keys({"Enter"});
+  ASSERT_TRUE(t.wait_for("VARN Menu")) << t.screen();
+  EXPECT_TRUE(t.wait_for("Esc (Exit)   F1 (Help)   Enter/Return (Select)")) << t.screen();
+  EXPECT_EQ(t.display("#{alternate_on} #{mouse_any_flag}"), "1 1");
+  // The shell has reported the stop as the command's status already; the
+  // end shows as the terminal given back.
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.wait_until_gone("VARN Menu")) << t.screen();
+  EXPECT_TRUE(t.wait_for(TmuxSession::kPrompt)) << t.screen();
+  EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
+}
+
+// Terminals without an alternate screen keep what is drawn on them: the
+// program leaves them cleared, the cursor on the bottom row.
+TEST(VarnpasEndToEnd, ATerminalWithoutAlternateScreenIsLeftClean) {
+  for (const char* term : {"TERM=linux", "TERM=vt100", "TERM=vt220"}) {
+    SCOPED_TRACE(term);
+    TmuxSession::Options options;
+    options.environment = {term};
+    TmuxSession t(options);
+    ASSERT_TRUE(t.ready()) << t.screen();
+    t.start();
+    ASSERT_TRUE(t.wait_for("SELECT VARN MODULE")) << t.screen();
+    EXPECT_EQ(t.display("#{alternate_on}"), "0");
+    t.keys({"Escape"});
+    EXPECT_EQ(t.wait_for_exit(), 0) << t.screen();
+    EXPECT_TRUE(t.wait_for(TmuxSession::kPrompt)) << t.screen();
+    const std::string shown = t.screen();
+    EXPECT_EQ(shown.find("SELECT VARN MODULE"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("VARN Menu"), std::string::npos) << shown;
+    EXPECT_TRUE(t.at_prompt()) << shown;
+    EXPECT_EQ(t.display("#{cursor_y}"), "24") << shown;
+  }
+}
+
+TEST(VarnpasEndToEnd, ThePasswordVariablesLeaveTheProcessEnvironment) {
+  TmuxSession::Options options;
+  options.environment = {"VARNPAS_MASTER_PASSWORD=OPENUP", "VARNPAS_SAMPLE_PASSWORD_1=XYZZY"};
+  TmuxSession t(options);
+  ASSERT_TRUE(t.ready()) << t.screen();
+  t.start();
+  ASSERT_TRUE(t.wait_for("VARN Menu")) << t.screen();
+  const pid_t pid = t.program_pid();
+  ASSERT_GT(pid, 0);
+  const std::string environment = read_bytes("/proc/" + std::to_string(pid) + "/environ");
+  EXPECT_NE(environment.find("LANG=C.UTF-8"), std::string::npos);
+  EXPECT_EQ(environment.find("OPENUP"), std::string::npos);
+  EXPECT_EQ(environment.find("XYZZY"), std::string::npos);
+  t.keys({"Escape"});
+  EXPECT_EQ(t.wait_for_exit(), 0) << t.screen();
+}
+
+TEST(VarnpasEndToEnd, SettingsRefusedAtStartQuoteNoControlBytes) {
+  {
+    TmuxSession t;
+    ASSERT_TRUE(t.ready()) << t.screen();
+    write_bytes(t.directory() / "VARNPAS.INI", "tone = bell\nbad\x1B[31mkey = 1\n");
+    t.start();
+    EXPECT_EQ(t.wait_for_exit(), 1) << t.screen();
+    EXPECT_TRUE(t.wait_for("varnpas: VARNPAS.INI line 2: unknown setting \"bad\\x1B[31mkey\"")) << t.screen();
+  }
+  {
+    TmuxSession::Options options;
+    options.environment = {"VARNPAS_MASTER_PASSWORD=!OPEN"};
+    TmuxSession t(options);
+    ASSERT_TRUE(t.ready()) << t.screen();
+    t.start();
+    EXPECT_EQ(t.wait_for_exit(), 1) << t.screen();
+    EXPECT_TRUE(t.wait_for("varnpas: setting master_password: could never be matched")) << t.screen();
+    EXPECT_EQ(t.screen().find("!OPEN", t.screen().find("could never")), std::string::npos) << t.screen();
+  }
+}
+
 TEST(VarnpasEndToEnd, BadSettingStopsTheStartNamingIt) {
   TmuxSession::Options options;
   options.environment = {"VARNPAS_MONOCHROME=sometimes"};
@@ -74,8 +198,13 @@ TEST(VarnpasEndToEnd, FaultyColourFileShowsTheErrorAndGivesTheTerminalBack) {
   EXPECT_EQ(t.wait_for_exit(), 0) << t.screen();
   EXPECT_TRUE(t.wait_for(TmuxSession::kPrompt)) << t.screen();
   EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag}"), "0 1");
-  EXPECT_NE(read_bytes(t.directory() / "VARNERR.TXT").find("undefined identifier"),
-            std::string::npos);
+  const std::string logged = read_bytes(t.directory() / "VARNERR.TXT");
+  EXPECT_NE(logged.find("undefined identifier"), std::string::npos);
+  // The screen that showed the error is gone: its line, as logged, is on stderr.
+  const std::string line = logged.substr(0, logged.find("\r\n"));
+  EXPECT_TRUE(t.wait_for("varnpas: " + line.substr(0, 60))) << t.screen();
+  const std::string joined = t.tmux({"capture-pane", "-p", "-J", "-t", "varn:0.0"});
+  EXPECT_NE(joined.find("varnpas: " + line + "\n"), std::string::npos) << joined;
 }
 
 TEST(VarnpasEndToEnd, InstallingPasswordsInTheDemoSuite) {

@@ -33,18 +33,24 @@ namespace {
 volatile sig_atomic_t g_hangup = 0;
 volatile sig_atomic_t g_resize = 0;
 volatile sig_atomic_t g_active = 0;
+volatile sig_atomic_t g_resumed = 0;
 int g_wake[2] = {-1, -1};
 char g_reset[512];
 size_t g_reset_length = 0;
 struct termios g_saved_modes;
+struct termios g_program_modes;  // raw, as curses set them up
 NcursesTerminal* g_instance = nullptr;
 alignas(16) char g_signal_stack[64 * 1024];
 
-constexpr int kPoliteSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Signals whose default would end the program: all end it as the shutdown
+// does, with the terminal given back.
+constexpr int kPoliteSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction g_old_polite[std::size(kPoliteSignals)];
 struct sigaction g_old_fatal[std::size(kFatalSignals)];
 struct sigaction g_old_winch;
+struct sigaction g_old_stop;
 stack_t g_old_stack;
 
 constexpr const char* kMouseOn = "\033[?1003h\033[?1006h";
@@ -71,21 +77,55 @@ void on_resize_signal(int) {
   wake_poll();
 }
 
+void write_reset() {
+  size_t done = 0;
+  while (done < g_reset_length) {
+    const ssize_t n = write(STDOUT_FILENO, g_reset + done, g_reset_length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+}
+
 // Only async-signal-safe calls here: write the prepared reset string, give
 // the terminal modes back, and die of the same signal (SA_RESETHAND has put
 // the default action back).
 void on_fatal_signal(int sig) {
   if (g_active) {
-    size_t done = 0;
-    while (done < g_reset_length) {
-      const ssize_t n = write(STDOUT_FILENO, g_reset + done, g_reset_length - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
+    write_reset();
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_modes);
     g_active = 0;
   }
   raise(sig);
+}
+
+// A stop from outside (SIGTSTP: raw mode makes Ctrl Z a key): the terminal
+// is given back while stopped, and taken again (redrawn at the next present
+// or poll) once continued.
+void on_stop_signal(int) {
+  const int saved = errno;
+  if (g_active) {
+    write_reset();
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_modes);
+  }
+  struct sigaction stop{};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  // Continued.
+  stop.sa_handler = on_stop_signal;
+  sigaction(SIGTSTP, &stop, nullptr);
+  if (g_active) {
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &g_program_modes);
+    g_resumed = 1;
+    wake_poll();
+  }
+  errno = saved;
 }
 
 void restore_at_exit() {
@@ -168,6 +208,10 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
   }
   t->curses_->screen = screen;
   t->active_ = true;
+  if (char* smcup = tigetstr(const_cast<char*>("smcup"));
+      smcup == nullptr || smcup == reinterpret_cast<char*>(-1) || *smcup == 0) {
+    t->alternate_screen_ = false;
+  }
   g_saved_modes = modes;
 
   raw();  // never cbreak() afterwards: it would turn signals and flow control back on
@@ -177,6 +221,7 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
   // The bytes are decoded here, not by curses: keypad translation stays off.
   keypad(stdscr, FALSE);
   meta(stdscr, TRUE);
+  tcgetattr(STDIN_FILENO, &g_program_modes);
 
   if (has_colors() && start_color() == OK) {
     if (COLORS >= 16 && COLOR_PAIRS >= pair_count(ColourMode::colours16)) {
@@ -225,6 +270,11 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
   winch.sa_handler = on_resize_signal;
   sigemptyset(&winch.sa_mask);
   sigaction(SIGWINCH, &winch, &g_old_winch);
+  struct sigaction stop{};
+  stop.sa_handler = on_stop_signal;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &g_old_stop);
+  g_resumed = 0;
   struct sigaction fatal{};
   fatal.sa_handler = on_fatal_signal;
   fatal.sa_flags = SA_RESETHAND | SA_ONSTACK;
@@ -262,6 +312,16 @@ void NcursesTerminal::restore() {
   if (tone_changed_) write_raw(kToneDefaults);
   if (paste_marked_) write_raw(kPasteOff);
   paste_marked_ = false;
+  if (!alternate_screen_) {
+    // Nothing puts the picture the program found back: the terminal is left
+    // blank instead of with the last screen standing, and endwin() puts the
+    // cursor on the bottom row.
+    wattrset(stdscr, A_NORMAL);
+    erase();
+    clearok(curscr, TRUE);
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
   curs_set(1);
   endwin();
   tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_modes);
@@ -271,6 +331,7 @@ void NcursesTerminal::restore() {
     sigaction(kPoliteSignals[i], &g_old_polite[i], nullptr);
   }
   sigaction(SIGWINCH, &g_old_winch, nullptr);
+  sigaction(SIGTSTP, &g_old_stop, nullptr);
   for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
     sigaction(kFatalSignals[i], &g_old_fatal[i], nullptr);
   }
@@ -293,8 +354,25 @@ void NcursesTerminal::write_raw(const char* bytes) {
   write_all(bytes, std::strlen(bytes));
 }
 
+void NcursesTerminal::resume_if_continued() {
+  if (!g_resumed) return;
+  g_resumed = 0;
+  // The terminal was given back while stopped: take it again and draw the
+  // whole picture anew.
+  std::string again;
+  append_cap(again, "smcup");
+  if (paste_marked_) append_cap(again, "BE");
+  if (mouse_on_) again += kMouseOn;
+  write_raw(again.c_str());
+  clearok(curscr, TRUE);
+  cursor_state_ = -1;
+  shown_valid_ = false;
+  handle_resize();  // the size may have changed meanwhile
+}
+
 void NcursesTerminal::present(const Screen& screen) {
   if (!active_) return;
+  resume_if_continued();
   frame_ = screen.cells();
   frame_valid_ = true;
   cursor_row_ = screen.row();
@@ -419,6 +497,7 @@ std::optional<InputEvent> NcursesTerminal::poll(Clock::TimePoint deadline) {
       continue;
     }
     if (g_hangup || !active_) return std::nullopt;
+    resume_if_continued();
     if (g_resize) {
       g_resize = 0;
       handle_resize();

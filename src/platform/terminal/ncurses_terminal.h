@@ -12,10 +12,16 @@
 // until it is enlarged. Every cell goes through the code page 437 table
 // (ASCII look-alikes in a locale without UTF-8); no screen byte is sent raw.
 // Bracketed paste is switched on where the terminal's entry has it (BE).
+// A terminal without an alternate screen (Linux console, vt100, vt220) is
+// left cleared at the end, the cursor on its bottom row.
 //
-// SIGTERM, SIGHUP, SIGINT and SIGQUIT only set a flag (hangup_requested())
-// that makes poll() return at once, so the program can close its tables and
-// end. A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) restores the
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT, and the other signals whose default
+// would end the program (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+// SIGXCPU), only set a flag (hangup_requested()) that makes poll() return at
+// once, so the program can close its tables and end. SIGTSTP from outside
+// gives the terminal back (mouse reporting and bracketed paste off, the
+// modes as found) while stopped; after SIGCONT the terminal is taken again
+// and the picture redrawn. A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) restores the
 // terminal with a string prepared at start and the saved terminal modes,
 // then dies of its signal. restore() and the destructor give the terminal
 // back as it was found; calling them again does nothing.
@@ -71,6 +77,7 @@ class NcursesTerminal final : public Terminal {
   void check_size();
   void show_size_notice();
   void handle_resize();
+  void resume_if_continued();
   void write_raw(const char* bytes);
 
   std::unique_ptr<Opaque> curses_;
@@ -80,6 +87,7 @@ class NcursesTerminal final : public Terminal {
   bool mouse_available_ = false;
   bool mouse_on_ = false;
   bool paste_marked_ = false;  // bracketed paste switched on
+  bool alternate_screen_ = true;  // the terminal keeps the picture it had (smcup)
   bool plays_tones_ = false;
   bool tone_changed_ = false;
   bool active_ = false;
