@@ -1,10 +1,13 @@
 #include "check/run_check.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
 #include "check/checks.h"
 #include "check/options.h"
+#include "check/repair.h"
 #include "check/report.h"
 #include "check/suite.h"
 
@@ -31,10 +34,6 @@ int run_check(int argc, char** argv, char** environment, FILE* out, FILE* err) {
     std::fprintf(out, "%s\n", kVersion);
     return kExitSound;
   }
-  if (options.repair) {
-    std::fprintf(err, "varnpas-check: --repair is not available in this build\n");
-    return kExitCannotRun;
-  }
 
   std::error_code ignored;
   Findings findings;
@@ -48,6 +47,15 @@ int run_check(int argc, char** argv, char** environment, FILE* out, FILE* err) {
   ReportContext context;
   context.drive = suite->settings.drive;
   context.errors_left = findings.count(Severity::error);
+  if (options.repair && context.errors_left > 0) {
+    repair_findings(findings, ::isatty(::fileno(err)) ? err : nullptr);
+    context.repair_run = true;
+    // What is left: the suite checked again from the start.
+    Findings after;
+    Result<Suite> again = open_suite(options, std::filesystem::current_path(ignored), environment, after);
+    if (again) run_checks(*again, after);
+    context.errors_left = after.count(Severity::error);
+  }
   if (options.json) {
     print_json(findings, context, out);
   } else if (!options.quiet) {

@@ -1,0 +1,55 @@
+#include "check/leftover_check.h"
+
+#include <set>
+
+#include "platform/files/temp_file.h"
+
+namespace varn::check {
+
+namespace {
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool ends_with(const std::string& s, std::string_view end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+bool temporary_name(std::string_view name) {
+  const std::string n = upper(name);
+  if (n == "VARNPAS.$$$") return true;
+  if (ends_with(n, ".$$T") && n.size() > 4) return true;
+  const std::string dat = "VARN.DAT.";
+  return n.size() == dat.size() + 6 && n.compare(0, dat.size(), dat) == 0;
+}
+
+void check_leftovers(const Suite& suite, Findings& findings) {
+  std::vector<std::string> directories{"\\", "\\VARN\\"};
+  for (const SuiteModule& m : suite.modules)
+    if (!m.directory.empty()) directories.push_back(m.directory);
+  std::set<std::filesystem::path> seen;
+  for (const std::string& dos_dir : directories) {
+    const std::filesystem::path dir = suite.paths.host(dos_dir);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) continue;
+    if (!seen.insert(std::filesystem::weakly_canonical(dir, ec)).second) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (!temporary_name(name) || !TempFile::is_stale(entry.path())) continue;
+      const std::string dos = dos_dir == "\\" ? "\\" + upper(name) : suite.paths.full_name(dos_dir) + "\\" + upper(name);
+      Finding f{{dos, entry.path()}, "leftover", Severity::error,
+                "a temporary file left by a station that was stopped (nobody holds it)"};
+      f.action = RepairAction::remove_leftover;
+      f.repair = "remove it";
+      findings.add(std::move(f));
+    }
+  }
+}
+
+}  // namespace varn::check

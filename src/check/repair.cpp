@@ -1,0 +1,163 @@
+#include "check/repair.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "check/backup.h"
+#include "check/table_shape.h"
+#include "help/varnhelp.h"
+#include "platform/db/byte_order.h"
+#include "platform/db/dbf_table.h"
+#include "platform/db/key_expression.h"
+#include "platform/db/lock_layout.h"
+#include "platform/db/ntx_index.h"
+#include "platform/files/file_io.h"
+#include "platform/files/temp_file.h"
+
+namespace varn::check {
+
+namespace {
+
+// How long a table that a station has open is waited for.
+constexpr auto kPatience = std::chrono::seconds(5);
+constexpr auto kPause = std::chrono::milliseconds(100);
+
+// The table opened for writing with its open lock held for writing: no
+// station has it open meanwhile, and none can open it.
+class HeldTable {
+ public:
+  static Result<HeldTable> take(const std::filesystem::path& table) {
+    auto fd = file_io::open(table, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+    if (!fd) return fd.status();
+    HeldTable held(*fd);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      Status s = db::try_lock(*fd, db::kOpenLock, 1, db::LockMode::exclusive, table.c_str());
+      if (s) return held;
+      if (!s.is_busy() || std::chrono::steady_clock::now() >= deadline) return s;
+      std::this_thread::sleep_for(kPause);
+    }
+  }
+  HeldTable(HeldTable&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  ~HeldTable() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  explicit HeldTable(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+// Rewrites the table with its whole records, the count and the end mark right.
+Status fix_record_count(const HeldTable& held, const std::filesystem::path& file, std::string& done) {
+  auto shape = read_table_shape(held.fd(), file);
+  if (!shape) return shape.status();
+  if (shape->sound()) {
+    done = "already sound when locked";
+    return Status::ok();
+  }
+  auto backup = keep_backup(file);
+  if (!backup) return backup.status();
+  auto temp = TempFile::create(file.parent_path(), "CK", ".$$T");
+  if (!temp) return temp.status();
+  const uint64_t end = shape->header.record_offset(shape->whole_records + 1);
+  std::string block(1 << 20, '\0');
+  for (uint64_t at = 0; at < end;) {
+    size_t got = 0;
+    Status s = file_io::read_at(held.fd(), block.data(), std::min<uint64_t>(block.size(), end - at), at, got, file);
+    if (!s) return s;
+    if (got == 0) return Status::corruption("the table ended while it was copied", file.string());
+    if (at == 0) db::put_u32(block.data() + 4, shape->whole_records);
+    s = temp->write_at(std::string_view(block.data(), got), at);
+    if (!s) return s;
+    at += got;
+  }
+  Status s = temp->write_at(std::string(1, db::DbfHeader::kEndOfFile), end);
+  if (s) s = temp->replace(file);
+  if (!s) return s;
+  done = "backup " + backup->filename().string();
+  return Status::ok();
+}
+
+// Builds the help index again from its table.
+Status rebuild_index(const std::filesystem::path& table_file, const std::filesystem::path& index,
+                     FILE* progress, std::string& done) {
+  auto table = db::DbfTable::open_for_reading(table_file);
+  if (!table) return table.status();
+  const db::KeyExpression::Functions functions;
+  auto expression = db::KeyExpression::parse(kHelpIndexKey, (*table)->fields(), functions);
+  if (!expression) return expression.status();
+  std::error_code ec;
+  if (std::filesystem::exists(index, ec)) {
+    auto backup = keep_backup(index);
+    if (!backup) return backup.status();
+    done = "backup " + backup->filename().string();
+  }
+  const uint32_t count = (*table)->record_count();
+  uint32_t next = 0;
+  std::string record;
+  int shown = -1;
+  Status failure;
+  auto built = db::NtxIndex::build(index, {kHelpIndexKey, 30, 0, false},
+                                   [&](std::string& key, uint32_t& recno) {
+                                     if (next == count) return false;
+                                     Status s = (*table)->read_record(++next, record);
+                                     if (!s) {
+                                       failure = s;
+                                       return false;
+                                     }
+                                     const db::RecordView view(record, (*table)->fields(), next);
+                                     expression->key_into(view, 30, 0, key);
+                                     recno = next;
+                                     const int percent = static_cast<int>(100ull * next / count);
+                                     if (progress && percent / 2 != shown / 2) {
+                                       shown = percent;
+                                       std::fprintf(progress, "\r%s [%-50s] %3d%%", index.filename().c_str(),
+                                                    std::string(static_cast<size_t>(percent / 2), '#').c_str(),
+                                                    percent);
+                                       std::fflush(progress);
+                                     }
+                                     return true;
+                                   });
+  if (progress && shown >= 0) std::fputc('\n', progress);
+  if (!failure.is_ok()) return failure;
+  return built.status();
+}
+
+}  // namespace
+
+void repair_findings(Findings& findings, FILE* progress) {
+  for (Finding& f : findings.list()) {
+    if (!f.repairable()) continue;
+    std::string done;
+    Status s;
+    if (f.action == RepairAction::remove_leftover) {
+      s = TempFile::is_stale(f.file.host) ? file_io::remove(f.file.host)
+                                           : Status::busy(f.file.host.string(), "no longer stale");
+    } else {
+      Result<HeldTable> held = HeldTable::take(f.table);
+      if (!held) {
+        f.outcome = held.status().is_busy() ? "a station holds the table open; run again when it is closed"
+                                            : held.status().to_string();
+        continue;
+      }
+      if (f.action == RepairAction::fix_record_count) {
+        s = fix_record_count(*held, f.file.host, done);
+      } else {
+        s = rebuild_index(f.table, f.file.host, progress, done);
+      }
+    }
+    if (s) {
+      f.repaired = true;
+      if (!done.empty()) f.repair += " (" + done + ")";
+    } else {
+      f.outcome = s.is_busy() ? s.message() : s.to_string();
+    }
+  }
+}
+
+}  // namespace varn::check
