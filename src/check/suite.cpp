@@ -40,12 +40,13 @@ void read_module_file(const CheckedFile& dat, std::vector<std::string>& director
                       "); varnpas takes the default module directories"});
     return;
   }
-  Result<ModuleTable::Contents> decoded = ModuleTable::decode_file(bytes);
-  if (!decoded) {
+  const ModuleTable::Contents contents = ModuleTable::decode_file(bytes);
+  const ModuleTable::Contents* decoded = &contents;
+  if (!contents.damage) {
     findings.add({dat, "module-file", Severity::error,
-                  "damaged: " + decoded.status().message() +
-                      "; varnpas takes the default module directories until an install rewrites it"});
-    return;
+                  "damaged: " + contents.damage.message() +
+                      "; varnpas takes the entries before the damage and the default module "
+                      "directories for the rest (an install keeps this file as VARN.BAK)"});
   }
   for (int i = 0; i < ModuleTable::kModules; ++i) {
     const MemoryVariable& v = decoded->settings[i];

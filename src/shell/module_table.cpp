@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/files/shared_variable_file.h"
 #include "platform/platform.h"
 
 namespace varn {
@@ -15,9 +16,7 @@ namespace varn {
 namespace {
 
 constexpr std::string_view kFileName = "VARN.DAT";
-// VARN.DAT holds 22 short texts; a file larger than this is not one, and
-// what lies beyond is not read (its entries then run past the end).
-constexpr size_t kMaxBytes = size_t{16} << 20;
+constexpr std::string_view kBackupName = "VARN.BAK";
 
 MemoryVariable text_setting(const char* name, std::string value) {
   MemoryVariable v;
@@ -31,18 +30,17 @@ bool known_type(char type) { return type == 'C' || type == 'N' || type == 'D' ||
 
 // Hands an open error on VARN.DAT to OPEN_ERROR. Returns true iff its
 // answer asks for another try.
-bool open_error(Platform& p, const char* model, int os_error) {
+bool open_error(Platform& p, const char* model, const Status& failure) {
   RuntimeError e;
   e.kind = ErrorKind::open;
   e.description = "open error";
   e.model = model;
-  e.file = p.paths.full_name(kFileName);
-  e.os_error = os_error;
+  const bool backup = std::filesystem::path(failure.file()).filename() == kBackupName;
+  e.file = p.paths.full_name(backup ? kBackupName : kFileName);
+  e.os_error = failure.os_error();
   return answered_true(p.errors.raise(e));
 }
 
-// Reads the file whole (up to kMaxBytes). Returns 0, or the errno of the
-// failed call.
 }  // namespace
 
 int ModuleTable::read_file_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
@@ -58,8 +56,8 @@ int ModuleTable::read_file_bytes(const std::filesystem::path& path, std::vector<
   }
   int error = 0;
   std::vector<uint8_t> block(64 * 1024);
-  while (bytes.size() < kMaxBytes) {
-    const ssize_t n = ::read(fd, block.data(), std::min(block.size(), kMaxBytes - bytes.size()));
+  while (bytes.size() < shared_variable_file::kMaxBytes) {
+    const ssize_t n = ::read(fd, block.data(), std::min(block.size(), shared_variable_file::kMaxBytes - bytes.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       error = errno;
@@ -71,58 +69,6 @@ int ModuleTable::read_file_bytes(const std::filesystem::path& path, std::vector<
   ::close(fd);
   return error;
 }
-
-namespace {
-
-// Puts bytes in place of the file at path through a file of its own in the
-// same directory, renamed over the old one. A file that is read only (no
-// write permission for anyone, whoever runs the program, as the DOS
-// attribute is) or that the program may not write refuses, as creating it
-// anew would. Returns 0, or the errno of the failed step.
-int replace_file(const std::filesystem::path& link_or_file, const std::vector<uint8_t>& bytes) {
-  // A VARN.DAT that is a symbolic link (to a shared copy) stays one: the
-  // file it names is the one replaced.
-  std::filesystem::path path = link_or_file;
-  std::error_code ec;
-  if (std::filesystem::is_symlink(link_or_file, ec)) {
-    const std::filesystem::path target = std::filesystem::canonical(link_or_file, ec);
-    if (!ec) path = target;
-  }
-  mode_t mode;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if ((st.st_mode & 0222) == 0) return EACCES;
-    if (::access(path.c_str(), W_OK) != 0) return errno;
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-
-  std::string temp = (path.parent_path() / "VARN.DAT.XXXXXX").string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = 0;
-  size_t done = 0;
-  while (error == 0 && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno != EINTR) error = errno;
-      continue;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) ::unlink(temp.c_str());
-  return error;
-}
-
-}  // namespace
 
 std::string variable_name(std::string_view stored) {
   std::string name;
@@ -163,24 +109,33 @@ const std::array<ModuleTable::Module, ModuleTable::kModules>& ModuleTable::modul
 
 void ModuleTable::build_and_load(Platform& platform) {
   titles_.clear();
-  extras_.clear();
   for (int i = 0; i < kModules; ++i) {
     ARRTEMP2_[i] = modules()[i].title;
     titles_.push_back(ARRTEMP2_[i]);
-    settings_[i] = text_setting(modules()[i].setting, modules()[i].default_directory);
   }
-  if (platform.paths.exists(kFileName)) {
-    read_file(platform);
-  } else {
-    write_file(platform);
-  }
+  take_settings({});
+  read_file(platform);
   for (int i = 0; i < kModules; ++i) ARRTEMP3_[i] = settings_[i].value;
 }
 
 void ModuleTable::store_directory(Platform& platform, int k, const std::string& directory) {
   ARRTEMP3_[k - 1] = directory;
-  settings_[k - 1] = text_setting(modules()[k - 1].setting, directory);
-  write_file(platform);
+  const std::filesystem::path path = platform.paths.host(kFileName);
+  const std::filesystem::path backup = path.parent_path() / kBackupName;
+  const MemoryVariable stored = text_setting(modules()[k - 1].setting, directory);
+  for (;;) {
+    const Status s = shared_variable_file::update(
+        path, platform.paths.drive_root(), [&](const std::optional<std::vector<uint8_t>>& bytes) {
+          // The file as it is now, whatever this station read at its start.
+          const bool damaged = !take_settings(bytes ? *bytes : std::vector<uint8_t>());
+          settings_[k - 1] = stored;
+          return shared_variable_file::Change{encode_variables(settings_to_write()),
+                                              damaged ? backup : std::filesystem::path()};
+        });
+    if (s) break;
+    if (!open_error(platform, "FCREATE", s)) return;
+  }
+  for (int i = 0; i < kModules; ++i) ARRTEMP3_[i] = settings_[i].value;
 }
 
 std::vector<MemoryVariable> ModuleTable::settings_to_write() const {
@@ -193,15 +148,16 @@ std::vector<MemoryVariable> ModuleTable::settings_to_write() const {
   return out;
 }
 
-Result<ModuleTable::Contents> ModuleTable::decode_file(std::span<const uint8_t> bytes) {
+ModuleTable::Contents ModuleTable::decode_file(std::span<const uint8_t> bytes) {
   Contents contents;
-  for (int i = 0; i < kModules; ++i) {
+  for (int i = 0; i < kModules; ++i)
     contents.settings[i] = text_setting(modules()[i].setting, modules()[i].default_directory);
+  if (bytes.size() < 32) {
+    contents.damage = Status::corruption("shorter than one entry", std::string(kFileName));
+    return contents;
   }
-  if (bytes.size() < 32) return Status::corruption("shorter than one entry", std::string(kFileName));
-  Result<std::vector<MemoryVariable>> decoded = decode_variables(bytes);
-  if (!decoded) return decoded.status();
-  for (MemoryVariable& v : *decoded) {
+  VariableFile file = decode_variable_file(bytes);
+  for (MemoryVariable& v : file.entries) {
     // Entries of a type this program cannot write back have no effect.
     if (!known_type(v.type)) continue;
     v.name = variable_name(v.name);
@@ -215,32 +171,38 @@ Result<ModuleTable::Contents> ModuleTable::decode_file(std::span<const uint8_t> 
     }
     if (!directory_setting && v.name.rfind("E_", 0) == 0) contents.extras[v.name] = v;
   }
+  contents.damage = std::move(file.damage);
   return contents;
+}
+
+bool ModuleTable::take_settings(const std::vector<uint8_t>& bytes) {
+  Contents contents = decode_file(bytes);
+  settings_ = contents.settings;
+  extras_ = std::move(contents.extras);
+  // An empty file holds nothing that a backup would keep.
+  return contents.damage.is_ok() || bytes.empty();
 }
 
 void ModuleTable::read_file(Platform& platform) {
   const std::filesystem::path path = platform.paths.host(kFileName);
-  std::vector<uint8_t> bytes;
+  const std::filesystem::path& drive = platform.paths.drive_root();
   for (;;) {
-    const int error = read_file_bytes(path, bytes);
-    if (error == 0) break;
-    if (!open_error(platform, "FOPEN", error)) return;
-  }
-  // A damaged file gives nothing: the defaults stand and the file stays as
-  // it is until an install rewrites it.
-  Result<Contents> contents = decode_file(bytes);
-  if (!contents) return;
-  settings_ = contents->settings;
-  extras_ = std::move(contents->extras);
-}
-
-void ModuleTable::write_file(Platform& platform) {
-  const std::vector<uint8_t> bytes = encode_variables(settings_to_write());
-  const std::filesystem::path path = platform.paths.host(kFileName);
-  for (;;) {
-    const int error = replace_file(path, bytes);
-    if (error == 0) return;
-    if (!open_error(platform, "FCREATE", error)) return;
+    auto bytes = shared_variable_file::read(path, drive);
+    if (bytes) {
+      take_settings(*bytes);
+      return;
+    }
+    if (bytes.status().is_not_found()) {
+      // The first start writes the defaults, unless another station's
+      // first start has just done so: that file is read.
+      const Status s =
+          shared_variable_file::create(path, drive, encode_variables(settings_to_write()));
+      if (s) return;
+      if (s.os_error() == EEXIST) continue;
+      if (!open_error(platform, "FCREATE", s)) return;
+      continue;
+    }
+    if (!open_error(platform, "FOPEN", bytes.status())) return;
   }
 }
 

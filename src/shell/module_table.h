@@ -3,18 +3,25 @@
 // E_VARNLOG that the suite configuration file VARN.DAT in the current
 // directory keeps between runs.
 //
-// VARN.DAT is a memory-variable file (files/variable_file.h). Reading takes
-// the directory settings it names (names matched without regard to case),
-// keeps other entries whose name begins with "E_" as extra settings for the
-// next rewrite, and ignores the rest. A rewrite writes every "E_" setting in
-// ascending byte order of its name; it builds the new file under a name of
-// its own and renames it over the old one, so that a crash never leaves a
-// half-written VARN.DAT.
+// VARN.DAT is a memory-variable file (files/variable_file.h) that every
+// station of the suite shares (files/shared_variable_file.h: the link rule,
+// the locks, the rewrite that keeps owner and group). Reading takes the
+// directory settings it names (names matched without regard to case), keeps
+// other entries whose name begins with "E_" as extra settings for the next
+// rewrite, and ignores the rest; a damaged entry ends the reading, the
+// entries before it count and the defaults stand for the rest. A rewrite
+// writes every "E_" setting in ascending byte order of its name.
 //
-// A file that cannot be opened, or a VARN.DAT that cannot be replaced (read
-// only, or a directory in the way), is a run-time open error ("FOPEN" for
-// the read, "FCREATE" for the rewrite) handed to OPEN_ERROR; its answer true
-// tries again, false skips the read (the defaults stand) or the rewrite.
+// Storing one module's directory locks VARN.DAT, reads it afresh, changes
+// that one entry and writes the file, so that two stations installing at
+// once both keep their directory; a damaged file is first kept beside it as
+// VARN.BAK, so that no entry after the damage is lost.
+//
+// A file that cannot be opened, a refused link, or a VARN.DAT that cannot
+// be rewritten (read only, or a directory in the way), is a run-time open
+// error ("FOPEN" for the read, "FCREATE" for the rewrite) handed to
+// OPEN_ERROR; its answer true tries again, false skips the read (the
+// defaults stand) or the rewrite.
 #pragma once
 
 #include <array>
@@ -46,13 +53,12 @@ class ModuleTable {
 
   // Build and load: titles, default directories, then VARN.DAT read when it
   // exists and written with the defaults when it does not; the settings are
-  // then copied into the directories. A file shorter than one header, or one
-  // whose entries run past its end, leaves every default standing and the
-  // file untouched.
+  // then copied into the directories. Reading never writes the file.
   void build_and_load(Platform& platform);
 
-  // Store a module's directory: sets module k's directory and setting, then
-  // rewrites VARN.DAT. Pre: 1 <= k <= 22.
+  // Store a module's directory: sets module k's directory and, in VARN.DAT
+  // as it is now, its setting; every directory then is as the file says.
+  // Pre: 1 <= k <= 22.
   void store_directory(Platform& platform, int k, const std::string& directory);
 
   // Lookups. Pre: 1 <= k <= 22.
@@ -67,21 +73,24 @@ class ModuleTable {
   const std::map<std::string, MemoryVariable>& extra_settings() const { return extras_; }
 
   // What VARN.DAT's bytes hold: each module's directory setting (the
-  // default where the file names none) and the other "E_" settings.
+  // default where the file names none) and the other "E_" settings, read up
+  // to the first damaged entry; damage is the corruption found (bytes
+  // shorter than one entry header included), ok when there is none.
   struct Contents {
     std::array<MemoryVariable, kModules> settings;
     std::map<std::string, MemoryVariable> extras;
+    Status damage;
   };
-  // corruption when the bytes are shorter than one entry header or an entry
-  // is damaged (the file then gives nothing and the defaults stand).
-  static Result<Contents> decode_file(std::span<const uint8_t> bytes);
+  static Contents decode_file(std::span<const uint8_t> bytes);
   // Reads VARN.DAT at path whole (a device or a FIFO in its place is refused,
   // never waited on). Returns 0, or the errno of the failed call.
   static int read_file_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
 
  private:
   void read_file(Platform& platform);
-  void write_file(Platform& platform);
+  // Takes the settings bytes hold (see decode_file); false when the bytes
+  // are damaged.
+  bool take_settings(const std::vector<uint8_t>& bytes);
 
   std::array<std::string, kModules> ARRTEMP2_;
   std::array<Value, kModules> ARRTEMP3_;

@@ -147,18 +147,23 @@ TEST(ModuleTable, ReadingTakesNamedSettingsKeepsExtrasAndDropsOthers) {
   EXPECT_NE(rewritten.find(text_entry("E_VARNAR", "\\AR\\")), std::string::npos);
 }
 
-TEST(ModuleTable, ShortAndDamagedFilesLeaveTheDefaultsAndTheFileUntouched) {
+TEST(ModuleTable, ADamagedEntryEndsTheReadingAndReadingLeavesTheFileAsItIs) {
   struct Case {
     const char* what;
     std::string bytes;
+    const char* pos_directory;  // the entry before the damage, where there is one
   };
   const std::string good = text_entry("E_VARNPOS", "\\P\\");
   const Case cases[] = {
-      {"shorter than a header", std::string("E_VARNPOS\0\xC3", 12)},
-      {"empty", ""},
-      {"a length past the end", good + entry_of("E_VARNGL", 'C', "\\GL\\", 200, 0)},
-      {"an unknown type letter", good + entry_of("E_VARNGL", 'X', std::string(8, '\0'), 1, 0) + '\x1A'},
-      {"a date out of range", good + entry_of("E_WHEN", 'D', std::string(8, '\x7F'), 1, 0) + '\x1A'},
+      {"shorter than a header", std::string("E_VARNPOS\0\xC3", 12), "\\VARNPOS\\"},
+      {"empty", "", "\\VARNPOS\\"},
+      {"a length past the end", good + entry_of("E_VARNGL", 'C', "\\GL\\", 200, 0), "\\P\\"},
+      {"an unknown type letter",
+       good + entry_of("E_VARNGL", 'X', std::string(8, '\0'), 1, 0) +
+           text_entry("E_VARNX", "\\X\\") + '\x1A',
+       "\\P\\"},
+      {"a date out of range", good + entry_of("E_WHEN", 'D', std::string(8, '\x7F'), 1, 0) + '\x1A',
+       "\\P\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -166,11 +171,41 @@ TEST(ModuleTable, ShortAndDamagedFilesLeaveTheDefaultsAndTheFileUntouched) {
     write_bytes(s.drive / "VARN.DAT", c.bytes);
     ModuleTable t;
     t.build_and_load(*s.platform);
-    EXPECT_EQ(text_of(t.directory(3)), "\\VARNPOS\\");
+    EXPECT_EQ(text_of(t.directory(3)), c.pos_directory);
     EXPECT_EQ(text_of(t.directory(7)), "\\VARNGL\\");
+    EXPECT_EQ(text_of(t.directory(15)), "\\VARNX\\");
     EXPECT_TRUE(t.extra_settings().empty());
     EXPECT_EQ(s.varn_dat(), c.bytes);
   }
+}
+
+TEST(ModuleTable, StoringOverADamagedFileKeepsItAsVarnBakAndTheEntriesBeforeTheDamage) {
+  Session s;
+  const std::string damaged = text_entry("E_VARNAP", "\\PAY\\") +
+                              text_entry("E_VARNAR", "\\RECV\\") +
+                              entry_of("E_VARNBAR", 'X', std::string(8, '\0'), 1, 0) +
+                              text_entry("E_VARNPOS", "\\LOST\\") + '\x1A';
+  write_bytes(s.drive / "VARN.DAT", damaged);
+  ::chmod((s.drive / "VARN.DAT").c_str(), 0640);
+  ModuleTable t;
+  t.build_and_load(*s.platform);
+  t.store_directory(*s.platform, 7, "\\LEDGER\\");
+
+  EXPECT_EQ(read_bytes(s.drive / "VARN.BAK"), damaged);
+  struct stat st {};
+  ::stat((s.drive / "VARN.BAK").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  const std::string file = s.varn_dat();
+  EXPECT_EQ(entry_names(file).size(), 22u);
+  EXPECT_NE(file.find(text_entry("E_VARNAP", "\\PAY\\")), std::string::npos);
+  EXPECT_NE(file.find(text_entry("E_VARNAR", "\\RECV\\")), std::string::npos);
+  EXPECT_NE(file.find(text_entry("E_VARNGL", "\\LEDGER\\")), std::string::npos);
+  EXPECT_NE(file.find(text_entry("E_VARNPOS", "\\VARNPOS\\")), std::string::npos);
+  EXPECT_EQ(text_of(t.directory(6)), "\\PAY\\");
+
+  // A sound file gets no backup: the one kept stays as it is.
+  t.store_directory(*s.platform, 3, "\\SHOP\\");
+  EXPECT_EQ(read_bytes(s.drive / "VARN.BAK"), damaged);
 }
 
 TEST(ModuleTable, NameWithoutItsZeroByteIsCutToTenCharacters) {

@@ -8,9 +8,9 @@
 namespace varn {
 namespace {
 
-constexpr size_t kHeaderSize = 32;
+constexpr size_t kHeaderSize = kEntryHeaderSize;
 constexpr size_t kLongestName = 10;
-constexpr size_t kTypeOffset = 11;
+constexpr size_t kTypeOffset = kEntryTypeOffset;
 constexpr size_t kLowOffset = 16;   // text: length + 1, low byte; number: width
 constexpr size_t kHighOffset = 17;  // text: length + 1, high byte; number: decimals
 constexpr uint8_t kEndOfFile = 0x1A;
@@ -37,7 +37,14 @@ void put_double(std::vector<uint8_t>& out, double value) {
 }  // namespace
 
 Result<std::vector<MemoryVariable>> decode_variables(std::span<const uint8_t> bytes) {
-  std::vector<MemoryVariable> variables;
+  VariableFile file = decode_variable_file(bytes);
+  if (!file.damage) return file.damage;
+  return std::move(file.entries);
+}
+
+VariableFile decode_variable_file(std::span<const uint8_t> bytes) {
+  VariableFile file;
+  std::vector<MemoryVariable>& variables = file.entries;
   size_t pos = 0;
   while (bytes.size() - pos >= kHeaderSize && bytes[pos] != kEndOfFile) {
     const uint8_t* header = bytes.data() + pos;
@@ -50,8 +57,10 @@ Result<std::vector<MemoryVariable>> decode_variables(std::span<const uint8_t> by
     const size_t left = bytes.size() - pos;
     const uint8_t* value = bytes.data() + pos;
     auto past_end = [&](size_t size) {
-      return Status::corruption("variable " + v.name + ": value of " + std::to_string(size) +
-                                " bytes runs past the end (" + std::to_string(left) + " left)");
+      file.damage =
+          Status::corruption("variable " + v.name + ": value of " + std::to_string(size) +
+                             " bytes runs past the end (" + std::to_string(left) + " left)");
+      return file;
     };
     switch (v.type) {
       case 'C': {
@@ -71,8 +80,10 @@ Result<std::vector<MemoryVariable>> decode_variables(std::span<const uint8_t> by
       case 'D': {
         if (left < 8) return past_end(8);
         const double julian = get_double(value);
-        if (!std::isfinite(julian) || std::fabs(julian) > kLatestJulian)
-          return Status::corruption("variable " + v.name + ": date out of range");
+        if (!std::isfinite(julian) || std::fabs(julian) > kLatestJulian) {
+          file.damage = Status::corruption("variable " + v.name + ": date out of range");
+          return file;
+        }
         v.value = Date::from_julian(static_cast<int64_t>(julian));
         pos += 8;
         break;
@@ -83,12 +94,31 @@ Result<std::vector<MemoryVariable>> decode_variables(std::span<const uint8_t> by
         pos += 1;
         break;
       default:
-        return Status::corruption("variable " + v.name + ": unknown type " +
-                                  std::to_string(header[kTypeOffset]));
+        file.damage = Status::corruption("variable " + v.name + ": unknown type " +
+                                         std::to_string(header[kTypeOffset]));
+        return file;
     }
     variables.push_back(std::move(v));
   }
-  return variables;
+  return file;
+}
+
+size_t entry_start(std::span<const uint8_t> bytes, size_t offset) {
+  size_t pos = 0;
+  while (bytes.size() - pos >= kHeaderSize && bytes[pos] != kEndOfFile) {
+    const uint8_t* header = bytes.data() + pos;
+    size_t size = 0;
+    switch (header[kTypeOffset] & ~kTypeMark) {
+      case 'C': size = header[kLowOffset] | header[kHighOffset] << 8; break;
+      case 'N': case 'D': size = 8; break;
+      case 'L': size = 1; break;
+      default: return pos;
+    }
+    const size_t next = pos + kHeaderSize + size;
+    if (offset < next || next > bytes.size()) return pos;
+    pos = next;
+  }
+  return pos;
 }
 
 std::vector<uint8_t> encode_variables(const std::vector<MemoryVariable>& variables) {

@@ -36,6 +36,26 @@ struct MemoryVariable {
 // 10^9) is corruption. A type letter other than C, N, D and L is corruption
 // too: its value's size cannot be known, so nothing after it can be found.
 Result<std::vector<MemoryVariable>> decode_variables(std::span<const uint8_t> bytes);
+
+// A file read as far as it is sound: the entries before the first damaged
+// one (a corruption decode_variables would report), and that damage (ok
+// when there is none).
+struct VariableFile {
+  std::vector<MemoryVariable> entries;
+  Status damage;
+};
+VariableFile decode_variable_file(std::span<const uint8_t> bytes);
+
+// Byte 11 of an entry header is its type; kUnreadableType is a type byte no
+// reader takes, so that an entry carrying it, and everything after it, reads
+// as damage (a file being rewritten in place carries it until it is whole).
+inline constexpr size_t kEntryTypeOffset = 11;
+inline constexpr size_t kEntryHeaderSize = 32;
+inline constexpr uint8_t kUnreadableType = 0x80 | '?';
+// The offset of the entry that holds byte offset of bytes, walking the
+// entries from the start (the end mark's offset, or the size, when offset
+// lies at or past the last entry).
+size_t entry_start(std::span<const uint8_t> bytes, size_t offset);
 // Writes the entries in the order given, then 0x1A. The value's own type
 // decides the entry's type (the type member is not consulted); a nil value
 // has no stored form and is left out; a text is cut to 65534 characters so
