@@ -1,5 +1,5 @@
-// DbfHeader: the header of a DBF table (dBASE III level), decoded from and
-// encoded to its stored bytes.
+// DbfHeader: the header of a DBF table, level 3 (docs/formats.md, "DBF
+// table"), decoded from and encoded to its stored bytes.
 //
 //   offset size  file header (little-endian)
 //        0    1  version: 0x03, or 0x83 when a DBT memo file belongs to the table

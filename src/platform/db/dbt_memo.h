@@ -1,4 +1,5 @@
-// DbtMemo: the memo file (dBASE III DBT) of a table with memo fields.
+// DbtMemo: the DBT memo file of a table with memo fields (docs/formats.md,
+// "DBT memo file").
 //
 //   offset size  block 0, the header (512 bytes)
 //        0    4  next free block: where the next appended memo starts

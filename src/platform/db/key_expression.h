@@ -41,7 +41,7 @@ class KeyExpression {
   // evaluation fails.
   char type(const RecordView& record) const;
   // The index key bytes of a value for a key of key_size bytes with the given
-  // decimals (formats.md: character blank-padded/cut, date YYYYMMDD, numeric
+  // decimals (docs/formats.md: character blank-padded/cut, date YYYYMMDD, numeric
   // ASCII with the negative transform).
   static std::string key_bytes(const Value& value, int key_size, int decimals);
   // Writes the key for record into out (reuses its storage; no allocation on

@@ -1,4 +1,4 @@
-// NtxHeader: page 0 of an NTX index file (formats.md, "NTX index").
+// NtxHeader: page 0 of an NTX index file (docs/formats.md, "NTX index").
 //   offset size  field
 //        0    2  signature: 6 normal (written), 3 older form, 7 with a
 //                condition, 0x0E temporary; only 3 and 6 may be updated

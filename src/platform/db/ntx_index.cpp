@@ -1,4 +1,4 @@
-// The index lock protocol (formats.md, "Locks"):
+// The index lock protocol (docs/formats.md, "Locks"):
 //
 //   lock      file  offset          length
 //   index     NTX   1,000,000,000   1       exclusive (shared on a read-only open)

@@ -1,4 +1,4 @@
-// NtxIndex: one NTX index file (formats.md, "NTX index"): a B-tree of
+// NtxIndex: one NTX index file (docs/formats.md, "NTX index"): a B-tree of
 // fixed-size keys with record numbers, in 1024-byte pages, shared between
 // stations under the index lock.
 //

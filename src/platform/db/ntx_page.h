@@ -1,4 +1,4 @@
-// NTX node pages (formats.md, "NTX index"), with M items at most and item
+// NTX node pages (docs/formats.md, "NTX index"), with M items at most and item
 // size I = K + 8:
 //   offset      size      field
 //        0         2      N, the keys on this page (0..M)
