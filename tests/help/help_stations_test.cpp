@@ -16,19 +16,32 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// The other station: a program of its own on the same drive, driven by the
-// test's messages.
-int other_station(const std::filesystem::path& root, StationLink& link) {
+// Another station's program on the same drive, tables opened shared.
+struct StationProgram {
+  explicit StationProgram(const std::filesystem::path& root)
+      : term(clock), platform(term, clock, tones, on_drive(root)), program(platform) {
+    program.colours = colour_table();
+    platform.tables.set_exclusive(false);
+    register_error_procedures(program);
+  }
+  static Settings on_drive(const std::filesystem::path& root) {
+    Settings settings;
+    settings.drive = root;
+    return settings;
+  }
   FakeClock clock;
-  HeadlessTerminal term(clock);
+  HeadlessTerminal term;
   RecordingToneSink tones;
-  Settings settings;
-  settings.drive = root;
-  Platform platform(term, clock, tones, settings);
-  Program program(platform);
-  program.colours = colour_table();
-  platform.tables.set_exclusive(false);
-  register_error_procedures(program);
+  Platform platform;
+  Program program;
+};
+
+// The other station, driven by the test's messages.
+int other_station(const std::filesystem::path& root, StationLink& link) {
+  StationProgram station(root);
+  HeadlessTerminal& term = station.term;
+  Program& program = station.program;
+  Platform& platform = station.platform;
   program.signed_in_user = "MASTER OTHER";
   db::WorkAreas& t = platform.tables;
 
@@ -65,16 +78,9 @@ class HelpStationsTest : public HelpTest {};
 // A station that opens the help on its own context when told, then on every
 // station's context.
 int opening_station(const std::filesystem::path& root, int stations, int me, StationLink& link) {
-  FakeClock clock;
-  HeadlessTerminal term(clock);
-  RecordingToneSink tones;
-  Settings settings;
-  settings.drive = root;
-  Platform platform(term, clock, tones, settings);
-  Program program(platform);
-  program.colours = colour_table();
-  platform.tables.set_exclusive(false);
-  register_error_procedures(program);
+  StationProgram station(root);
+  HeadlessTerminal& term = station.term;
+  Program& program = station.program;
   if (link.receive() != "go") return 1;
   term.type(key::kEscape, key::kEscape);
   VARNHELP(program, "CONTEXT" + std::to_string(me), 0, "");
