@@ -1,10 +1,10 @@
 #include "passwords/fopenpas.h"
 
 #include <cerrno>
-#include <random>
 #include <unistd.h>
 
 #include "passwords/crypt.h"
+#include "platform/files/temp_file.h"
 #include "passwords/password_table.h"
 #include "shell/program.h"
 
@@ -26,14 +26,12 @@ void exclusive_use_message(Program& program) {
 }
 
 // A name for the table under construction, in the module directory, that
-// no other station building a table at the same moment will pick.
-std::string building_name(const std::string& directory) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::random_device random;
-  const uint32_t bits = random() ^ (static_cast<uint32_t>(getpid()) << 8);
-  std::string name = directory + "VP";
-  for (int i = 0; i < 6; ++i) name += kHex[(bits >> (4 * i)) & 0xF];
-  return name + ".$$T";
+// no other station (nor a user of the shared directory) can take or plant:
+// a random name created anew. The caller goes on with it by name.
+Result<std::string> building_name(const std::string& directory, const std::filesystem::path& host_directory) {
+  auto made = TempFile::create(host_directory, "VP", ".$$T");
+  if (!made) return made.status();
+  return directory + made->release().filename().string();
 }
 
 void append_first_record(Program& program, const std::string& name, const std::string& password,
@@ -81,11 +79,20 @@ void create_table(Program& program, const std::string& directory, const std::str
     e.os_error = errno;
     if (!answered_true(p.errors.raise(std::move(e)))) return;
   }
-  const std::string building = building_name(directory);
-  tables.create_from(building, kPasswordStructureName);
+  Result<std::string> building = building_name(directory, p.paths.host(table).parent_path());
+  for (; !building; building = building_name(directory, p.paths.host(table).parent_path())) {
+    RuntimeError e;
+    e.kind = ErrorKind::open;
+    e.description = "create error";
+    e.model = "CREATE";
+    e.file = p.paths.full_name(table);
+    e.os_error = building.status().os_error();
+    if (!answered_true(p.errors.raise(std::move(e)))) return;
+  }
+  tables.create_from(*building, kPasswordStructureName);
   p.paths.erase(kPasswordStructureName);
 
-  tables.use(building, /*exclusive=*/true);
+  tables.use(*building, /*exclusive=*/true);
   const std::string program_name = program_of_directory(directory);
   const Settings& s = p.settings;
   append_first_record(program, std::string(kMasterName), s.master_password, "INITIAL STARTUP",
@@ -94,14 +101,17 @@ void create_table(Program& program, const std::string& directory, const std::str
                       program_name, "6,7");
   append_first_record(program, s.sample_user, s.sample_password_2, "DEMO USE OF EXCLUDE",
                       program_name, "6,7");
+  // On the disk before the name is given: a crash after the rename never
+  // leaves a table without its master record.
+  tables.commit();
   tables.close();
 
   for (;;) {
-    if (p.paths.rename(building, table, /*replace=*/false)) return;
+    if (p.paths.rename(*building, table, /*replace=*/false)) return;
     const int error = errno;
     if (error == EEXIST) {
       // Another station made the table meanwhile: theirs stands.
-      p.paths.erase(building);
+      p.paths.erase(*building);
       return;
     }
     RuntimeError e;
@@ -111,7 +121,7 @@ void create_table(Program& program, const std::string& directory, const std::str
     e.file = p.paths.full_name(table);
     e.os_error = error;
     if (!answered_true(p.errors.raise(std::move(e)))) {
-      p.paths.erase(building);
+      p.paths.erase(*building);
       return;
     }
   }

@@ -5,7 +5,11 @@
 #include <chrono>
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "errors/error_session.h"
+#include "support/other_user.h"
 
 namespace varn {
 namespace {
@@ -185,6 +189,46 @@ TEST(ShowErr, ALogThatCannotBeWrittenChangesNothingElse) {
   EXPECT_EQ(s.tones.tones, normal.tones.tones);
   EXPECT_EQ(s.clock.now() - t0, 4 * Clock::kTick + 60s);
   EXPECT_TRUE(std::filesystem::is_directory(s.host("VARNERR.TXT")));
+}
+
+TEST(ShowErr, ALogEmptiedForBeingTooLargeKeepsItsOwnerGroupAndMode) {
+  // The log is shared by the stations of every user: it is emptied where it
+  // stands, never made anew under the name by whoever hit the limit.
+  ErrorSession s;
+  s.write("VARNERR.TXT", std::string(32001, 'o'));
+  ASSERT_EQ(::chown(s.host("VARNERR.TXT").c_str(), 23456, 23456), 0);
+  ASSERT_EQ(::chmod(s.host("VARNERR.TXT").c_str(), 0664), 0);
+  EXPECT_TRUE(break_of([&] { SHOW_ERR(s.program, "the new error"); }));
+  EXPECT_EQ(s.log(), "Date: 03/07/24 Time: 09:05:09 ** Error: the new error\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(s.host("VARNERR.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 23456u);
+  EXPECT_EQ(st.st_gid, 23456u);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+TEST(ShowErr, ALinkPlantedInPlaceOfTheLogIsSkippedAndTheFileItNamesStaysAsItWas) {
+  for (const bool too_large : {false, true}) {
+    SCOPED_TRACE(too_large ? "a file over the limit" : "a small file");
+    testing::TempDir outside;
+    const auto theirs = outside.path() / "theirs.txt";
+    const std::string bytes = too_large ? std::string(40000, 't') : "their text\n";
+    testing::write_bytes(theirs, bytes);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(outside.path().c_str(), 0777), 0);
+
+    ErrorSession s;
+    ASSERT_EQ(::symlink(theirs.c_str(), s.host("VARNERR.TXT").c_str()), 0);
+    testing::give_to(s.drive.path());
+    ASSERT_EQ(::lchown(s.host("VARNERR.TXT").c_str(), 0, 0), 0);  // planted by another user
+    s.term.type('x');
+    const int status = testing::as_other_user([&] {
+      return break_of([&] { SHOW_ERR(s.program, "m"); }) ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(testing::read_bytes(theirs), bytes);
+    EXPECT_TRUE(std::filesystem::is_symlink(s.host("VARNERR.TXT")));
+  }
 }
 
 }  // namespace

@@ -57,7 +57,9 @@ Result<DbfHeader> read_header(int fd, const std::filesystem::path& file) {
 
 Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& file, bool exclusive) {
   bool read_only = false;
-  auto opened = file_io::open(file, O_RDWR);
+  // A symbolic link in the table's place is refused (ELOOP), never
+  // followed: it could send the writes out of the suite.
+  auto opened = file_io::open(file, O_RDWR | O_NOFOLLOW);
   if (!opened && (opened.status().os_error() == EACCES || opened.status().os_error() == EROFS)) {
     opened = file_io::open(file, O_RDONLY);
     read_only = true;

@@ -50,7 +50,7 @@ Status DbtMemo::create(const std::filesystem::path& file) {
 }
 
 Result<std::unique_ptr<DbtMemo>> DbtMemo::open(const std::filesystem::path& file, bool read_only) {
-  auto opened = file_io::open(file, read_only ? O_RDONLY : O_RDWR);
+  auto opened = file_io::open(file, read_only ? O_RDONLY : O_RDWR | O_NOFOLLOW);  // a link: ELOOP
   const int refused = opened ? 0 : opened.status().os_error();
   if (!read_only && (refused == EACCES || refused == EROFS)) {
     opened = file_io::open(file, O_RDONLY);

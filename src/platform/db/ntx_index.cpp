@@ -860,7 +860,7 @@ Result<std::unique_ptr<NtxIndex>> NtxIndex::build(const std::filesystem::path& f
 Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::filesystem::path& file) {
   auto impl = std::make_unique<Impl>();
   impl->name = file.string();
-  auto opened = file_io::open(file, O_RDWR);
+  auto opened = file_io::open(file, O_RDWR | O_NOFOLLOW);  // a link: ELOOP, never followed
   impl->writable = opened.is_ok();
   const int refused = opened ? 0 : opened.status().os_error();
   if (refused == EACCES || refused == EROFS || refused == EPERM) opened = file_io::open(file, O_RDONLY);

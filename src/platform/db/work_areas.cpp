@@ -220,12 +220,12 @@ bool WorkAreas::use(std::string_view dos_name, std::optional<bool> exclusive, Wh
   }
 }
 
-void WorkAreas::create(std::string_view dos_name, const std::vector<FieldSpec>& fields, Where where) {
+bool WorkAreas::create(std::string_view dos_name, const std::vector<FieldSpec>& fields, Where where) {
   const std::vector<FieldSpec> list = normalized(fields);
   Status valid = DbfHeader::validate(list);
   if (!valid) {
     fail(valid, where);
-    return;
+    return false;
   }
   const std::string name = with_extension(dos_name, ".DBF");
   bool memo = false;
@@ -242,16 +242,17 @@ void WorkAreas::create(std::string_view dos_name, const std::vector<FieldSpec>& 
       failed_name = name;
       s = DbfTable::create(paths_.host(name), list, clock_.local().date);
     }
-    if (s) return;
-    if (!open_error("CREATE", failed_name, s.os_error(), false, where)) return;
+    if (s) return true;
+    if (!open_error("CREATE", failed_name, s.os_error(), false, where)) return false;
   }
 }
 
 void WorkAreas::create_structure_table(std::string_view dos_name, Where where) {
   close();
   const std::string name = with_extension(dos_name, ".DBF");
-  create(name, structure_fields(), where);
-  if (paths_.exists(name)) use(name, true, where);
+  // Only the table made here is opened: a name that could not be made
+  // (a link planted there, say) is never opened in its place.
+  if (create(name, structure_fields(), where)) use(name, true, where);
 }
 
 void WorkAreas::create_from(std::string_view dos_name, std::string_view structure_name, Where where) {
@@ -279,8 +280,7 @@ void WorkAreas::create_from(std::string_view dos_name, std::string_view structur
     break;
   }
   const std::string name = with_extension(dos_name, ".DBF");
-  create(name, fields, where);
-  if (paths_.exists(name)) use(name, true, where);
+  if (create(name, fields, where)) use(name, true, where);
 }
 
 // ---- fields

@@ -77,8 +77,8 @@ class WorkAreas {
   void create_from(std::string_view dos_name, std::string_view structure_name,
                    Where where = Where::current());
   // A new table from a field list, left closed. Built under a temporary name
-  // and renamed into place.
-  void create(std::string_view dos_name, const std::vector<FieldSpec>& fields,
+  // and renamed into place. True iff the table was made.
+  bool create(std::string_view dos_name, const std::vector<FieldSpec>& fields,
               Where where = Where::current());
 
   // Fields of the selected area's table.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,40 @@ Result<int> create_new(const std::filesystem::path& path, mode_t mode) {
     return Status::io_error(path.string(), fd.status().os_error(), "create failed", Op::create);
   }
   return fd;
+}
+
+Result<int> open_for_writing(const std::filesystem::path& path, int flags) {
+  // Without waiting: a pipe or a device planted under the name must not
+  // hang the program before it can tell what it opened.
+  auto fd = open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (!fd) return fd;
+  struct stat st {};
+  int error = ::fstat(*fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+  if (error == 0 && !(flags & O_NONBLOCK) && ::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    error = errno;
+  if (error != 0) {
+    ::close(*fd);
+    return Status::io_error(path.string(), error, "not a file", Op::open);
+  }
+  return fd;
+}
+
+Result<int> create_or_empty(const std::filesystem::path& path, int flags, mode_t mode) {
+  for (int attempt = 0;; ++attempt) {
+    auto fd = open(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (fd) return fd;
+    if (fd.status().os_error() != EEXIST) return fd;
+    fd = open_for_writing(path, flags);
+    // Removed again between the two calls (by another station): once more.
+    if (!fd && fd.status().code() == Status::Code::not_found && attempt < 4) continue;
+    if (!fd) return fd;
+    Status s = truncate(*fd, 0, path);
+    if (!s) {
+      ::close(*fd);
+      return s;
+    }
+    return fd;
+  }
 }
 
 Status read_at(int fd, void* buffer, size_t size, uint64_t offset, size_t& got,

@@ -9,6 +9,7 @@
 // Descriptors are opened close-on-exec.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -26,6 +27,19 @@ Result<int> open(const std::filesystem::path& path, int flags, mode_t mode = 066
 // O_NOFOLLOW, so a name another user planted (a file or a symbolic link) is
 // never truncated or followed. EEXIST when the name is taken.
 Result<int> create_new(const std::filesystem::path& path, mode_t mode = 0666);
+
+// Opens the existing file path for writing (flags O_WRONLY or O_RDWR, with
+// O_APPEND if wanted): a symbolic link in its place is refused (ELOOP) and
+// never followed, and so is anything but a regular file (EISDIR for a
+// directory, EINVAL for a device or a pipe), without waiting on it.
+Result<int> open_for_writing(const std::filesystem::path& path, int flags);
+// Creates path as a new empty file (as create_new), or empties the regular
+// file that stands there in place, so that its owner, group and mode stay;
+// a link or anything but a regular file there is refused as by
+// open_for_writing. For files that are made anew on each use (the error
+// log when it grows too large, a printer file).
+Result<int> create_or_empty(const std::filesystem::path& path, int flags = O_RDWR,
+                            mode_t mode = 0666);
 
 // Reads up to size bytes at offset into buffer; got is what was read, less
 // than size only at the end of the file.

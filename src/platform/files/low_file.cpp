@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/files/file_io.h"
+
 namespace varn {
 namespace {
 
@@ -17,12 +19,12 @@ constexpr int kFirstHandle = 5;
 LowFiles::~LowFiles() { close_all(); }
 
 int LowFiles::create(std::string_view dos_name) {
-  const int fd = ::open(paths_.host(dos_name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error_ = errno;
+  auto fd = file_io::create_or_empty(paths_.host(dos_name), O_RDWR);
+  if (!fd) {
+    error_ = fd.status().os_error();
     return -1;
   }
-  return adopt(fd);
+  return adopt(*fd);
 }
 
 int LowFiles::adopt(int fd) {
@@ -42,11 +44,15 @@ int LowFiles::open_host(const std::filesystem::path& host_path, Access access) {
     error_ = EINVAL;
     return -1;
   }
-  const int fd = ::open(host_path.c_str(), kFlags[access] | O_CLOEXEC);
-  if (fd < 0) {
-    error_ = errno;
+  // Reading may go through a link; writing never does (a link planted
+  // in a shared directory would send the writes elsewhere).
+  auto opened = access == read_only ? file_io::open(host_path, O_RDONLY)
+                                    : file_io::open_for_writing(host_path, kFlags[access]);
+  if (!opened) {
+    error_ = opened.status().os_error();
     return -1;
   }
+  const int fd = *opened;
   // A directory is no file to DOS, though Linux opens one for reading.
   struct stat st;
   const int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;

@@ -24,8 +24,13 @@ class LowFiles {
   LowFiles(const LowFiles&) = delete;
   LowFiles& operator=(const LowFiles&) = delete;
 
-  int create(std::string_view dos_name);  // FCREATE: empties an existing file
-  int open(std::string_view dos_name, Access access = read_only);  // FOPEN
+  // FCREATE: a new file, or the existing one emptied in place (its owner,
+  // group and mode stay). A symbolic link or anything but a regular file in
+  // its place is refused, never followed.
+  int create(std::string_view dos_name);
+  // FOPEN: for writing, a symbolic link in the file's place is refused
+  // (ELOOP); reading follows it.
+  int open(std::string_view dos_name, Access access = read_only);
   // FOPEN of a host path outside the drives (a file installed with the
   // program).
   int open_host(const std::filesystem::path& host_path, Access access = read_only);

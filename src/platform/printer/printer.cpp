@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/files/file_io.h"
+
 namespace varn {
 namespace {
 
@@ -53,10 +55,15 @@ size_t Printer::write_to_port(std::string_view bytes) {
   // reads) is a failed write for the prompt rather than a hung program.
   // A file of that name may be made for the port, but never under /dev:
   // a missing device is a failure, not a file that quietly takes the output.
-  int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  if (!port_.starts_with("/dev/")) flags |= O_CREAT;
-  const int fd = ::open(port_.c_str(), flags, 0666);
-  if (fd < 0) return 0;
+  // Outside /dev a symbolic link in the port's place is never followed.
+  int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY;
+  if (!port_.starts_with("/dev/")) flags |= O_CREAT | O_NOFOLLOW;
+  auto opened = file_io::open(port_, flags, 0666);
+  if (!opened) {
+    errno = opened.status().os_error();
+    return 0;
+  }
+  const int fd = *opened;
   const size_t written = write_all(fd, bytes);
   const int error = errno;
   ::close(fd);
@@ -93,11 +100,13 @@ void Printer::redirect_to_file(std::string_view dos_name, Where where) {
   if (!directory && name.find('.', component == std::string::npos ? 0 : component + 1) == std::string::npos)
     name += ".PRN";
   for (;;) {
-    const int fd =
-        directory ? -1 : ::open(paths_.host(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    const int open_errno = directory ? EISDIR : errno;
-    if (fd >= 0) {
-      fd_ = fd;
+    // A new file, or the file of that name emptied in place; a link or a
+    // device planted under the name is an open error, never written.
+    auto opened = directory ? Result<int>(Status::io_error(name, EISDIR, "not a file"))
+                            : file_io::create_or_empty(paths_.host(name), O_WRONLY);
+    const int open_errno = opened ? 0 : opened.status().os_error();
+    if (opened) {
+      fd_ = *opened;
       file_name_ = paths_.full_name(name);
       return;
     }
