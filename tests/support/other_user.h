@@ -1,5 +1,5 @@
 // as_other_user: runs a function in a forked child as another user of the
-// machine (uid and gid kOtherUser, no supplementary groups), as a station
+// machine (uid and gid kOtherUser, no supplementary groups unless given), as a station
 // logged in as someone else runs the program. The tests run as root, which
 // every permission check lets through; the child cannot lean on that.
 //
@@ -18,17 +18,18 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace varn::testing {
 
 inline constexpr unsigned kOtherUser = 12345;
 
 inline int as_other_user(const std::function<int()>& body, unsigned uid = kOtherUser,
-                         unsigned gid = kOtherUser) {
+                         unsigned gid = kOtherUser, const std::vector<gid_t>& groups = {}) {
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
       ::_exit(120);
     int status = 121;
     try {
