@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "errors/show_err.h"
 #include "shell/program.h"
 
 namespace varn {
@@ -55,9 +56,29 @@ Value OPEN_ERROR(Program& program, const std::vector<Value>& args) {
                         std::to_string(p.errors.last_os_error()) + ")");
 }
 
+// The screen's form of a failed read or write: the whole line when it fits
+// the error screen, else with the file's name without its directory, else
+// without the routine and line (which the log still has).
+std::string fitted(const std::vector<Value>& args, const std::string& whole) {
+  const std::string detail = text_at(args, 3);
+  const size_t colon = detail.find(": ");
+  if (colon == std::string::npos) return whole;
+  const std::string file = detail.substr(0, colon);
+  const size_t base = file.find_last_of("\\:");
+  const std::string short_detail =
+      (base == std::string::npos ? file : file.substr(base + 1)) + detail.substr(colon);
+  for (const std::string& text :
+       {whole, proc_line(args) + " " + short_detail, text_at(args, 2) + " " + short_detail})
+    if (kShownPrefix.size() + text.size() <= kShownWidth) return text;
+  return text_at(args, 2) + " " + short_detail;
+}
+
 Value DB_ERROR(Program& program, const std::vector<Value>& args) {
   Routine routine(program.platform.routines, "DB_ERROR");
-  SHOW_ERR(program, proc_line(args));
+  // A failed read or write names the file and the system's cause.
+  const std::string detail = text_at(args, 3);
+  const std::string whole = proc_line(args) + (detail.empty() ? "" : " " + detail);
+  SHOW_ERR(program, whole, fitted(args, whole));
 }
 
 void register_error_procedures(Program& program) {

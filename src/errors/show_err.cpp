@@ -12,7 +12,6 @@ constexpr const char* kLogName = "VARNERR.TXT";
 constexpr int64_t kLogLimit = 32000;
 constexpr Rect kBox{5, 1, 12, 78};
 constexpr Rect kUnderBox{5, 0, 12, 79};
-constexpr size_t kShownWidth = 74;
 
 // Appends the log line, showing on row 10 what is done. A handle of -1 (a
 // log that cannot be created or opened) makes every later call fail quietly.
@@ -44,7 +43,7 @@ void append_log(Program& program, const std::string& message) {
 
 }  // namespace
 
-void SHOW_ERR(Program& program, const std::string& message) {
+void SHOW_ERR(Program& program, const std::string& message, const std::string& shown) {
   Platform& p = program.platform;
   Screen& screen = p.screen;
   Routine routine(p.routines, "SHOW_ERR");
@@ -64,7 +63,7 @@ void SHOW_ERR(Program& program, const std::string& message) {
   program.colour(program.colours.WHITE);
   screen.say(7, 3, "Consult your programmer or consultant!");
   screen.say(8, 3, "When reporting errors, be sure to include all the following information:");
-  screen.say(9, 3, ("Error: " + message).substr(0, kShownWidth));
+  screen.say(9, 3, (std::string(kShownPrefix) + (shown.empty() ? message : shown)).substr(0, kShownWidth));
 
   for (int hz : {2880, 1440, 3220, 4110}) p.tone.tone(hz, 1);
 

@@ -13,12 +13,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace varn {
 
 struct Program;
 
-// Throws Break (with an empty message: the screen has shown it).
-[[noreturn]] void SHOW_ERR(Program& program, const std::string& message);
+// The error row: kShownPrefix + the message, cut to kShownWidth.
+inline constexpr std::string_view kShownPrefix = "Error: ";
+inline constexpr size_t kShownWidth = 74;
+
+// Throws Break (with an empty message: the screen has shown it). shown, when
+// given, is what the error row shows in place of the message (a shorter
+// form that fits); the log has the message.
+[[noreturn]] void SHOW_ERR(Program& program, const std::string& message, const std::string& shown = {});
 
 }  // namespace varn

@@ -2,6 +2,7 @@
 // kind and its message on the error screen and in the log.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "errors/error_session.h"
@@ -86,6 +87,49 @@ TEST(ErrorKinds, EachKindReachesItsProcedureWithItsMessage) {
     EXPECT_EQ(s.log(), ErrorSession::log_line(message));
     EXPECT_EQ(screen_text(s.term.frame()).find(kSecret), std::string::npos);
     EXPECT_EQ(s.log().find(kSecret), std::string::npos);
+  }
+}
+
+TEST(ErrorKinds, AFailedWriteNamesFileAndCauseOnTheScreenAndWholeInTheLog) {
+  // The screen row holds 74 characters: a long line loses the file's
+  // directory on the screen, then the routine and line; the log keeps it whole.
+  enum Form { whole, without_directory, without_routine };
+  struct Case {
+    const char* routine;
+    const char* directory;
+    Form form;
+  } cases[] = {
+      {"X", "\\", whole},
+      {"X", "\\VARNPOS\\", without_directory},
+      {"PASEDIT", "\\VARNPOS\\", without_routine},
+  };
+  const std::string cause = ": No space left on device";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory);
+    ErrorSession s;
+    s.term.type('x');
+    RuntimeError e;
+    e.kind = ErrorKind::database;
+    e.description = "write error";
+    e.file = std::string(c.directory) + "NOTES.DBF";
+    e.os_error = ENOSPC;
+    int line = 0;
+    auto broke = break_of([&] {
+      Routine routine(s.platform.routines, c.routine);
+      line = __LINE__, s.platform.errors.raise(e);
+    });
+    ASSERT_TRUE(broke.has_value());
+    const std::string proc = std::string("Proc ") + c.routine + " line " + std::to_string(line) + ", ";
+    const std::string logged = proc + "write error " + e.file + cause;
+    const std::string shown = c.form == whole               ? logged
+                              : c.form == without_directory ? proc + "write error NOTES.DBF" + cause
+                                                            : "write error NOTES.DBF" + cause;
+    ASSERT_LE(7 + shown.size(), 74u);
+    if (c.form != whole) {
+      EXPECT_GT(7 + logged.size(), 74u);
+    }
+    EXPECT_EQ(s.shown(9, 3, 3 + 6 + shown.size()), "Error: " + shown);
+    EXPECT_EQ(s.log(), ErrorSession::log_line(logged));
   }
 }
 

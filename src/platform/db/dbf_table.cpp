@@ -10,6 +10,7 @@
 
 #include "platform/db/byte_order.h"
 #include "platform/files/file_io.h"
+#include "platform/files/write_undo.h"
 #include "platform/files/temp_file.h"
 
 namespace varn::db {
@@ -248,15 +249,19 @@ Result<uint32_t> DbfTable::append_blank(Date today, Clock& clock) {
     std::string bytes(header_.record_length, ' ');
     bytes.push_back(DbfHeader::kEndOfFile);
     // Record and end-of-file byte first, then the count: a crash between
-    // the two leaves an invisible record, never a count past the data.
-    r = pwrite_all(bytes, header_.record_offset(next));
-    if (r) {
-      char update[7];
-      DbfHeader::encode_date(update, today);
-      put_u32(update + 3, next);
-      r = pwrite_all(std::string_view(update, sizeof update), 1);
-    }
+    // the two leaves an invisible record, never a count past the data. A
+    // write that fails (a full disk, the file-size limit) leaves the file
+    // as it was: size, end mark and header.
+    char update[7];
+    DbfHeader::encode_date(update, today);
+    put_u32(update + 3, next);
+    auto undo = WriteUndo::begin(fd_, file_);
+    r = undo ? undo->keep(header_.record_offset(next), bytes.size()) : undo.status();
+    if (r) r = undo->keep(1, sizeof update);
+    if (r) r = pwrite_all(bytes, header_.record_offset(next));
+    if (r) r = pwrite_all(std::string_view(update, sizeof update), 1);
     if (!r) {
+      if (undo && !read_only_) undo->undo();
       if (!exclusive_) unlock_record(next);
       return r;
     }

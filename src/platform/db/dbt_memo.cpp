@@ -9,6 +9,7 @@
 
 #include "platform/db/byte_order.h"
 #include "platform/files/file_io.h"
+#include "platform/files/write_undo.h"
 #include "platform/files/temp_file.h"
 
 namespace varn::db {
@@ -107,8 +108,15 @@ Result<uint32_t> DbtMemo::write(
     // An old memo that cannot be read any more is left where it is and the
     // new text goes to fresh blocks.
     if (old && blocks <= blocks_for(old->size())) {
-      Status s = pwrite_all(bytes, static_cast<uint64_t>(old_block) * kBlockSize);
-      if (!s) return s;
+      // Over the old text: a write that fails puts the old text back.
+      const uint64_t at = static_cast<uint64_t>(old_block) * kBlockSize;
+      auto undo = WriteUndo::begin(fd_, file_);
+      Status s = undo ? undo->keep(at, bytes.size()) : undo.status();
+      if (s) s = pwrite_all(bytes, at);
+      if (!s) {
+        if (undo) undo->undo();
+        return s;
+      }
       return old_block;
     }
   }
@@ -135,12 +143,18 @@ Result<uint32_t> DbtMemo::write(
       return Status::io_error(file_.string(), EFBIG, "memo file full", Status::Operation::write);
     // Text first, then the header: a crash between the two leaves unused
     // blocks, never a header pointing below a memo in use.
-    Status w = pwrite_all(bytes, static_cast<uint64_t>(next) * kBlockSize);
-    if (!w) return w;
+    // A write that fails leaves the file as it was (size and header).
+    auto undo = WriteUndo::begin(fd_, file_);
+    Status w = undo ? undo->keep(static_cast<uint64_t>(next) * kBlockSize, bytes.size()) : undo.status();
+    if (w) w = undo->keep(0, 4);
+    if (w) w = pwrite_all(bytes, static_cast<uint64_t>(next) * kBlockSize);
     char updated[4];
     put_u32(updated, next + blocks);
-    w = pwrite_all(std::string_view(updated, 4), 0);
-    if (!w) return w;
+    if (w) w = pwrite_all(std::string_view(updated, 4), 0);
+    if (!w) {
+      if (undo) undo->undo();
+      return w;
+    }
     placed = next;
     return Status::ok();
   });

@@ -102,6 +102,16 @@ void WorkAreas::close_all() {
 
 // ---- errors
 
+std::string WorkAreas::dos_name_of(const std::string& host) const {
+  const std::string root = paths_.drive_root().string();
+  if (host.empty() || !host.starts_with(root) || (host.size() > root.size() && host[root.size()] != '/' && !root.ends_with('/')))
+    return host;
+  std::string name;
+  for (char c : std::string_view(host).substr(root.size())) name += c == '/' ? '\\' : c;
+  if (!name.starts_with('\\')) name.insert(name.begin(), '\\');
+  return upper(name);
+}
+
 void WorkAreas::database_error(const std::string& description, Where where) {
   RuntimeError e;
   e.kind = ErrorKind::database;
@@ -149,9 +159,15 @@ void WorkAreas::fail(const Status& s, Where where) {
       return;
     case Status::Code::busy: database_error("lock required", where); return;
     case Status::Code::invalid: database_error("field definition error", where); return;
-    default:
-      database_error(s.changes_file() ? "write error" : "read error", where);
+    default: {
+      RuntimeError e;
+      e.kind = ErrorKind::database;
+      e.description = s.changes_file() ? "write error" : "read error";
+      e.file = dos_name_of(s.file());
+      e.os_error = s.os_error();
+      errors_.raise(std::move(e), where);
       return;
+    }
   }
 }
 

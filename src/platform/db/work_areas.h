@@ -169,6 +169,9 @@ class WorkAreas {
   // Run-time errors raised by the services. Each returns what the error
   // procedure answered where the service acts on it.
   void database_error(const std::string& description, Where where);
+  // The DOS full name of a host path on the drive ("\VARNPOS\PASSWORD.DBF"),
+  // or the host path itself when it lies elsewhere.
+  std::string dos_name_of(const std::string& host) const;
   bool open_error(const char* model, const std::string& dos_name, int os_error, bool refusal,
                   Where where);
   // A failed engine Status as its run-time error: corruption of the table or

@@ -1,5 +1,7 @@
 #include "platform/errors/error_dispatch.h"
 
+#include <cstring>
+
 namespace varn {
 
 void ErrorDispatch::register_procedure(const std::string& name, Procedure procedure) {
@@ -19,10 +21,15 @@ const char* ErrorDispatch::procedure_for(ErrorKind kind) {
   return "MISC_ERROR";
 }
 
+std::string ErrorDispatch::file_and_cause(const RuntimeError& e) {
+  return e.file + ": " + std::strerror(e.os_error);
+}
+
 std::string ErrorDispatch::message(const RuntimeError& e) {
   std::string text = "Proc " + e.procedure + " line " + std::to_string(e.line) + ", " + e.description;
   if (e.kind == ErrorKind::undefined) text += " " + e.name;
   if (e.kind == ErrorKind::open) text += " " + e.file + " (" + std::to_string(e.os_error) + ")";
+  if (e.kind == ErrorKind::database && !e.file.empty()) text += " " + file_and_cause(e);
   return text;
 }
 
@@ -49,7 +56,9 @@ Value ErrorDispatch::raise(RuntimeError error, Where where) {
     case ErrorKind::misc: args.insert(args.end(), {error.description, error.model}); break;
     case ErrorKind::undefined: args.insert(args.end(), {error.description, std::string("_1"), error.name}); break;
     case ErrorKind::open: args.insert(args.end(), {error.description, error.model, error.file}); break;
-    case ErrorKind::database: args.insert(args.end(), {error.description, std::string()}); break;
+    case ErrorKind::database:
+      args.insert(args.end(), {error.description, error.file.empty() ? std::string() : file_and_cause(error)});
+      break;
     case ErrorKind::printer: break;
   }
   struct Guard {

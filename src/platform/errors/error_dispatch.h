@@ -9,7 +9,10 @@
 //   misc            MISC_ERROR   name, line, description, model
 //   undefined       UNDEF_ERROR  name, line, description, "_1", the name that failed
 //   open            OPEN_ERROR   name, line, description, model, the file's full name
-//   database        DB_ERROR     name, line, description, ""
+//   database        DB_ERROR     name, line, description, "" -- or, for a failed
+//                                read or write of a file, the file and what
+//                                the system said ("\VARNPOS\PASSWORD.DBF: No
+//                                space left on device")
 //   printer         PRINT_ERROR  name, line
 //
 // Without a registered procedure the error ends the program: raise throws
@@ -51,6 +54,8 @@ class ErrorDispatch {
   // "Proc NAME line N, description[ detail][ (code)]", as the error screen
   // shows an error of this kind.
   static std::string message(const RuntimeError& error);
+  // A database error's file and the system's text for its os_error.
+  static std::string file_and_cause(const RuntimeError& error);
 
   // While a Reentry lives, an error raised inside the running procedure goes
   // to its own procedure as any other error does, instead of ending the

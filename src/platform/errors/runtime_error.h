@@ -50,8 +50,8 @@ struct RuntimeError {
   std::string description;      // "open error", "zero divide", "undefined identifier" ...
   std::string model;            // "_1 / _2", "_1 % _2", or a command name such as "USE"
   std::vector<Value> operands;  // operator operands, first first
-  std::string file;             // open errors: the file's full name as tried
-  int os_error = 0;             // open errors: the OS error code of the failed call
+  std::string file;             // open errors, failed reads and writes: the file's full name
+  int os_error = 0;             // the same: the OS error code of the failed call
   std::string name;             // undefined identifier: the name that failed
   bool network_refusal = false; // open errors: refused because another station holds the file
   std::string procedure;        // filled by the dispatch: routine running, or "<startup>"
