@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "platform/files/leftovers.h"
 #include "platform/files/temp_file.h"
 
 namespace varn::check {
@@ -15,19 +16,9 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-bool ends_with(const std::string& s, std::string_view end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
 }  // namespace
 
-bool temporary_name(std::string_view name) {
-  const std::string n = upper(name);
-  if (n == "VARNPAS.$$$") return true;
-  if (ends_with(n, ".$$T") && n.size() > 4) return true;
-  const std::string dat = "VARN.DAT.";
-  return n.size() == dat.size() + 6 && n.compare(0, dat.size(), dat) == 0;
-}
+bool temporary_name(std::string_view name) { return is_temporary_name(name); }
 
 void check_leftovers(const Suite& suite, Findings& findings) {
   std::vector<std::string> directories{"\\", "\\VARN\\"};

@@ -7,6 +7,7 @@
 #include "help/showdoc.h"
 #include "passwords/cindex.h"
 #include "passwords/use_net.h"
+#include "platform/files/leftovers.h"
 #include "platform/input/memo_editor.h"
 #include "platform/keyboard/key_codes.h"
 #include "screen/screen_utilities.h"
@@ -122,6 +123,9 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
     return;
   }
 
+  // Temporaries that stations killed at work left beside the help tables.
+  remove_stale_leftovers(p.paths.host(kHomeTable).parent_path());
+  remove_stale_leftovers(p.paths.host(kLocalTable).parent_path());
   p.tables.select(kHelpArea);
   std::string table = kHomeTable;
   if (!USE_NET(program, table, false, 5)) {

@@ -4,6 +4,7 @@
 
 #include "errors/quit.h"
 #include "platform/errors/routine_stack.h"
+#include "platform/files/leftovers.h"
 #include "platform/input/option_box.h"
 #include "platform/keyboard/key_codes.h"
 #include "screen/colorset.h"
@@ -73,6 +74,10 @@ class MainRoutine {
  private:
   void start_up() {
     p_.screen.set_cursor_visible(false);
+    // Temporaries that stations killed at work left in the drive's root and
+    // the current directory (the structure table's place).
+    remove_stale_leftovers(p_.paths.drive_root());
+    remove_stale_leftovers(p_.paths.host("."));
     PUBLIC(program_);
     COLORSET(program_);
     LOGO(program_);
