@@ -10,14 +10,9 @@
 #include "check/repair.h"
 #include "check/report.h"
 #include "check/suite.h"
+#include "build_info.h"
 
 namespace varn::check {
-
-namespace {
-
-constexpr const char* kVersion = "varnpas-check 1.0";
-
-}  // namespace
 
 int run_check(int argc, char** argv, char** environment, FILE* out, FILE* err) {
   ParsedOptions parsed = parse_options(argc, argv);
@@ -31,7 +26,7 @@ int run_check(int argc, char** argv, char** environment, FILE* out, FILE* err) {
     return kExitSound;
   }
   if (options.version) {
-    std::fprintf(out, "%s\n", kVersion);
+    std::fprintf(out, "varnpas-check %s\n", build_info::kVersion);
     return kExitSound;
   }
 
