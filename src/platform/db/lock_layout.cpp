@@ -10,7 +10,8 @@
 //   open          2,100,000,000         1               shared open: read lock,
 //                                                       exclusive open: write lock
 //   index build   2,100,000,001         1               exclusive
-//   index (NTX)   1,000,000,000         1               exclusive
+//   index (NTX)   1,000,000,000         1               exclusive (shared on a
+//                                                       read-only open)
 //
 // What may be held while taking what:
 //   - the open lock is taken once at open and held until close;
@@ -39,7 +40,8 @@
 // the other stations like classic locks.
 //
 // A conflict is `busy`, a normal outcome that the program tests and retries;
-// only an unexpected failure of fcntl is an io_error.
+// only an unexpected failure of fcntl is an io_error. The index lock alone is
+// waited for (wait_lock): its holder always finishes a bounded walk or change.
 #include "platform/db/lock_layout.h"
 
 #include <fcntl.h>
@@ -70,6 +72,14 @@ Status try_lock(int fd, off_t start, off_t length, LockMode mode, const char* fi
     if (errno == EAGAIN || errno == EACCES) return Status::busy(file);
     return Status::io_error(file, errno, "lock failed");
   }
+}
+
+Status wait_lock(int fd, off_t start, off_t length, LockMode mode, const char* file) {
+  struct flock fl = range(start, length, mode == LockMode::exclusive ? F_WRLCK : F_RDLCK);
+  while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
+    if (errno != EINTR) return Status::io_error(file, errno, "lock failed");
+  }
+  return Status::ok();
 }
 
 void release_lock(int fd, off_t start, off_t length) {

@@ -29,6 +29,10 @@ enum class LockMode { shared, exclusive };
 // io_error for any other failure (os_error set). file names the file in the
 // status.
 Status try_lock(int fd, off_t start, off_t length, LockMode mode, const char* file = "");
+// Takes the lock, waiting while another open holds a conflicting one. Only
+// for a lock that every holder keeps for a bounded time and while holding
+// it waits for no other (the index lock). io_error when fcntl fails.
+Status wait_lock(int fd, off_t start, off_t length, LockMode mode, const char* file = "");
 // Releases the lock this open holds on the range (nothing when it holds none).
 void release_lock(int fd, off_t start, off_t length);
 // True iff another open of the file holds a lock that would conflict with
