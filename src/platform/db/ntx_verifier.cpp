@@ -136,11 +136,12 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
   while (!stack.empty()) {
     Frame& f = stack.back();
     const std::span<const uint8_t> bytes(f.bytes.data(), f.bytes.size());
-    NtxPageView v = NtxPageView::trusted(bytes, geometry);
+    // A page is trusted only once decode checked it, on its first visit: its
+    // offsets may point anywhere before that.
     if (f.next == 0) {
       auto view = NtxPageView::decode(bytes, geometry);
       if (!view) return fault(view.status().message() + " at page " + std::to_string(f.off));
-      v = *view;
+      const NtxPageView& v = *view;
       const bool root = f.off == header->root;
       if (!root && v.count() < header->half) {
         return fault("page " + std::to_string(f.off) + " holds " + std::to_string(v.count()) +
@@ -150,6 +151,7 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
       ++report.node_pages;
       report.depth = std::max(report.depth, f.depth);
     }
+    const NtxPageView v = NtxPageView::trusted(bytes, geometry);
     if (v.leaf()) {
       if (leaf_depth == 0) leaf_depth = f.depth;
       if (f.depth != leaf_depth) {
