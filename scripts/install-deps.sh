@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev tmux python3 python3-dbf clang libclang-rt-14-dev sqlite3 dbview
-          dpkg-dev file mandoc)
+          dpkg-dev file mandoc samba smbnetfs fuse3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors, and runs every
 # test: the unit and scenario tests and the end-to-end tests in tmux (ctest),
-# the Debian package (tests/package/check_package.sh), the whole suite again
-# under AddressSanitizer and UBSan, and each fuzz target for a bounded time
-# (VARN_FUZZ_SECONDS each, default 15).
+# the tests labelled "share" with their suite on a real SMB share
+# (tests/share/with_smb_share.sh), the Debian package
+# (tests/package/check_package.sh), the whole suite again under AddressSanitizer
+# and UBSan, and each fuzz target for a bounded time (VARN_FUZZ_SECONDS each,
+# default 15).
 #
 # Build directories: build/ (RelWithDebInfo), build-asan/ (Debug, sanitizers),
 # build-fuzz/ (clang, libFuzzer). VARN_JOBS overrides the number of jobs.
@@ -23,7 +25,11 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARN_WERROR=ON -DVARN_TE
 cmake --build build -j"$jobs"
 
 phase "tests"
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900 -LE share
+
+phase "tests on an SMB share (smbd on the loopback, mounted with smbnetfs)"
+bash tests/share/with_smb_share.sh \
+  ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900 -L share
 
 phase "package (the .deb, its programs unpacked, man pages, cmake --install)"
 bash tests/package/check_package.sh build
@@ -35,7 +41,7 @@ cmake --build build-asan -j"$jobs"
 
 phase "tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1200 -LE no_sanitize
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1200 -LE 'no_sanitize|share'
 
 phase "fuzz targets"
 targets=()

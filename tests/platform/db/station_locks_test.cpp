@@ -4,6 +4,7 @@
 
 #include <sched.h>
 
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -133,15 +134,18 @@ TEST_F(StationTest, ClosingOneAreaKeepsTheLocksOfAnotherAreaOfTheSameProcess) {
 // (their own and others', most often the first few) under record locks. Each edit increments the
 // record's counter (in PASSWORD), sets the mark to the counter's parity and
 // writes COMMENT = NAME/counter; a lost or torn update breaks one of these.
+// VARN_STATION_APPENDS sets fewer appends where each call is slow (a
+// network share).
 TEST(ManyStations, AppendAndEditWithoutLosingOrTearingAnything) {
   DbBench b;
   b.tables.create("P", password_fields());
   constexpr int kStations = 8;
-  constexpr int kAppends = 1000;
+  const char* asked = std::getenv("VARN_STATION_APPENDS");
+  const int kAppends = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 1000;
   const auto drive = b.dir.path();
   std::vector<std::unique_ptr<Station>> stations;
   for (int s = 0; s < kStations; ++s) {
-    stations.push_back(std::make_unique<Station>([drive, s](StationLink& link) {
+    stations.push_back(std::make_unique<Station>([drive, s, kAppends](StationLink& link) {
      try {
       StationEngine e(drive);
       if (!e.tables.use("P", false)) return 10;
@@ -225,7 +229,7 @@ TEST(ManyStations, AppendAndEditWithoutLosingOrTearingAnything) {
 
   // The independent reader agrees.
   const std::string command = "cd '" + b.dir.path().string() +
-                              "' && ln -s P.DBF p.dbf && /usr/bin/python3 -c \"import dbf; "
+                              "' && { [ -e p.dbf ] || ln -s P.DBF p.dbf; } && /usr/bin/python3 -c \"import dbf; "
                               "t = dbf.Table('p.dbf'); t.open(mode=dbf.READ_ONLY); "
                               "print(len(t), sum(1 for r in t if dbf.is_deleted(r)) >= 0)\"";
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -233,7 +237,7 @@ TEST(ManyStations, AppendAndEditWithoutLosingOrTearingAnything) {
   char line[256] = {};
   ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
   EXPECT_EQ(::pclose(pipe), 0);
-  EXPECT_STREQ(line, "8000 True\n");
+  EXPECT_EQ(std::string(line), std::to_string(kStations * kAppends) + " True\n");
 }
 
 }  // namespace
