@@ -2,46 +2,61 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace varn {
 
 namespace {
 
+struct Armed {
+  Fault fault;
+  int seen = 0;
+};
+
 std::atomic<bool> armed{false};
 std::mutex plan_mutex;
-Fault plan(FileCall::write, 0, 0);
-int seen = 0;
+std::vector<Armed> plans;
 
 }  // namespace
 
 void FaultPlan::arm(Fault fault) {
   std::lock_guard<std::mutex> hold(plan_mutex);
-  plan = std::move(fault);
-  seen = 0;
+  plans.clear();
+  plans.push_back({std::move(fault)});
+  armed.store(true, std::memory_order_release);
+}
+
+void FaultPlan::add(Fault fault) {
+  std::lock_guard<std::mutex> hold(plan_mutex);
+  plans.push_back({std::move(fault)});
   armed.store(true, std::memory_order_release);
 }
 
 void FaultPlan::disarm() {
   std::lock_guard<std::mutex> hold(plan_mutex);
   armed.store(false, std::memory_order_release);
-  seen = 0;
+  plans.clear();
 }
 
 int FaultPlan::calls() {
   std::lock_guard<std::mutex> hold(plan_mutex);
-  return seen;
+  return plans.empty() ? 0 : plans.front().seen;
 }
 
 int FaultPlan::check(FileCall call, std::string_view path, size_t* partial) {
   if (!armed.load(std::memory_order_acquire)) return 0;
   std::lock_guard<std::mutex> hold(plan_mutex);
-  if (call != plan.call) return 0;
-  if (!plan.path_contains.empty() && path.find(plan.path_contains) == std::string_view::npos)
-    return 0;
-  ++seen;
-  if (seen < plan.nth || (seen > plan.nth && !plan.persistent)) return 0;
-  if (partial != nullptr) *partial = plan.partial_bytes;
-  return plan.error;
+  for (Armed& a : plans) {
+    const Fault& plan = a.fault;
+    if (call != plan.call) continue;
+    if (!plan.path_contains.empty() && path.find(plan.path_contains) == std::string_view::npos)
+      continue;
+    ++a.seen;
+    if (a.seen < plan.nth || (a.seen > plan.nth && !plan.persistent)) continue;
+    if (partial != nullptr) *partial = plan.partial_bytes;
+    return plan.error;
+  }
+  return 0;
 }
 
 }  // namespace varn

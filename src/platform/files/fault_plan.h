@@ -39,9 +39,12 @@ struct Fault {
 class FaultPlan {
  public:
   static void arm(Fault fault);
+  // Arms one more fault beside those armed, each counting its own calls (a
+  // file system without two calls, say).
+  static void add(Fault fault);
   static void disarm();
-  // Calls of the armed kind counted so far (a test learns how many calls an
-  // operation makes by running it once armed with a large nth).
+  // Calls of the kind first armed counted so far (a test learns how many
+  // calls an operation makes by running it once armed with a large nth).
   static int calls();
 
   // Asked by the file calls: 0 to go ahead, or the errno to fail with. For a

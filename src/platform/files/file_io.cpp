@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "platform/files/fault_plan.h"
 
@@ -21,6 +23,94 @@ Status failure(const std::filesystem::path& path, int error, const char* message
   return Status::io_error(path.string(), error, message, op);
 }
 
+// Waits until no station holds kBuildLock on the file, taking the lock for
+// a moment. A file that cannot be locked (a device, a file system without
+// locks) has nobody to wait for.
+void wait_while_built(int fd, int flags) {
+  struct flock lock {};
+  lock.l_type = (flags & O_ACCMODE) == O_WRONLY ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kBuildLock;
+  lock.l_len = 1;
+  int r;
+  do r = ::fcntl(fd, F_OFD_SETLKW, &lock);
+  while (r != 0 && errno == EINTR);
+  if (r != 0) return;
+  lock.l_type = F_UNLCK;
+  (void)::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// The errors that say a file system does not offer a call at all, as
+// opposed to refusing it for this file.
+bool call_missing(int error) {
+  return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+bool links_missing(int error) { return call_missing(error) || error == EPERM; }
+
+// A call the fault plan fails, or the real one.
+template <typename Call>
+int planned(FileCall kind, const std::filesystem::path& path, Call call) {
+  if (int e = FaultPlan::check(kind, path.native()); e != 0) {
+    errno = e;
+    return -1;
+  }
+  return call();
+}
+
+// rename_new where neither a no-replace rename nor a link is offered.
+Status fill_new(const std::filesystem::path& from, const std::filesystem::path& to) {
+  constexpr size_t kFirst = 512;
+  auto source = open(from, O_RDONLY | O_NOFOLLOW);
+  if (!source) return source.status();
+  struct stat st {};
+  if (::fstat(*source, &st) != 0) {
+    const int error = errno;
+    ::close(*source);
+    return failure(from, error, "stat failed", Op::rename);
+  }
+  auto target = create_new(to, st.st_mode & 07777);
+  if (!target) {
+    ::close(*source);
+    return failure(to, target.status().os_error(), "rename failed", Op::rename);
+  }
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kBuildLock;
+  lock.l_len = 1;
+  (void)::fcntl(*target, F_OFD_SETLK, &lock);
+
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  std::string chunk;
+  auto copy = [&](uint64_t from_offset, uint64_t until) {
+    for (uint64_t at = from_offset; at < until;) {
+      chunk.resize(static_cast<size_t>(std::min<uint64_t>(until - at, 1 << 16)));
+      size_t got = 0;
+      Status s = read_at(*source, chunk.data(), chunk.size(), at, got, from);
+      if (!s) return s;
+      if (got == 0) return failure(from, EIO, "file shrank while copied", Op::rename);
+      s = write_at(*target, std::string_view(chunk.data(), got), at, to);
+      if (!s) return s;
+      at += got;
+    }
+    return Status::ok();
+  };
+  const uint64_t first = std::min<uint64_t>(size, kFirst);
+  Status s = copy(first, size);
+  if (s) s = copy(0, first);
+  if (s) s = sync(*target, to);
+  ::close(*source);
+  ::close(*target);  // the build lock goes with it
+  if (!s) {
+    (void)::unlink(to.c_str());
+    return failure(to, s.os_error(), "rename failed", Op::rename);
+  }
+  // The file is in place whole; a copy that cannot be removed is a stale
+  // temporary for the next clean-up.
+  (void)file_io::remove(from);
+  return Status::ok();
+}
+
 }  // namespace
 
 Result<int> open(const std::filesystem::path& path, int flags, mode_t mode) {
@@ -30,6 +120,7 @@ Result<int> open(const std::filesystem::path& path, int flags, mode_t mode) {
   do fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return failure(path, errno, "open failed", (flags & O_CREAT) ? Op::create : Op::open);
+  if ((flags & O_CREAT) == 0) wait_while_built(fd, flags);
   return fd;
 }
 
@@ -133,17 +224,18 @@ Status truncate(int fd, uint64_t size, const std::filesystem::path& path) {
 }
 
 Status rename_new(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (int e = FaultPlan::check(FileCall::rename, to.native()); e != 0)
-    return failure(to, e, "rename failed", Op::rename);
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+  // A planned EINVAL or EPERM plays a file system without the call.
+  if (planned(FileCall::rename, to, [&] {
+        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+      }) == 0)
     return Status::ok();
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-    return failure(to, errno, "rename failed", Op::rename);
+  if (!call_missing(errno)) return failure(to, errno, "rename failed", Op::rename);
   // File systems without the no-replace rename: a hard link refuses an
   // existing name just as atomically; the old name then goes.
-  if (int e = FaultPlan::check(FileCall::link, to.native()); e != 0)
-    return failure(to, e, "rename failed", Op::rename);
-  if (::link(from.c_str(), to.c_str()) != 0) return failure(to, errno, "rename failed", Op::rename);
+  if (planned(FileCall::link, to, [&] { return ::link(from.c_str(), to.c_str()); }) != 0) {
+    if (!links_missing(errno)) return failure(to, errno, "rename failed", Op::rename);
+    return fill_new(from, to);
+  }
   if (::unlink(from.c_str()) != 0) {
     const int error = errno;
     ::unlink(to.c_str());

@@ -20,8 +20,15 @@
 
 namespace varn::file_io {
 
+// The byte a station locks on a file that it is still filling under its
+// final name (rename_new on a file system with neither a no-replace rename
+// nor hard links); open() waits until nobody holds it. Apart from the table
+// locks (db/lock_layout.h) and from TempFile::kLiveLock.
+inline constexpr off_t kBuildLock = 2'100'000'101;
+
 // open(2) of path with flags (O_CLOEXEC added). Fails as open does: an
-// io_error (operation open), or not_found for ENOENT.
+// io_error (operation open), or not_found for ENOENT. Opening an existing
+// file waits while another station still fills it (kBuildLock).
 Result<int> open(const std::filesystem::path& path, int flags, mode_t mode = 0666);
 // Creates path, which must not exist, for reading and writing: O_EXCL and
 // O_NOFOLLOW, so a name another user planted (a file or a symbolic link) is
@@ -55,7 +62,14 @@ Status truncate(int fd, uint64_t size, const std::filesystem::path& path);
 // Gives from the name to, which must not exist: fails with EEXIST when it
 // does, atomically (no moment at which another station's file is lost or
 // either name is missing). Where the file system lacks such a rename, a hard
-// link does the same.
+// link does the same. Where it lacks both (an SMB share mounted through
+// FUSE, for one), the name to is created with O_EXCL, which refuses an
+// existing name as atomically, and filled from the file from under the lock
+// kBuildLock, its first 512 bytes last and then synced; from then goes. A
+// station that opens to meanwhile waits for the lock; a fill cut short by a
+// crash leaves a file without a valid header, never one that passes for
+// whole. from must not be open in this process (such a share refuses to
+// remove an open file).
 Status rename_new(const std::filesystem::path& from, const std::filesystem::path& to);
 // Gives from the name to, replacing what to names (a file or a link; a link
 // is replaced, never followed).

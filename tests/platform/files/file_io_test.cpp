@@ -8,10 +8,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <regex>
+#include <thread>
 
 #include "platform/files/fault_plan.h"
 #include "platform/files/temp_file.h"
+#include "support/station.h"
 #include "support/temp_dir.h"
 
 namespace varn {
@@ -86,16 +90,107 @@ TEST(FileIo, ANewNameNeverFollowsOrTruncatesWhatStandsThere) {
   EXPECT_EQ(read_bytes(file), "theirs");
 }
 
-TEST(FileIo, ANameGivenOnlyWhereNoneStands) {
+// What a file system offers for rename_new, played with the fault plan:
+// everything, hard links but no no-replace rename, or neither (an SMB share
+// through FUSE: EINVAL and EPERM).
+struct Offered {
+  const char* name;
+  bool no_replace_rename, links;
+};
+class RenameNew : public ::testing::TestWithParam<Offered> {
+ protected:
+  void SetUp() override {
+    FaultPlan::disarm();
+    if (!GetParam().no_replace_rename) FaultPlan::add(Fault(FileCall::rename, 1, EINVAL).from_then_on());
+    if (!GetParam().links) FaultPlan::add(Fault(FileCall::link, 1, EPERM).from_then_on());
+  }
+  void TearDown() override { FaultPlan::disarm(); }
+};
+
+TEST_P(RenameNew, ANameGivenOnlyWhereNoneStandsWholeWithItsMode) {
   TempDir dir;
-  write_bytes(dir.path() / "NEW", "new");
+  std::string bytes(70'000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('A' + i % 23);
+  write_bytes(dir.path() / "NEW", bytes);
+  ASSERT_EQ(::chmod((dir.path() / "NEW").c_str(), 0640), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir.path() / "NEW").c_str(), &st), 0);
+  // A share that maps modes from the server's attributes keeps none.
+  const bool keeps_modes = (st.st_mode & 07777) == 0640;
   write_bytes(dir.path() / "OLD", "old");
   const Status refused = file_io::rename_new(dir.path() / "NEW", dir.path() / "OLD");
   EXPECT_EQ(refused.os_error(), EEXIST);
   EXPECT_EQ(read_bytes(dir.path() / "OLD"), "old");
+  EXPECT_EQ(read_bytes(dir.path() / "NEW"), bytes);
   EXPECT_TRUE(file_io::rename_new(dir.path() / "NEW", dir.path() / "FREE").is_ok());
-  EXPECT_EQ(read_bytes(dir.path() / "FREE"), "new");
+  EXPECT_EQ(read_bytes(dir.path() / "FREE"), bytes);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "NEW"));
+  ASSERT_EQ(::stat((dir.path() / "FREE").c_str(), &st), 0);
+  if (keeps_modes) {
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, RenameNew,
+                         ::testing::Values(Offered{"Everything", true, true},
+                                           Offered{"LinksOnly", false, true},
+                                           Offered{"Neither", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileIo, AFillCutShortLeavesNoFileUnderTheNewName) {
+  TempDir dir;
+  write_bytes(dir.path() / "NEW", std::string(2000, 'x'));
+  ScopedFault no_rename(Fault(FileCall::rename, 1, EINVAL));
+  FaultPlan::add(Fault(FileCall::link, 1, EPERM));
+  FaultPlan::add(Fault(FileCall::write, 2, ENOSPC).on_paths_with("FREE").after_writing(100));
+  const Status s = file_io::rename_new(dir.path() / "NEW", dir.path() / "FREE");
+  EXPECT_EQ(s.os_error(), ENOSPC);
+  EXPECT_EQ(s.file(), (dir.path() / "FREE").string());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "FREE"));
+  EXPECT_EQ(read_bytes(dir.path() / "NEW"), std::string(2000, 'x'));
+}
+
+// True once /proc/locks shows a request waiting for a lock.
+bool someone_waits_for_a_lock() {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line))
+    if (line.find("->") != std::string::npos) return true;
+  return false;
+}
+
+TEST(FileIo, AnOpenWaitsWhileAnotherStationStillFillsTheFile) {
+  TempDir dir;
+  const auto file = dir.path() / "VARNHELP.NTX";
+  write_bytes(file, "half");
+  const int builder = ::open(file.c_str(), O_RDWR);
+  ASSERT_GE(builder, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = file_io::kBuildLock;
+  lock.l_len = 1;
+  ASSERT_EQ(::fcntl(builder, F_OFD_SETLK, &lock), 0);
+
+  testing::Station reader([&](testing::StationLink& link) {
+    ::close(builder);  // the builder's lock stays the parent's alone
+    link.report("opening");
+    auto fd = file_io::open(file, O_RDONLY);
+    if (!fd) return 1;
+    char text[16] = {};
+    size_t got = 0;
+    if (!file_io::read_at(*fd, text, sizeof text - 1, 0, got, file)) return 2;
+    link.report(text);
+    return 0;
+  });
+  ASSERT_EQ(reader.read_line(), "opening");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!someone_waits_for_a_lock() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(::pwrite(builder, "whole", 5, 0), 5);
+  ::close(builder);  // the lock goes
+  EXPECT_EQ(reader.read_line(), "whole");
+  EXPECT_EQ(reader.wait(), 0);
 }
 
 TEST(TempFile, RandomEightThreeNamesThatGoAwayUnlessPutInPlace) {
