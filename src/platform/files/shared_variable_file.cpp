@@ -175,7 +175,9 @@ Status rewrite(const LockedOpen& f, const std::vector<uint8_t>& old,
   }
   if (Status s = temp->write_at(view(bytes, 0, bytes.size()), 0); !s) return s;
   Status s = temp->replace(f.path());
-  if (s || !refused_by_owner_or_directory(s)) return s;
+  // EBUSY: an SMB share refuses to replace a file that is open, as this
+  // station's locked one is; in place keeps the same guarantee.
+  if (s || !(refused_by_owner_or_directory(s) || s.os_error() == EBUSY)) return s;
   return rewrite_in_place(f, old, bytes);
 }
 
