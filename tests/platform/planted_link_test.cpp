@@ -197,5 +197,28 @@ INSTANTIATE_TEST_SUITE_P(Files, PlantedLink,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kCases))),
                                             ::testing::Bool()));
 
+// A table made anew over one another user owns (CREATE, as a new password
+// table or structure table is made) keeps that file's owner, group and mode.
+TEST(Replaced, ATableMadeAnewKeepsOwnerGroupAndMode) {
+  TempDir drive;
+  Station(drive.path()).tables.create("NOTES", kNoteFields);
+  for (const char* name : {"NOTES.DBF", "NOTES.DBT"}) {
+    ASSERT_EQ(::chown((drive.path() / name).c_str(), 12345, 12345), 0);
+    ASSERT_EQ(::chmod((drive.path() / name).c_str(), 0640), 0);
+  }
+  Station s(drive.path());
+  ASSERT_TRUE(s.tables.create("NOTES", {{"OTHER", db::FieldType::character, 5, 0}, kNoteFields[1]}));
+  for (const char* name : {"NOTES.DBF", "NOTES.DBT"}) {
+    SCOPED_TRACE(name);
+    struct stat st {};
+    ASSERT_EQ(::stat((drive.path() / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 12345u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+  ASSERT_TRUE(s.tables.use("NOTES", true));
+  EXPECT_EQ(s.tables.field_index("OTHER"), 0);
+}
+
 }  // namespace
 }  // namespace varn
