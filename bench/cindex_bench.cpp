@@ -127,6 +127,8 @@ void Cindex(benchmark::State& state) {
   int presents = 0;
   double seconds = 0;
   for (auto _ : state) {
+    // CINDEX builds only a missing index: each run starts without one.
+    std::filesystem::remove(work_dir() / "VARNHELP.NTX");
     const int before = term.presents();
     const auto t0 = std::chrono::steady_clock::now();
     const bool patched = CINDEX(program, "VARNHELP", "VARNHELP", "MODULE+CALLPRG+HELPVAR");

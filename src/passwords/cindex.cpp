@@ -1,7 +1,6 @@
 #include "passwords/cindex.h"
 
 #include <cmath>
-#include <memory>
 #include <string_view>
 
 #include "platform/errors/arithmetic.h"
@@ -36,39 +35,24 @@ std::string scale() {
   return s;
 }
 
-// What the bar last drew, so that a key whose bar is the one already on the
-// screen (nothing written since) costs no screen write: a million keys make
-// fifty different bars.
-struct BarShown {
-  uint64_t generation = ~uint64_t{0};
-  int cells = -1;
-};
-
-void draw_bar(Program& program, BarShown* shown = nullptr) {
+// Drawn for every key: a bar that stands already is no change of the screen,
+// so a million keys make fifty screen changes and a terminal write a frame.
+void draw_bar(Program& program) {
   Platform& p = program.platform;
   const uint32_t recno = p.tables.recno();
   const uint32_t count = p.tables.reccount();
-  int cells = 0;
   std::string_view bar;
   if (recno <= count) {
     // recno * 50 / count rather than recno / count * 50: the same whole part
     // without the rounding of the fraction (58 / 100 * 50 is 28.999...).
     const Value share = divide(p.errors, static_cast<double>(recno) * kBarCells, static_cast<double>(count));
-    cells = is_number(share) ? static_cast<int>(std::floor(std::get<double>(share))) : 0;
+    int cells = is_number(share) ? static_cast<int>(std::floor(std::get<double>(share))) : 0;
     cells = std::max(0, std::min(cells, kBarCells));
     bar = std::string_view(kBlocks).substr(0, static_cast<size_t>(cells));
   } else if (count == 0) {
-    cells = kBarCells + 1;  // the shaded bar
     bar = kShades;
   }
-  if (shown && shown->cells == cells && shown->generation == p.screen.generation()) {
-    // Still a change for the display's frame count, which shows the bar
-    // once a frame while it grows.
-    p.display.changed();
-    return;
-  }
   p.screen.say(kBarRow, kBarColumn, bar);
-  if (shown) *shown = {p.screen.generation(), cells};
 }
 
 }  // namespace
@@ -95,13 +79,12 @@ double FNINDEX(Program& program) {
 }
 
 void register_index_functions(Program& program) {
-  auto shown = std::make_shared<BarShown>();
-  program.platform.tables.register_function("FCINDEX", [&program, shown] {
-    draw_bar(program, shown.get());
+  program.platform.tables.register_function("FCINDEX", [&program] {
+    draw_bar(program);
     return Value(std::string());
   });
-  program.platform.tables.register_function("FNINDEX", [&program, shown] {
-    draw_bar(program, shown.get());
+  program.platform.tables.register_function("FNINDEX", [&program] {
+    draw_bar(program);
     return Value(0.0);
   });
 }

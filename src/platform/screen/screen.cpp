@@ -33,9 +33,15 @@ std::string Screen::set_colour(std::string_view spec) {
   return previous;
 }
 
-void Screen::touched() {
-  ++generation_;
+void Screen::touched(bool changed) {
+  if (changed) ++generation_;
   if (observer_) observer_();
+}
+
+bool Screen::set_cell(Cell& target, Cell cell) {
+  if (target == cell) return false;
+  target = cell;
+  return true;
 }
 
 void Screen::say(int row, int col, std::string_view text) {
@@ -51,6 +57,8 @@ void Screen::say_unselected(int row, int col, std::string_view text) {
 }
 
 void Screen::say_attr(int row, int col, std::string_view text, Attribute attr) {
+  const int old_row = cursor_row_, old_col = cursor_col_;
+  bool changed = false;
   if (row >= 0 && row < kRows) {
     // Columns are computed in 64 bits so that a huge text at a large column
     // cannot overflow.
@@ -59,44 +67,49 @@ void Screen::say_attr(int row, int col, std::string_view text, Attribute attr) {
     const int last = static_cast<int>(std::min<int64_t>(end, kCols));
     Cell* line = &cells_[row * kCols];
     for (int c = first; c < last; ++c) {
-      line[c] = Cell{static_cast<uint8_t>(text[static_cast<size_t>(int64_t{c} - col)]), attr};
+      // Without a branch: a bar drawn once a record mostly rewrites itself.
+      const Cell cell{static_cast<uint8_t>(text[static_cast<size_t>(int64_t{c} - col)]), attr};
+      changed |= !(line[c] == cell);
+      line[c] = cell;
     }
     move_cursor_quietly(row, static_cast<int>(std::clamp<int64_t>(end, 0, kCols)));
   } else {
     move_cursor_quietly(row, col);
   }
-  touched();
+  touched(changed || cursor_row_ != old_row || cursor_col_ != old_col);
 }
 
 void Screen::say_here(std::string_view text) { say(cursor_row_, cursor_col_, text); }
 
 void Screen::put(int row, int col, Cell cell) {
   if (row < 0 || row >= kRows || col < 0 || col >= kCols) return;
-  Cell& target = cells_[row * kCols + col];
-  if (target == cell) return;
-  target = cell;
-  touched();
+  touched(set_cell(cells_[row * kCols + col], cell));
 }
 
 void Screen::clear(Rect rect) {
   const Rect r = clip(rect);
   const Cell blank{' ', colour_.standard()};
+  const int old_row = cursor_row_, old_col = cursor_col_;
+  bool changed = false;
   if (!empty(r)) {
     for (int row = r.top; row <= r.bottom; ++row) {
-      std::fill(&cells_[row * kCols + r.left], &cells_[row * kCols + r.right] + 1, blank);
+      for (int c = r.left; c <= r.right; ++c) changed |= set_cell(cells_[row * kCols + c], blank);
     }
   }
   // Clearing leaves the cursor at the rectangle's top-left corner, as the
   // text screen's clear commands do.
   move_cursor_quietly(rect.top, rect.left);
-  touched();
+  touched(changed || cursor_row_ != old_row || cursor_col_ != old_col);
 }
 
 void Screen::frame(Rect rect, FrameStyle style) {
   const uint8_t* g = style == FrameStyle::single ? kSingleFrame : kDoubleFrame;
   const Attribute a = colour_.standard();
+  bool changed = false;
   auto set = [&](int row, int col, uint8_t glyph) {
-    if (row >= 0 && row < kRows && col >= 0 && col < kCols) cells_[row * kCols + col] = {glyph, a};
+    if (row >= 0 && row < kRows && col >= 0 && col < kCols) {
+      changed |= set_cell(cells_[row * kCols + col], Cell{glyph, a});
+    }
   };
   if (rect.top > rect.bottom || rect.left > rect.right) return;
   for (int c = rect.left + 1; c < rect.right; ++c) {
@@ -111,7 +124,7 @@ void Screen::frame(Rect rect, FrameStyle style) {
   set(rect.top, rect.right, g[2]);
   set(rect.bottom, rect.right, g[4]);
   set(rect.bottom, rect.left, g[6]);
-  touched();
+  touched(changed);
 }
 
 void Screen::scroll(Rect rect, int lines) {
@@ -120,6 +133,7 @@ void Screen::scroll(Rect rect, int lines) {
   const int height = r.bottom - r.top + 1;
   const int width = r.right - r.left + 1;
   const Cell blank{' ', colour_.standard()};
+  const Cells before = cells_;
   if (lines == 0 || lines >= height || lines <= -height) {
     for (int row = r.top; row <= r.bottom; ++row) {
       std::fill_n(&cells_[row * kCols + r.left], width, blank);
@@ -140,7 +154,7 @@ void Screen::scroll(Rect rect, int lines) {
       std::fill_n(&cells_[row * kCols + r.left], width, blank);
     }
   }
-  touched();
+  touched(cells_ != before);
 }
 
 Screen::Saved Screen::save(Rect rect) const {
@@ -161,10 +175,15 @@ void Screen::restore(const Saved& saved) {
   if (empty(r) || r.top < 0 || r.left < 0 || r.bottom >= kRows || r.right >= kCols) return;
   const size_t width = r.right - r.left + 1;
   if (saved.cells.size() != width * (r.bottom - r.top + 1)) return;
+  bool changed = false;
   for (int row = r.top; row <= r.bottom; ++row) {
-    std::copy_n(&saved.cells[(row - r.top) * width], width, &cells_[row * kCols + r.left]);
+    const Cell* from = &saved.cells[(row - r.top) * width];
+    Cell* to = &cells_[row * kCols + r.left];
+    if (std::equal(from, from + width, to)) continue;
+    std::copy_n(from, width, to);
+    changed = true;
   }
-  touched();
+  touched(changed);
 }
 
 void Screen::move_cursor_quietly(int row, int col) {
@@ -173,14 +192,15 @@ void Screen::move_cursor_quietly(int row, int col) {
 }
 
 void Screen::move_cursor(int row, int col) {
+  const int old_row = cursor_row_, old_col = cursor_col_;
   move_cursor_quietly(row, col);
-  touched();
+  touched(cursor_row_ != old_row || cursor_col_ != old_col);
 }
 
 void Screen::set_cursor_visible(bool on) {
-  if (cursor_visible_ == on) return;
+  const bool changed = cursor_visible_ != on;
   cursor_visible_ = on;
-  touched();
+  touched(changed);
 }
 
 void Screen::newline() {
@@ -192,12 +212,16 @@ void Screen::newline() {
 }
 
 void Screen::scroll_up_quietly() {
+  ++scrolls_;
   std::copy(cells_.begin() + kCols, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kCols, cells_.end(), Cell{' ', colour_.standard()});
 }
 
 void Screen::console_out(std::string_view bytes) {
   const Attribute attr = colour_.standard();
+  const int old_row = cursor_row_, old_col = cursor_col_;
+  const uint64_t scrolled = scrolls_;
+  bool changed = false;
   for (char ch : bytes) {
     const auto b = static_cast<uint8_t>(ch);
     switch (b) {
@@ -216,7 +240,7 @@ void Screen::console_out(std::string_view bytes) {
           cursor_col_ = 0;
           newline();
         }
-        cells_[cursor_row_ * kCols + cursor_col_] = Cell{b, attr};
+        changed |= set_cell(cells_[cursor_row_ * kCols + cursor_col_], Cell{b, attr});
         // Writing the last column moves straight on to the next row, as the
         // console does, scrolling when that was the bottom row.
         if (++cursor_col_ >= kCols) {
@@ -226,7 +250,7 @@ void Screen::console_out(std::string_view bytes) {
         break;
     }
   }
-  touched();
+  touched(changed || scrolls_ != scrolled || cursor_row_ != old_row || cursor_col_ != old_col);
 }
 
 }  // namespace varn

@@ -9,8 +9,12 @@
 // with scrolling at the bottom row, 8 back one column, 7 bell).
 //
 // The screen counts its changes (generation()) so that a Terminal flushes
-// only when something changed, and tells an observer after each change so
-// that the display can keep to one flush per frame.
+// only when something changed: a change is a cell, the cursor's place or its
+// visibility made different. A write that leaves every cell and the cursor
+// as they were is no change. The observer is told after every drawing
+// operation, changed or not, so that the display can keep to one flush per
+// frame while drawing goes on (a progress bar drawn once a record, which
+// changes a few dozen times in a million).
 #pragma once
 
 #include <array>
@@ -86,12 +90,16 @@ class Screen {
   void console_out(std::string_view bytes);
   void set_bell(std::function<void()> bell) { bell_ = std::move(bell); }
 
-  // Change tracking.
+  // Change tracking: generation() moves with every change (see above).
   uint64_t generation() const { return generation_; }
   void set_observer(std::function<void()> changed) { observer_ = std::move(changed); }
 
  private:
-  void touched();
+  // Tells the observer that a drawing operation is done; a change when
+  // changed.
+  void touched(bool changed);
+  // Sets the cell; true iff it was different.
+  static bool set_cell(Cell& target, Cell cell);
   void newline();
   // Cursor move and bottom-row scroll without counting a change (the
   // operation that calls them counts once).
@@ -104,6 +112,7 @@ class Screen {
   int cursor_row_ = 0, cursor_col_ = 0;
   bool cursor_visible_ = true;
   uint64_t generation_ = 0;
+  uint64_t scrolls_ = 0;  // bottom-row scrolls of console_out
   std::function<void()> observer_;
   std::function<void()> bell_;
 };

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "platform/screen/cp437.h"
 #include "platform/screen/screen_text.h"
 
@@ -187,6 +191,54 @@ TEST(Screen, CountsChangesAndTellsTheObserver) {
   EXPECT_EQ(s.generation(), g0 + 3);
   EXPECT_EQ(told, 3);
   EXPECT_FALSE(s.cursor_visible());
+}
+
+// Each operation done twice: the first changes the screen, the second leaves
+// every cell and the cursor as they are, which is no change, though the
+// observer still hears of it (the display's frame clock).
+TEST(Screen, AWriteThatChangesNoCellIsNoChange) {
+  const Rect box{2, 2, 6, 20};
+  const Screen::Saved blank_box = Screen().save(box);
+  const std::vector<std::pair<const char*, std::function<void(Screen&)>>> cases = {
+      {"say", [](Screen& s) { s.say(14, 21, "\xDB\xDB\xDB"); }},
+      {"say_attr", [](Screen& s) { s.say_attr(3, 0, "ab", 0x1E); }},
+      {"put", [](Screen& s) { s.put(1, 1, Cell{'x', 0x07}); }},
+      {"clear", [box](Screen& s) { s.clear(box); }},
+      {"frame", [box](Screen& s) { s.frame(box, FrameStyle::double_line); }},
+      {"scroll", [](Screen& s) { s.scroll({0, 0, 1, 79}, 2); }},
+      {"restore", [&blank_box](Screen& s) { s.restore(blank_box); }},
+      {"move_cursor", [](Screen& s) { s.move_cursor(7, 9); }},
+      {"console_out", [](Screen& s) { s.move_cursor(9, 0); s.console_out("ok\r"); }},
+  };
+  for (const auto& [name, draw] : cases) {
+    SCOPED_TRACE(name);
+    Screen s;
+    s.say(0, 0, "top row");
+    s.say(4, 5, "in the box");
+    s.move_cursor(12, 40);
+    const uint64_t before = s.generation();
+    int told = 0;
+    s.set_observer([&] { ++told; });
+    draw(s);
+    EXPECT_GT(s.generation(), before);
+    const uint64_t changed = s.generation();
+    const Screen::Cells cells = s.cells();
+    const int told_once = told;
+    draw(s);
+    EXPECT_EQ(s.cells(), cells);
+    EXPECT_EQ(s.generation(), changed);
+    EXPECT_EQ(told, 2 * told_once);
+  }
+  // A write that changes one cell of many, or only where the cursor stands,
+  // is a change.
+  Screen s;
+  s.say(5, 0, "abc");
+  uint64_t g = s.generation();
+  s.say(5, 0, "abd");
+  EXPECT_EQ(s.generation(), g + 1);
+  g = s.generation();
+  s.say(5, 0, "ab");
+  EXPECT_EQ(s.generation(), g + 1);
 }
 
 TEST(Screen, SetColourGivesBackThePreviousSetting) {
