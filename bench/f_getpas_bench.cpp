@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace {
 

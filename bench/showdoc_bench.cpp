@@ -26,8 +26,8 @@
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
-#include "screen/colour_variables.h"
-#include "shell/program.h"
+#include "program/colour_variables.h"
+#include "program/program.h"
 
 namespace {
 

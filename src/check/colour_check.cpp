@@ -2,7 +2,7 @@
 
 #include "check/table_check.h"
 #include "passwords/crypt.h"
-#include "screen/colour_variables.h"
+#include "program/colour_variables.h"
 
 namespace varn::check {
 

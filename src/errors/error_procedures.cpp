@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "errors/show_err.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

@@ -5,7 +5,7 @@
 #include "errors/quit.h"
 #include "mouse/mouse_adapter.h"
 #include "platform/input/form.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

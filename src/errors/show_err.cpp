@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

@@ -1,6 +1,6 @@
 #include "help/key_summaries.h"
 
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

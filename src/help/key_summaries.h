@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/colour_variables.h"
+#include "program/colour_variables.h"
 
 namespace varn {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

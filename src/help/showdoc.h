@@ -22,7 +22,7 @@
 #pragma once
 
 #include "help/help_call.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

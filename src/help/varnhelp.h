@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/keyboard/keyboard.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

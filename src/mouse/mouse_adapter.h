@@ -20,7 +20,7 @@
 
 #include "platform/keyboard/key_ring.h"
 #include "platform/terminal/terminal.h"
-#include "mouse/mouse_state.h"
+#include "program/mouse_state.h"
 
 namespace varn {
 

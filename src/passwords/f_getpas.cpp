@@ -2,7 +2,7 @@
 
 #include "passwords/crypt.h"
 #include "passwords/password_table.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

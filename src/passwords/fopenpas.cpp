@@ -7,7 +7,7 @@
 #include "platform/files/leftovers.h"
 #include "platform/files/temp_file.h"
 #include "passwords/password_table.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

@@ -6,7 +6,7 @@
 #include "passwords/record_panel.h"
 #include "platform/input/form.h"
 #include "platform/keyboard/key_codes.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

@@ -8,7 +8,7 @@
 #include "platform/input/table_browse.h"
 #include "platform/keyboard/key_codes.h"
 #include "screen/screen_utilities.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

@@ -8,7 +8,7 @@
 #include "passwords/record_panel.h"
 #include "platform/keyboard/key_codes.h"
 #include "screen/statline2.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

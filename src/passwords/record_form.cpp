@@ -9,7 +9,7 @@
 #include "platform/input/form.h"
 #include "platform/keyboard/key_codes.h"
 #include "screen/screen_utilities.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

@@ -3,7 +3,7 @@
 #include "passwords/crypt.h"
 #include "passwords/password_table.h"
 #include "screen/screen_utilities.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

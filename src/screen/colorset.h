@@ -3,7 +3,7 @@
 // from the built-in table for the display (colour or monochrome).
 #pragma once
 
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

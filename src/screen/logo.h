@@ -9,7 +9,7 @@
 #include <array>
 #include <string>
 
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

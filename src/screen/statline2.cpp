@@ -3,7 +3,7 @@
 #include <string>
 
 #include "screen/screen_utilities.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

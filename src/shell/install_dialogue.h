@@ -8,7 +8,7 @@
 
 #include "platform/screen/screen.h"
 #include "shell/module_table.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

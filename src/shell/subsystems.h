@@ -3,7 +3,7 @@
 // M_SET_OFF) and the context help that the password browser binds to F1.
 #pragma once
 
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

@@ -10,7 +10,7 @@
 // (the printer prompt's Quit) ends it at once.
 #pragma once
 
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 

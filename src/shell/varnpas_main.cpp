@@ -18,7 +18,7 @@
 #include "platform/tone/terminal_tone_sink.h"
 #include "shell/command_line.h"
 #include "shell/installed_files.h"
-#include "shell/program.h"
+#include "program/program.h"
 #include "shell/subsystems.h"
 #include "shell/varnpas.h"
 

@@ -14,7 +14,7 @@
 #include "platform/screen/screen_text.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
-#include "shell/program.h"
+#include "program/program.h"
 #include "support/headless_session.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include "platform/clock/fake_clock.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace varn {
 namespace {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "mouse/mouse_state.h"
 #include "platform/platform.h"
-#include "screen/colour_variables.h"
+#include "program/colour_variables.h"
+#include "program/mouse_state.h"
 
 namespace varn {
 
