@@ -5,6 +5,7 @@
 
 #include "check/index_check.h"
 #include "check/memo_check.h"
+#include "check/record_blocks.h"
 #include "check/table_check.h"
 #include "help/varnhelp.h"
 #include "platform/db/byte_order.h"
@@ -50,13 +51,12 @@ bool check_once(const std::string& name, const Suite& suite, Findings& findings)
   MemoCheck memo(suite.file(name + ".DBT"), *table);
   const bool memo_open = table->shape.header.has_memo_fields() && memo.open(findings);
   if (index_sound || memo_open) {
-    auto scanned = table->table->scan(1, table->readable_records(), [&](const db::RecordView& r) {
-      if (index_sound) index.visit(r);
-      if (memo_open) memo.visit(r);
-      return false;
+    Status scanned = for_each_record(*table->table, table->readable_records(), [&](const char* r, uint32_t recno) {
+      if (index_sound) index.visit(r, recno);
+      if (memo_open) memo.visit(r, recno);
     });
     if (!scanned) {
-      findings.add({dbf, "help-table", Severity::error, "cannot be read: " + scanned.status().to_string()});
+      findings.add({dbf, "help-table", Severity::error, "cannot be read: " + scanned.to_string()});
       return read_marks(dbf, ntx) == before;
     }
     if (index_sound) index.finish(findings);

@@ -1,5 +1,6 @@
 #include "check/index_check.h"
 
+#include "check/fast_hash.h"
 #include "platform/db/ntx_verifier.h"
 
 namespace varn::check {
@@ -7,12 +8,7 @@ namespace varn::check {
 namespace {
 
 uint64_t entry_hash(std::string_view key, uint32_t recno) {
-  uint64_t h = 1469598103934665603ull;
-  for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  h ^= recno * 0x9E3779B97F4A7C15ull;
-  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
-  h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
-  return h ^ (h >> 31);
+  return bytes_hash(key.data(), key.size(), recno * 0x9E3779B97F4A7C15ull);
 }
 
 std::string upper(std::string_view text) {
@@ -92,6 +88,7 @@ bool IndexCheck::walk(Findings& findings) {
     return false;
   }
   expression_ = std::move(*parsed);
+  span_ = expression_->record_span(key_size_);
   const std::string blank(table_.shape.header.record_length, ' ');
   const db::RecordView blank_record(blank, table_.shape.header.fields, 1);
   const Value sample = expression_->evaluate(blank_record);
@@ -103,11 +100,17 @@ bool IndexCheck::walk(Findings& findings) {
   return true;
 }
 
-void IndexCheck::visit(const db::RecordView& record) {
+void IndexCheck::visit(const char* record, uint32_t recno) {
   if (!expression_) return;
-  expression_->key_into(record, key_size_, decimals_, key_);
+  if (span_ >= 0) {
+    table_sum_ += entry_hash(std::string_view(record + span_, static_cast<size_t>(key_size_)), recno);
+    return;
+  }
+  const db::RecordView view(std::string_view(record, table_.shape.header.record_length),
+                            table_.shape.header.fields, recno);
+  expression_->key_into(view, key_size_, decimals_, key_);
   key_.resize(static_cast<size_t>(key_size_), ' ');
-  table_sum_ += entry_hash(key_, record.recno());
+  table_sum_ += entry_hash(key_, recno);
 }
 
 void IndexCheck::finish(Findings& findings) {

@@ -6,7 +6,8 @@
 //
 // Memory stays small however large the table: one bit per record for the
 // record numbers seen, and a sum of a hash of each (key, record number)
-// pair on either side, compared at the end.
+// pair on either side, compared at the end. A key that is a span of the
+// record (fields side by side) is hashed where it lies.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,8 @@ class IndexCheck {
   // Walks the index. False when it is missing or unsound: the finding is
   // added, and visit and finish need not be called.
   bool walk(Findings& findings);
-  // Each record of the table, in any order.
-  void visit(const db::RecordView& record);
+  // Each record of the table (its bytes as stored), in any order.
+  void visit(const char* record, uint32_t recno);
   void finish(Findings& findings);
   // The index header's update counter as the walk read it.
   uint16_t counter() const { return counter_; }
@@ -45,6 +46,7 @@ class IndexCheck {
   db::KeyExpression::Functions functions_;
   std::optional<db::KeyExpression> expression_;
   int key_size_ = 0, decimals_ = 0;
+  int span_ = -1;  // the key's offset in the record when it is a span of it
   bool unique_ = false;
   uint16_t counter_ = 0;
   std::vector<bool> seen_;

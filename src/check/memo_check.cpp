@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 
+#include "check/record_blocks.h"
 #include "platform/db/byte_order.h"
 #include "platform/db/dbt_memo.h"
 
@@ -13,7 +16,8 @@ namespace varn::check {
 
 namespace {
 
-constexpr size_t kChunk = 4096;
+constexpr size_t kWindow = 64 * 1024;
+constexpr uint64_t kBlock = db::DbtMemo::kBlockSize;
 
 bool read_at(int fd, char* out, size_t count, uint64_t at, size_t& got) {
   got = 0;
@@ -30,9 +34,8 @@ bool read_at(int fd, char* out, size_t count, uint64_t at, size_t& got) {
 }  // namespace
 
 MemoCheck::MemoCheck(CheckedFile memo, const CheckedTable& table) : memo_(std::move(memo)), table_(table) {
-  const auto& fields = table.shape.header.fields;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (fields[i].spec.type == db::FieldType::memo) memo_fields_.push_back(static_cast<int>(i));
+  for (const db::FieldLayout& f : table.shape.header.fields) {
+    if (f.spec.type == db::FieldType::memo) memo_fields_.emplace_back(f.offset, f.spec.length);
   }
 }
 
@@ -57,28 +60,24 @@ bool MemoCheck::open(Findings& findings) {
     return false;
   }
   next_free_ = db::get_u32(head);
-  blocks_ = static_cast<uint32_t>((file_size_ + db::DbtMemo::kBlockSize - 1) / db::DbtMemo::kBlockSize);
-  used_.assign(blocks_, false);
+  blocks_ = static_cast<uint32_t>(std::min<uint64_t>((file_size_ + kBlock - 1) / kBlock, UINT32_MAX));
+  starts_.assign((static_cast<size_t>(blocks_) + 63) / 64, 0);
   return true;
 }
 
-uint32_t MemoCheck::note_blocks(uint32_t block) {
-  const uint64_t start = static_cast<uint64_t>(block) * db::DbtMemo::kBlockSize;
-  buffer_.clear();
-  for (;;) {
-    const size_t old = buffer_.size();
-    buffer_.resize(old + kChunk);
-    size_t got = 0;
-    if (!read_at(fd_, buffer_.data() + old, kChunk, start + old, got)) return 0;
-    buffer_.resize(old + got);
-    const bool at_eof = got < kChunk;
-    if (auto length = db::DbtMemo::text_length(buffer_, at_eof)) {
-      // A note that runs to the end of the file takes the blocks it reaches.
-      const uint64_t end = std::min<uint64_t>(start + *length + 2, file_size_);
-      return static_cast<uint32_t>((end - start + db::DbtMemo::kBlockSize - 1) / db::DbtMemo::kBlockSize);
+int64_t MemoCheck::pointer(std::string_view raw) {
+  int64_t block = 0;
+  bool digits = false;
+  for (char c : raw) {
+    if (c == ' ' && !digits) continue;
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      block = std::min<int64_t>(block * 10 + (c - '0'), INT64_MAX / 20);
+    } else if (c != ' ') {
+      return -1;
     }
-    if (at_eof) return 0;
   }
+  return block;
 }
 
 void MemoCheck::note(Problem& p, uint32_t recno, uint32_t block) {
@@ -88,43 +87,91 @@ void MemoCheck::note(Problem& p, uint32_t recno, uint32_t block) {
   }
 }
 
-void MemoCheck::visit(const db::RecordView& record) {
-  for (int field : memo_fields_) {
-    const std::string_view raw = record.raw(field);
-    uint64_t block = 0;
-    bool digits = false, bad = false;
-    for (char c : raw) {
-      if (c == ' ' && !digits) continue;
-      if (c >= '0' && c <= '9') {
-        digits = true;
-        block = block * 10 + static_cast<uint64_t>(c - '0');
-      } else if (c != ' ') {
-        bad = true;
-      }
-    }
-    if (bad) {
-      note(not_number_, record.recno(), 0);
+void MemoCheck::visit(const char* record, uint32_t recno) {
+  for (auto [offset, length] : memo_fields_) {
+    const int64_t block = pointer(std::string_view(record + offset, length));
+    if (block < 0) {
+      note(not_number_, recno, 0);
       continue;
     }
-    if (!digits || block == 0) continue;  // no note
-    if (block >= blocks_) {
-      note(outside_, record.recno(), static_cast<uint32_t>(std::min<uint64_t>(block, UINT32_MAX)));
+    if (block == 0) continue;  // no note
+    if (static_cast<uint64_t>(block) >= blocks_) {
+      note(outside_, recno, static_cast<uint32_t>(std::min<int64_t>(block, UINT32_MAX)));
       continue;
     }
     const uint32_t b = static_cast<uint32_t>(block);
-    const uint32_t n = std::max<uint32_t>(1, note_blocks(b));
-    bool clash = false;
-    for (uint32_t i = b; i < b + n && i < blocks_; ++i) {
-      clash = clash || used_[i];
-      used_[i] = true;
-    }
-    if (clash) note(shared_, record.recno(), b);
-    notes_end_ = std::max(notes_end_, b + n);
+    uint64_t& word = starts_[b / 64];
+    const uint64_t bit = uint64_t{1} << (b % 64);
+    if (word & bit) note(shared_, recno, b);  // a second record names the same note
+    word |= bit;
   }
+}
+
+uint64_t MemoCheck::note_end(uint64_t start) {
+  uint64_t from = start;
+  for (;;) {
+    if (from < window_at_ || from >= window_at_ + window_.size()) {
+      window_at_ = from;
+      window_.resize(kWindow);
+      size_t got = 0;
+      if (!read_at(fd_, window_.data(), kWindow, from, got)) {
+        read_failed_ = true;
+        got = 0;
+      }
+      window_.resize(got);
+      if (got == 0) return std::max(start + 1, std::min(from, file_size_));
+    }
+    const std::string_view bytes(window_);
+    const size_t pair = bytes.find("\x1A\x1A", static_cast<size_t>(from - window_at_));
+    if (pair != std::string_view::npos) return std::min(window_at_ + pair + 2, file_size_);
+    const uint64_t window_end = window_at_ + window_.size();
+    if (window_end >= file_size_) return file_size_;  // the end of the file ends the note
+    // The pair may straddle the windows: the next starts at the last byte.
+    from = window_end - 1;
+    window_at_ = window_end;  // forces the read at from
+    window_.clear();
+  }
+}
+
+void MemoCheck::name_inside(const std::vector<uint32_t>& blocks) {
+  Problem inside;
+  (void)for_each_record(*table_.table, table_.readable_records(), [&](const char* record, uint32_t recno) {
+    for (auto [offset, length] : memo_fields_) {
+      const int64_t block = pointer(std::string_view(record + offset, length));
+      if (block > 0 && std::binary_search(blocks.begin(), blocks.end(), static_cast<uint64_t>(block)))
+        note(inside, recno, static_cast<uint32_t>(block));
+    }
+  });
+  if (inside.count == 0) return;
+  if (shared_.count == 0 || inside.first_record < shared_.first_record) {
+    shared_.first_record = inside.first_record;
+    shared_.first_block = inside.first_block;
+  }
+  shared_.count += inside.count;
 }
 
 void MemoCheck::finish(Findings& findings) {
   if (fd_ < 0) return;
+  // The notes in the order they lie in the file: one that begins before
+  // the one before it ends shares its blocks.
+  std::vector<uint32_t> inside;
+  uint64_t covered = 1;  // one past the last block the notes so far take
+  for (size_t w = 0; w < starts_.size(); ++w) {
+    for (uint64_t bits = starts_[w]; bits != 0; bits &= bits - 1) {
+      const uint32_t b = static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+      if (b < covered) inside.push_back(b);
+      const uint64_t start = b * kBlock;
+      const uint64_t end = note_end(start);
+      covered = std::max<uint64_t>(covered, (end + kBlock - 1) / kBlock);
+    }
+  }
+  notes_end_ = static_cast<uint32_t>(std::min<uint64_t>(covered, UINT32_MAX));
+  if (read_failed_) {
+    findings.add({memo_, "memo", Severity::error, "the memo file cannot be read through"});
+    return;
+  }
+  if (!inside.empty()) name_inside(inside);
+
   auto records = [](uint64_t n) { return std::to_string(n) + (n == 1 ? " record's note" : " records' notes"); };
   auto verb = [](uint64_t n, const char* one, const char* many) { return std::string(n == 1 ? one : many); };
   if (not_number_.count > 0) {

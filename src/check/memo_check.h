@@ -4,7 +4,11 @@
 // written would overwrite one). Reported, never repaired: which note owns a
 // shared block cannot be told.
 //
-// One bit per block of the memo file is kept; each note is read once.
+// The scan of the table only marks where notes begin (one bit per block of
+// the memo file); finish then reads the memo file front to back in large
+// reads, finding where each note ends, so that a note that begins inside
+// another shows. Only when one does is the table read again, to name the
+// first record whose note it is.
 #pragma once
 
 #include <cstdint>
@@ -25,30 +29,38 @@ class MemoCheck {
 
   // Opens the memo file. False (with a finding) when it cannot be read.
   bool open(Findings& findings);
-  void visit(const db::RecordView& record);
+  // Each record of the table (its bytes as stored), in record order.
+  void visit(const char* record, uint32_t recno);
   void finish(Findings& findings);
 
  private:
-  // The length in blocks of the note at block; 0 when it cannot be read.
-  uint32_t note_blocks(uint32_t block);
   struct Problem {
     uint64_t count = 0;
     uint32_t first_record = 0;
     uint32_t first_block = 0;
   };
+  // A memo field's pointer: 0 for none, -1 for no number, else the block.
+  static int64_t pointer(std::string_view raw);
   void note(Problem& p, uint32_t recno, uint32_t block);
+  // One past the last byte of the note that begins at byte start.
+  uint64_t note_end(uint64_t start);
+  // Notes that begin inside another: the table read again for the records.
+  void name_inside(const std::vector<uint32_t>& blocks);
 
   CheckedFile memo_;
   const CheckedTable& table_;
-  std::vector<int> memo_fields_;
+  std::vector<std::pair<size_t, size_t>> memo_fields_;  // offset, length in the record
   int fd_ = -1;
   uint64_t file_size_ = 0;
   uint32_t blocks_ = 0;       // in the file, the header block included
   uint32_t next_free_ = 0;    // from the header
   uint32_t notes_end_ = 1;    // one past the last block any note takes
-  std::vector<bool> used_;
+  std::vector<uint64_t> starts_;  // a bit per block: some note begins there
   Problem not_number_, outside_, shared_;
-  std::string buffer_;
+  // What note_end read last: bytes [window_at_, window_at_ + window_.size()).
+  std::string window_;
+  uint64_t window_at_ = 0;
+  bool read_failed_ = false;
 };
 
 }  // namespace varn::check

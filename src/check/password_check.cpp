@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "check/fast_hash.h"
+#include "check/duplicate_hashes.h"
+#include "check/record_blocks.h"
 #include "check/table_check.h"
 #include "passwords/crypt.h"
 #include "passwords/password_table.h"
@@ -13,11 +16,9 @@ namespace varn::check {
 
 namespace {
 
-uint64_t name_hash(std::string_view name) {
-  uint64_t h = 1469598103934665603ull;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return h ^ (h >> 29);
-}
+// The hash of a trimmed user name (leading and trailing blanks are not
+// part of the name the prompt compares).
+uint64_t name_hash(std::string_view name) { return bytes_hash(name.data(), name.size()); }
 
 void check_one(const CheckedFile& file, Findings& findings) {
   std::optional<CheckedTable> t = check_table(file, "password-table", findings);
@@ -35,20 +36,23 @@ void check_one(const CheckedFile& file, Findings& findings) {
   if (!fields_there) return;
 
   bool any_master = false, matchable_master = false;
-  std::vector<uint64_t> names;
-  names.reserve(t->readable_records());
-  auto scanned = t->table->scan(1, t->readable_records(), [&](const db::RecordView& r) {
-    const std::string_view name = r.raw(name_field);
+  const db::FieldLayout& name_layout = t->shape.header.fields[name_field];
+  const db::FieldLayout& password_layout = t->shape.header.fields[password_field];
+  const size_t name_at = static_cast<size_t>(name_layout.offset), name_length = name_layout.spec.length;
+  DuplicateHashes names(t->readable_records());
+  Status scanned = for_each_record(*t->table, t->readable_records(), [&](const char* record, uint32_t) {
+    const std::string_view name(record + name_at, name_length);
     if (names_master(name)) {
       any_master = true;
-      matchable_master = matchable_master || stored_password_matchable(r.raw(password_field));
+      matchable_master = matchable_master ||
+                         stored_password_matchable(std::string_view(record + password_layout.offset,
+                                                                    password_layout.spec.length));
     }
     const std::string_view user = trim_blanks(name);
-    if (!user.empty()) names.push_back(name_hash(user));
-    return false;
+    if (!user.empty()) names.add(name_hash(user));
   });
   if (!scanned) {
-    findings.add({file, "password-table", Severity::error, "cannot be read: " + scanned.status().to_string()});
+    findings.add({file, "password-table", Severity::error, "cannot be read: " + scanned.to_string()});
     return;
   }
   if (!matchable_master) {
@@ -57,13 +61,9 @@ void check_one(const CheckedFile& file, Findings& findings) {
                                "sign in to the module"
                              : "no master record: nobody can sign in to the module"});
   }
-  std::sort(names.begin(), names.end());
   // The names stored more than once, by hash; a second pass names the first.
-  std::vector<uint64_t> twice;
-  for (size_t i = 1; i < names.size(); ++i)
-    if (names[i] == names[i - 1] && (twice.empty() || twice.back() != names[i])) twice.push_back(names[i]);
+  const std::vector<uint64_t> twice = names.repeated();
   const size_t repeated = twice.size();
-  names = {};
   if (repeated > 0) {
     std::string first;
     (void)t->table->scan(1, t->readable_records(), [&](const db::RecordView& r) {

@@ -14,6 +14,7 @@ struct KeyExpression::Term {
   Kind kind = Kind::literal;
   int field = -1;                      // Kind::field: index into the table's fields
   FieldType field_type = FieldType::character;
+  int offset = 0, length = 0;          // Kind::field: where it lies in the record
   std::string text;                    // Kind::literal: the text; Kind::function: its name
   const Function* function = nullptr;  // Kind::function: the registered entry
 };
@@ -137,6 +138,8 @@ Result<KeyExpression> KeyExpression::parse(std::string_view text,
         term.kind = Term::Kind::field;
         term.field = static_cast<int>(it - fields.begin());
         term.field_type = it->spec.type;
+        term.offset = it->offset;
+        term.length = it->spec.length;
       }
     } else {
       return Status::invalid(std::string(text.substr(i)));
@@ -243,6 +246,21 @@ void KeyExpression::key_into(const RecordView& record, int key_size, int decimal
     return;
   }
   out.resize(static_cast<size_t>(std::max(key_size, 0)), ' ');
+}
+
+int KeyExpression::record_span(int key_size) const {
+  if (terms_.empty() || key_size <= 0) return -1;
+  int start = -1, end = -1;
+  for (const Term& t : terms_) {
+    if (t.kind != Term::Kind::field || t.field_type != FieldType::character) return -1;
+    if (start < 0) {
+      start = t.offset;
+    } else if (t.offset != end) {
+      return -1;
+    }
+    end = t.offset + t.length;
+  }
+  return end - start >= key_size ? start : -1;
 }
 
 bool KeyExpression::uses_field(int field_index) const {

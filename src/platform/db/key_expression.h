@@ -48,6 +48,12 @@ class KeyExpression {
   // the hot path for plain field concatenations).
   void key_into(const RecordView& record, int key_size, int decimals, std::string& out) const;
 
+  // When the key of key_size bytes is a span of the record as it stands
+  // (character fields side by side in the record, nothing else, reaching at
+  // least key_size bytes): its offset in the record; else -1. A scan then
+  // takes the key from the record without building it.
+  int record_span(int key_size) const;
+
   const std::string& text() const { return text_; }
   // True iff the value depends on the field (so a change to it moves the key).
   bool uses_field(int field_index) const;
