@@ -1,5 +1,7 @@
 #include "check/checks.h"
 
+#include <thread>
+
 #include "check/colour_check.h"
 #include "check/help_check.h"
 #include "check/leftover_check.h"
@@ -8,8 +10,14 @@
 namespace varn::check {
 
 void run_checks(const Suite& suite, Findings& findings) {
+  // The password tables and the help table are the large files: they are
+  // read side by side, each check with findings of its own, which are then
+  // listed in the order below whichever ends first.
+  Findings help;
+  std::thread help_check([&] { check_help_table(suite, help); });
   check_password_tables(suite, findings);
-  check_help_table(suite, findings);
+  help_check.join();
+  for (Finding& f : help.list()) findings.add(std::move(f));
   check_colour_file(suite, findings);
   check_leftovers(suite, findings);
 }

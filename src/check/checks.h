@@ -1,5 +1,6 @@
 // run_checks: every check of the suite, in the order the report lists them.
-// Only reads: nothing is locked, nothing written.
+// Only reads: nothing is locked, nothing written. The password tables and
+// the help table are checked at once, in two threads.
 #pragma once
 
 #include "check/finding.h"

@@ -9,6 +9,7 @@
 #include "check/password_check.h"
 #include "platform/db/ntx_header.h"
 #include "platform/db/ntx_damage.h"
+#include "platform/files/variable_file.h"
 
 namespace varn::check {
 namespace {
@@ -84,6 +85,15 @@ const FileDamage kFileDamage[] = {
     {"two notes sharing a block", "VARN/VARNHELP.DBF",
      [](std::string& b) { b.replace(b.size() - 1 - 10, 10, "         3"); }, "memo",
      "shares blocks with another note (the first: record 4, block 3)", "VARN/VARNHELP.DBT"},
+    {"an earlier record's note begins inside a later one's", "VARN/VARNHELP.DBF",
+     [](std::string& b) { b.replace(b.size() - 1 - 3 * 41 - 10, 10, "         3"); }, "memo",
+     "1 record's note in \\VARN\\VARNHELP.DBF shares blocks with another note (the first: record 1, block 3)",
+     "VARN/VARNHELP.DBT"},
+    {"two records name one note", "VARN/VARNHELP.DBF",
+     [](std::string& b) { b.replace(b.size() - 1 - 10, 10, "         2"); }, "memo",
+     "shares blocks with another note (the first: record 4, block 2)", "VARN/VARNHELP.DBT"},
+    {"the memo file cut inside the last note", "VARN/VARNHELP.DBT", [](std::string& b) { b.resize(3 * 512); },
+     "memo", "points past the end of the memo file (the first: record 4, block 4 of 3)"},
     {"next free block inside the notes", "VARN/VARNHELP.DBT", [](std::string& b) { db::put_u32(b.data(), 2); },
      "memo", "the next free block 2 lies inside the notes"},
     {"index with a wrong key", "VARN/VARNHELP.NTX",
@@ -154,6 +164,29 @@ TEST(CheckSuiteFiles, AnIndexMissingARecordOrOffByAKeyIsFound) {
   EXPECT_NE(run.out.find("keys of some entries differ"), std::string::npos) << run.out;
 }
 
+// The memo file is read in windows: a note whose end mark straddles two,
+// and notes longer than a window, end where their mark is.
+TEST(CheckSuiteFiles, LongNotesEndAtTheirMarkAcrossReadWindows) {
+  CheckSuite suite;
+  const std::vector<HelpRow> rows{{"VARNPAS", "A", "", std::string(65535, 'a')},
+                                  {"VARNPAS", "B", "", std::string(200000, 'b')},
+                                  {"VARNPAS", "C", "", "short"}};
+  suite.write_help(rows);
+  CheckRun run = run_checker({suite.drive_arg()});
+  EXPECT_EQ(run.status, kExitSound) << run.out;
+  // The third note pointed into the middle of the second.
+  std::string table = read_bytes(suite / "VARN/VARNHELP.DBF");
+  const uint32_t second = 1 + (65535 + 2 + 511) / 512;
+  table.replace(table.size() - 1 - 10, 10, pad("", 10 - std::to_string(second + 100).size()) +
+                                               std::to_string(second + 100));
+  write_bytes(suite / "VARN/VARNHELP.DBF", table);
+  run = run_checker({suite.drive_arg()});
+  EXPECT_NE(run.out.find("shares blocks with another note (the first: record 3, block " +
+                         std::to_string(second + 100) + ")"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST(CheckSuiteFiles, NobodyCanSignInIsAnErrorTwiceANameAWarning) {
   struct Case {
     std::vector<PasswordRow> rows;
@@ -180,6 +213,49 @@ TEST(CheckSuiteFiles, NobodyCanSignInIsAnErrorTwiceANameAWarning) {
   EXPECT_FALSE(stored_password_matchable("\x1F      "));
   EXPECT_TRUE(stored_password_matchable(IN_CRYPT("VARN")));
   EXPECT_FALSE(stored_password_matchable("       "));
+}
+
+std::string module_file(const std::vector<MemoryVariable>& entries) {
+  const std::vector<uint8_t> bytes = encode_variables(entries);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(CheckSuiteFiles, ModuleFileDamage) {
+  struct Case {
+    const char* what;
+    std::function<void(const CheckSuite&)> apply;
+    int status;
+    const char* words;
+  };
+  const std::vector<MemoryVariable> sound{{"E_VARNINV", Value(std::string("\\VARNINV\\"))},
+                                          {"E_VARNPOS", Value(std::string("\\SHOP\\"))}};
+  const Case cases[] = {
+      {"a directory that does not exist", [&](const CheckSuite& s) { write_bytes(s / "VARN.DAT", module_file(sound)); },
+       kExitSound, "do not exist: \\VARNINV, \\SHOP, "},
+      {"a setting that is no text",
+       [&](const CheckSuite& s) {
+         write_bytes(s / "VARN.DAT", module_file({{"E_VARNPOS", Value(3.0)}}));
+       },
+       kExitProblems, "the setting E_VARNPOS is no text, so module 3 has no directory"},
+      {"cut inside the second entry",
+       [&](const CheckSuite& s) {
+         std::string bytes = module_file(sound);
+         write_bytes(s / "VARN.DAT", bytes.substr(0, bytes.size() - 8));
+       },
+       kExitProblems, "error: damaged"},
+      {"a directory in its place",
+       [](const CheckSuite& s) { std::filesystem::create_directory(s / "VARN.DAT"); }, kExitProblems,
+       "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CheckSuite suite;
+    c.apply(suite);
+    const CheckRun run = run_checker({suite.drive_arg()});
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_NE(run.out.find(c.words), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\\VARN.DAT (" + (suite / "VARN.DAT").string() + ")"), std::string::npos) << run.out;
+  }
 }
 
 TEST(CheckSuiteFiles, ModuleFileAndColourFile) {

@@ -25,22 +25,57 @@ bool entry_less(const IndexEntry& a, const IndexEntry& b) {
 
 using Page = std::array<uint8_t, kNtxPageSize>;
 
-// Reads the whole page at off; false when the file ends sooner or the
-// system refuses (errno tells which; 0 for a short file).
-bool read_page(int fd, uint32_t off, Page& out) {
-  size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(off + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
+// Pages read through a few cached runs of 64 pages, each run read with one
+// call: the pages of a built index lie in about the order a walk visits
+// them, so a walk of a large index reads it in large reads, not one call
+// per page, and memory stays a few runs however large the file.
+class PageReader {
+ public:
+  PageReader(int fd, uint64_t size) : fd_(fd), size_(size) {}
+
+  // Copies the whole page at off; false when the file ends sooner or the
+  // system refuses (errno tells which; 0 for a short file).
+  bool read(uint32_t off, Page& out) {
+    if (static_cast<uint64_t>(off) + out.size() > size_) {
       errno = 0;
       return false;
     }
-    got += static_cast<size_t>(n);
+    const uint64_t run_at = off / kRunBytes * kRunBytes;
+    Run* run = nullptr;
+    for (Run& r : runs_)
+      if (r.bytes.size() > 0 && r.at == run_at) run = &r;
+    if (run == nullptr) {
+      run = &runs_[next_++ % runs_.size()];
+      run->at = run_at;
+      run->bytes.resize(static_cast<size_t>(std::min<uint64_t>(kRunBytes, size_ - run_at)));
+      size_t got = 0;
+      while (got < run->bytes.size()) {
+        const ssize_t n = ::pread(fd_, run->bytes.data() + got, run->bytes.size() - got,
+                                  static_cast<off_t>(run_at + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          if (n == 0) errno = 0;
+          run->bytes.clear();
+          return false;
+        }
+        got += static_cast<size_t>(n);
+      }
+    }
+    std::memcpy(out.data(), run->bytes.data() + (off - run->at), out.size());
+    return true;
   }
-  return true;
-}
+
+ private:
+  static constexpr uint64_t kRunBytes = 64 * kNtxPageSize;
+  struct Run {
+    uint64_t at = 0;
+    std::vector<uint8_t> bytes;
+  };
+  int fd_;
+  uint64_t size_;
+  std::array<Run, 8> runs_;
+  size_t next_ = 0;
+};
 
 }  // namespace
 
@@ -123,11 +158,12 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
     Page bytes;
   };
   if (!valid(header->root)) return fault("root page outside the file");
+  PageReader reader(fd, size);
   std::vector<Frame> stack;
   stack.reserve(32);
   auto push = [&](uint32_t off, int depth) -> Status {
     stack.push_back({off, depth, 0, {}});
-    if (!read_page(fd, off, stack.back().bytes)) return read_failure(off);
+    if (!reader.read(off, stack.back().bytes)) return read_failure(off);
     return Status::ok();
   };
   use[header->root / kNtxPageSize] = tree;
@@ -192,7 +228,7 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
     if (use[off / kNtxPageSize] == free_chain) return fault("free chain has a cycle");
     use[off / kNtxPageSize] = free_chain;
     ++report.free_pages;
-    if (!read_page(fd, off, head)) return read_failure(off);
+    if (!reader.read(off, head)) return read_failure(off);
     off = ntx_next_free(std::span<const uint8_t>(head.data(), head.size()));
   }
   for (uint32_t p = 1; p < pages; ++p) {

@@ -12,8 +12,8 @@
 //
 // The first fault found is a corruption Status naming it; the file is only
 // read, without the index lock (no station may change it meanwhile). Pages
-// are read one at a time: memory stays a few bytes a page however large the
-// file.
+// are read in runs of 64 through a small cache: memory stays a few bytes a
+// page however large the file.
 #pragma once
 
 #include <cstdint>

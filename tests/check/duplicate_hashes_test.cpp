@@ -1,0 +1,39 @@
+// DuplicateHashes against a sort of the same hashes: every hash added more
+// than once is named once, including 0 and hashes that share a bucket.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "check/duplicate_hashes.h"
+
+namespace varn::check {
+namespace {
+
+std::vector<uint64_t> repeated_by_sort(std::vector<uint64_t> all) {
+  std::sort(all.begin(), all.end());
+  std::vector<uint64_t> out;
+  for (size_t i = 1; i < all.size(); ++i)
+    if (all[i] == all[i - 1] && (out.empty() || out.back() != all[i])) out.push_back(all[i]);
+  return out;
+}
+
+TEST(DuplicateHashes, NamesEachRepeatedHashOnceAsASortWould) {
+  std::mt19937_64 random(7);
+  for (size_t n : {0u, 1u, 5u, 3000u, 200000u}) {
+    SCOPED_TRACE(n);
+    std::vector<uint64_t> all;
+    for (size_t i = 0; i < n; ++i) all.push_back(random());
+    // Repeats: twice, three times, zero, and many in one bucket.
+    for (size_t i = 0; i + 3 < n; i += 97) all.push_back(all[i]);
+    for (size_t i = 0; i + 3 < n; i += 991) all.push_back(all[i + 1]), all.push_back(all[i + 1]);
+    if (n > 0) all.insert(all.end(), {0, 0, 0, 0x42ull << 56, 0x42ull << 56, (0x42ull << 56) | 1});
+    std::shuffle(all.begin(), all.end(), random);
+    DuplicateHashes found(all.size() / 2);
+    for (uint64_t h : all) found.add(h);
+    EXPECT_EQ(found.repeated(), repeated_by_sort(all));
+  }
+}
+
+}  // namespace
+}  // namespace varn::check
