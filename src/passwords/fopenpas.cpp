@@ -14,6 +14,8 @@ namespace varn {
 namespace {
 
 constexpr std::chrono::seconds kExclusiveWait{30};
+// Between two looks at another station's structure table.
+constexpr std::chrono::milliseconds kStructureTablePause{10};
 
 // Tells the user that another station holds the table exclusively.
 void exclusive_use_message(Program& program) {
@@ -60,7 +62,17 @@ void create_table(Program& program, const std::string& directory, const std::str
   p.tone.tone(52, 2);
 
   tables.select(1);
-  tables.create_structure_table(kPasswordStructureName);
+  while (!tables.create_structure_table(kPasswordStructureName) &&
+         p.paths.exists(kPasswordStructureName)) {
+    // Another station is making its table through the structure table:
+    // wait until it is done with it, or take the place of one whose maker
+    // was killed.
+    if (TempFile::is_stale(p.paths.host(kPasswordStructureName))) {
+      p.paths.erase(kPasswordStructureName);
+    } else {
+      p.clock.sleep_for(kStructureTablePause);
+    }
+  }
   for (const PasswordField& f : kPasswordFields) {
     tables.append_blank();
     tables.put("FIELD_NAME", std::string(f.name));

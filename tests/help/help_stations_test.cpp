@@ -19,15 +19,10 @@ using ::testing::HasSubstr;
 // Another station's program on the same drive, tables opened shared.
 struct StationProgram {
   explicit StationProgram(const std::filesystem::path& root)
-      : term(clock), platform(term, clock, tones, on_drive(root)), program(platform) {
+      : term(clock), platform(term, clock, tones, settings_on(root)), program(platform) {
     program.colours = colour_table();
     platform.tables.set_exclusive(false);
     register_error_procedures(program);
-  }
-  static Settings on_drive(const std::filesystem::path& root) {
-    Settings settings;
-    settings.drive = root;
-    return settings;
   }
   FakeClock clock;
   HeadlessTerminal term;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+#include <unistd.h>
+
 #include "password_fixture.h"
+#include "support/station.h"
 
 namespace varn::testing {
 namespace {
@@ -148,7 +152,7 @@ TEST_F(FopenpasTest, TableHeldExclusivelyByAnotherStationAnswersFalse) {
 // Another station on the same drive, in this process: its own work areas
 // exclude ours as another machine's would.
 struct OtherStation {
-  explicit OtherStation(const TempDir& drive)
+  explicit OtherStation(const std::filesystem::path& drive)
       : term(clock), platform(term, clock, tones, settings_on(drive)), program(platform) {
     platform.tables.set_exclusive(false);
     platform.settings.master_password = "THEIRS";
@@ -162,7 +166,7 @@ struct OtherStation {
 
 TEST_F(FopenpasTest, ATableAnotherStationMadeMeanwhileStandsAndIsOpened) {
   std::filesystem::create_directories(drive / "VARNPOS");
-  OtherStation other(drive);
+  OtherStation other(drive.path());
   // While this station starts building, the other one makes the table.
   tones.on_tone = [&](int) {
     tones.on_tone = nullptr;
@@ -184,7 +188,7 @@ TEST_F(FopenpasTest, ATableAnotherStationMadeMeanwhileStandsAndIsOpened) {
 
 TEST_F(FopenpasTest, ATableAnotherStationMadeAndHoldsExclusivelyIsNotOpened) {
   std::filesystem::create_directories(drive / "VARNPOS");
-  OtherStation other(drive);
+  OtherStation other(drive.path());
   tones.on_tone = [&](int) {
     tones.on_tone = nullptr;
     ASSERT_TRUE(FOPENPAS(other.program, kPos));
@@ -196,6 +200,50 @@ TEST_F(FopenpasTest, ATableAnotherStationMadeAndHoldsExclusivelyIsNotOpened) {
   EXPECT_EQ(tones_heard().size(), 5u);  // the creation's tone, then the four
   other.platform.tables.close_all();
   EXPECT_EQ(pos_records()[0].password(), stored("THEIRS"));
+}
+
+TEST_F(FopenpasTest, AStructureTableAnotherStationIsFillingIsWaitedForNotReplaced) {
+  std::filesystem::create_directories(drive / "VARNPOS");
+  const std::filesystem::path root = drive.path();
+  // The other station is making a table of its own through the structure
+  // table: it holds it, with a row of its own, for a while, then reads it
+  // back by name and removes it.
+  Station other([&](StationLink& link) {
+    OtherStation station(root);
+    db::WorkAreas& t = station.platform.tables;
+    if (!t.create_structure_table("VARNPAS.$$$")) return 1;
+    t.append_blank();
+    t.put("FIELD_NAME", std::string("THEIRS"));
+    link.report("holding");
+    ::usleep(300'000);
+    t.close();
+    if (!t.use("VARNPAS.$$$", true)) {
+      link.report("lost");
+      return 0;
+    }
+    const Value name = t.get("FIELD_NAME");
+    link.report(t.reccount() == 1 && name == Value(pad("THEIRS", 10)) ? "kept" : "replaced");
+    t.close();
+    station.platform.paths.erase("VARNPAS.$$$");
+    return 0;
+  });
+  ASSERT_EQ(other.read_line(), "holding");
+
+  ASSERT_TRUE(FOPENPAS(program, kPos));
+  EXPECT_EQ(other.read_line(), "kept");
+  EXPECT_EQ(other.wait(), 0);
+  EXPECT_EQ(pos_records().size(), 3u);
+  EXPECT_EQ(read_bytes(pos_table()).size(), 290u + 3 * 130 + 1);
+}
+
+TEST_F(FopenpasTest, AStructureTableWhoseMakerWasKilledIsTakenOver) {
+  std::filesystem::create_directories(drive / "VARNPOS");
+  write_bytes(drive / "VARNPAS.$$$", "left by a killed station");
+  const struct timeval long_ago[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(::utimes((drive / "VARNPAS.$$$").c_str(), long_ago), 0);
+  ASSERT_TRUE(FOPENPAS(program, kPos));
+  EXPECT_EQ(pos_records().size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(drive / "VARNPAS.$$$"));
 }
 
 }  // namespace

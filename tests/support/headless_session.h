@@ -19,12 +19,13 @@
 
 namespace varn::testing {
 
-// Settings with the drive on a temporary directory, the rest as shipped.
-inline Settings settings_on(const TempDir& drive) {
+// Settings with the drive on a directory, the rest as shipped.
+inline Settings settings_on(const std::filesystem::path& drive) {
   Settings settings;
-  settings.drive = drive.path();
+  settings.drive = drive;
   return settings;
 }
+inline Settings settings_on(const TempDir& drive) { return settings_on(drive.path()); }
 
 // One item of a key script: a text (one key per byte) or a key code.
 struct Keys {

@@ -125,14 +125,14 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open_for_reading(const std::filesyst
 }
 
 Status DbfTable::create(const std::filesystem::path& file, const std::vector<FieldSpec>& fields,
-                        Date today) {
+                        Date today, bool only_if_missing) {
   // Built beside and put in place whole (an existing table of the name is
   // replaced, keeping its owner and group; a link there is refused).
   auto temp = TempFile::create(file.parent_path(), "DB", ".$$T");
   if (!temp) return Status::io_error(file.string(), temp.status().os_error(), "create failed",
                                      Status::Operation::create);
   Status s = temp->write_at(DbfHeader::encode(fields, today) + DbfHeader::kEndOfFile, 0);
-  if (s) s = temp->replace(file);
+  if (s) s = only_if_missing ? temp->install_new(file) : temp->replace(file);
   if (!s) return Status::io_error(file.string(), s.os_error(), "create failed", Status::Operation::create);
   return Status::ok();
 }

@@ -40,8 +40,10 @@ class DbfTable {
   // Writes a new table of no records (header and 0x1A) under a temporary
   // name in the same directory and renames it into place.
   // Pre: DbfHeader::validate(fields) ok.
+  // With only_if_missing a file standing under the name is left alone and
+  // the answer is an io_error with EEXIST.
   static Status create(const std::filesystem::path& file, const std::vector<FieldSpec>& fields,
-                       Date today);
+                       Date today, bool only_if_missing = false);
   ~DbfTable();
   DbfTable(const DbfTable&) = delete;
   DbfTable& operator=(const DbfTable&) = delete;

@@ -237,11 +237,17 @@ bool WorkAreas::use(std::string_view dos_name, std::optional<bool> exclusive, Wh
 }
 
 bool WorkAreas::create(std::string_view dos_name, const std::vector<FieldSpec>& fields, Where where) {
+  return create_table(dos_name, fields, false, where) == Creation::made;
+}
+
+WorkAreas::Creation WorkAreas::create_table(std::string_view dos_name,
+                                            const std::vector<FieldSpec>& fields,
+                                            bool only_if_missing, Where where) {
   const std::vector<FieldSpec> list = normalized(fields);
   Status valid = DbfHeader::validate(list);
   if (!valid) {
     fail(valid, where);
-    return false;
+    return Creation::failed;
   }
   const std::string name = with_extension(dos_name, ".DBF");
   bool memo = false;
@@ -256,19 +262,22 @@ bool WorkAreas::create(std::string_view dos_name, const std::vector<FieldSpec>& 
     }
     if (s) {
       failed_name = name;
-      s = DbfTable::create(paths_.host(name), list, clock_.local().date);
+      s = DbfTable::create(paths_.host(name), list, clock_.local().date, only_if_missing);
     }
-    if (s) return true;
-    if (!open_error("CREATE", failed_name, s.os_error(), false, where)) return false;
+    if (s) return Creation::made;
+    if (only_if_missing && s.os_error() == EEXIST) return Creation::name_taken;
+    if (!open_error("CREATE", failed_name, s.os_error(), false, where)) return Creation::failed;
   }
 }
 
-void WorkAreas::create_structure_table(std::string_view dos_name, Where where) {
+bool WorkAreas::create_structure_table(std::string_view dos_name, Where where) {
   close();
   const std::string name = with_extension(dos_name, ".DBF");
   // Only the table made here is opened: a name that could not be made
-  // (a link planted there, say) is never opened in its place.
-  if (create(name, structure_fields(), where)) use(name, true, where);
+  // (a link planted there, another station's structure table) is never
+  // opened in its place.
+  return create_table(name, structure_fields(), true, where) == Creation::made &&
+         use(name, true, where);
 }
 
 void WorkAreas::create_from(std::string_view dos_name, std::string_view structure_name, Where where) {
