@@ -62,8 +62,8 @@ void create_table(Program& program, const std::string& directory, const std::str
   p.tone.tone(52, 2);
 
   tables.select(1);
-  while (!tables.create_structure_table(kPasswordStructureName) &&
-         p.paths.exists(kPasswordStructureName)) {
+  while (tables.create_structure_table(kPasswordStructureName) ==
+         db::WorkAreas::Creation::name_taken) {
     // Another station is making its table through the structure table:
     // wait until it is done with it, or take the place of one whose maker
     // was killed.

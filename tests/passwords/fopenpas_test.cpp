@@ -211,7 +211,7 @@ TEST_F(FopenpasTest, AStructureTableAnotherStationIsFillingIsWaitedForNotReplace
   Station other([&](StationLink& link) {
     OtherStation station(root);
     db::WorkAreas& t = station.platform.tables;
-    if (!t.create_structure_table("VARNPAS.$$$")) return 1;
+    if (t.create_structure_table("VARNPAS.$$$") != db::WorkAreas::Creation::made) return 1;
     t.append_blank();
     t.put("FIELD_NAME", std::string("THEIRS"));
     link.report("holding");

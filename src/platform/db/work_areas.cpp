@@ -1,5 +1,7 @@
 #include "platform/db/work_areas.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "platform/db/dbf_header.h"
@@ -265,19 +267,27 @@ WorkAreas::Creation WorkAreas::create_table(std::string_view dos_name,
       s = DbfTable::create(paths_.host(name), list, clock_.local().date, only_if_missing);
     }
     if (s) return Creation::made;
-    if (only_if_missing && s.os_error() == EEXIST) return Creation::name_taken;
-    if (!open_error("CREATE", failed_name, s.os_error(), false, where)) return Creation::failed;
+    int error = s.os_error();
+    if (only_if_missing && error == EEXIST) {
+      // Another station's table stands there; a link or anything else that
+      // is no table is refused as it would be without only_if_missing.
+      struct stat st {};
+      if (::lstat(paths_.host(name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return Creation::name_taken;
+      if (S_ISLNK(st.st_mode)) error = ELOOP;
+    }
+    if (!open_error("CREATE", failed_name, error, false, where)) return Creation::failed;
   }
 }
 
-bool WorkAreas::create_structure_table(std::string_view dos_name, Where where) {
+WorkAreas::Creation WorkAreas::create_structure_table(std::string_view dos_name, Where where) {
   close();
   const std::string name = with_extension(dos_name, ".DBF");
   // Only the table made here is opened: a name that could not be made
   // (a link planted there, another station's structure table) is never
   // opened in its place.
-  return create_table(name, structure_fields(), true, where) == Creation::made &&
-         use(name, true, where);
+  const Creation made = create_table(name, structure_fields(), true, where);
+  if (made != Creation::made) return made;
+  return use(name, true, where) ? Creation::made : Creation::failed;
 }
 
 void WorkAreas::create_from(std::string_view dos_name, std::string_view structure_name, Where where) {

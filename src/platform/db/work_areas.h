@@ -71,8 +71,9 @@ class WorkAreas {
   // CREATE <name>: a new, empty structure table (FIELD_NAME C10, FIELD_TYPE
   // C1, FIELD_LEN N3, FIELD_DEC N3), open exclusively in the selected area.
   // Made only where no file of the name stands: one that does (another
-  // station's structure table in use) is left alone. True iff it was made.
-  bool create_structure_table(std::string_view dos_name, Where where = Where::current());
+  // station's structure table in use) is left alone (name_taken).
+  enum class Creation { made, name_taken, failed };
+  Creation create_structure_table(std::string_view dos_name, Where where = Where::current());
   // CREATE <name> FROM <structure>: a new table whose fields are the records
   // of the structure table (an empty FIELD_DEC is 0); it is left open,
   // exclusively, in the selected area.
@@ -196,7 +197,6 @@ class WorkAreas {
   bool build_index(std::string_view key_expression, const std::string& ntx_name,
                    const std::function<void()>& per_key, NtxIndex::Placement placement,
                    Where where);
-  enum class Creation { made, name_taken, failed };
   // CREATE; with only_if_missing a table standing under the name is left
   // alone (name_taken; for tables without memo fields).
   Creation create_table(std::string_view dos_name, const std::vector<FieldSpec>& fields,
