@@ -59,11 +59,7 @@ namespace {
 std::string colour_field(Program& program, const std::string& field) {
   Platform& p = program.platform;
   while (!p.tables.used()) {
-    RuntimeError e;
-    e.kind = ErrorKind::undefined;
-    e.description = "undefined identifier";
-    e.name = field;
-    if (!answered_true(p.errors.raise(e))) return {};
+    if (!answered_true(p.errors.raise(RuntimeError::undefined_identifier(field)))) return {};
   }
   Value v = p.tables.get(field);
   // A field of another type than text gives no colours of its own: the

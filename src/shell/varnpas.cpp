@@ -34,12 +34,8 @@ void mouse_off(Program& program) {
 // the menu comes back if they let the program go on.
 std::optional<std::string> password_table_of(Program& program, const Value& directory) {
   if (is_text(directory)) return std::get<std::string>(directory) + std::string(kPasswordTable);
-  RuntimeError e;
-  e.kind = ErrorKind::operator_fault;
-  e.description = "type mismatch";
-  e.model = "_1 + _2";
-  e.operands = {directory, std::string(kPasswordTable)};
-  program.platform.errors.raise(e);
+  program.platform.errors.raise(
+      RuntimeError::operator_fault(kTypeMismatch, "_1 + _2", {directory, std::string(kPasswordTable)}));
   return std::nullopt;
 }
 

@@ -115,38 +115,21 @@ std::string WorkAreas::dos_name_of(const std::string& host) const {
 }
 
 void WorkAreas::database_error(const std::string& description, Where where) {
-  RuntimeError e;
-  e.kind = ErrorKind::database;
-  e.description = description;
-  errors_.raise(std::move(e), where);
+  errors_.raise(RuntimeError::database_error(description), where);
 }
 
 void WorkAreas::type_mismatch(const char* model, Where where) {
-  RuntimeError e;
-  e.kind = ErrorKind::misc;
-  e.description = "type mismatch";
-  e.model = model;
-  errors_.raise(std::move(e), where);
+  errors_.raise(RuntimeError::type_mismatch(model), where);
 }
 
 Value WorkAreas::undefined_identifier(const std::string& name, Where where) {
-  RuntimeError e;
-  e.kind = ErrorKind::undefined;
-  e.description = "undefined identifier";
-  e.name = name;
-  return errors_.raise(std::move(e), where);
+  return errors_.raise(RuntimeError::undefined_identifier(name), where);
 }
 
 bool WorkAreas::open_error(const char* model, const std::string& dos_name, int os_error,
                            bool refusal, Where where) {
-  RuntimeError e;
-  e.kind = ErrorKind::open;
-  e.description = "open error";
-  e.model = model;
-  e.file = paths_.full_name(dos_name);
-  e.os_error = os_error;
-  e.network_refusal = refusal;
-  return answered_true(errors_.raise(std::move(e), where));
+  return answered_true(errors_.raise(
+      RuntimeError::open_error(model, paths_.full_name(dos_name), os_error, refusal), where));
 }
 
 void WorkAreas::fail(const Status& s, Where where) {
@@ -161,15 +144,10 @@ void WorkAreas::fail(const Status& s, Where where) {
       return;
     case Status::Code::busy: database_error("lock required", where); return;
     case Status::Code::invalid: database_error("field definition error", where); return;
-    default: {
-      RuntimeError e;
-      e.kind = ErrorKind::database;
-      e.description = s.changes_file() ? "write error" : "read error";
-      e.file = dos_name_of(s.file());
-      e.os_error = s.os_error();
-      errors_.raise(std::move(e), where);
+    default:
+      errors_.raise(RuntimeError::file_error(s.changes_file(), dos_name_of(s.file()), s.os_error()),
+                    where);
       return;
-    }
   }
 }
 

@@ -8,12 +8,7 @@ namespace {
 
 Value fault(ErrorDispatch& errors, const char* description, const char* model, const Value& a,
             const Value& b, Where where) {
-  RuntimeError error;
-  error.kind = ErrorKind::operator_fault;
-  error.description = description;
-  error.model = model;
-  error.operands = {a, b};
-  return errors.raise(std::move(error), where);
+  return errors.raise(RuntimeError::operator_fault(description, model, {a, b}), where);
 }
 
 }  // namespace
@@ -21,7 +16,7 @@ Value fault(ErrorDispatch& errors, const char* description, const char* model, c
 Value divide(ErrorDispatch& errors, const Value& dividend, const Value& divisor, Where where) {
   static constexpr const char* kModel = "_1 / _2";
   if (!is_number(dividend) || !is_number(divisor))
-    return fault(errors, "type mismatch", kModel, dividend, divisor, where);
+    return fault(errors, kTypeMismatch, kModel, dividend, divisor, where);
   double b = std::get<double>(divisor);
   if (b == 0) return fault(errors, "zero divide", kModel, dividend, divisor, where);
   return std::get<double>(dividend) / b;
@@ -30,7 +25,7 @@ Value divide(ErrorDispatch& errors, const Value& dividend, const Value& divisor,
 Value modulus(ErrorDispatch& errors, const Value& dividend, const Value& divisor, Where where) {
   static constexpr const char* kModel = "_1 % _2";
   if (!is_number(dividend) || !is_number(divisor))
-    return fault(errors, "type mismatch", kModel, dividend, divisor, where);
+    return fault(errors, kTypeMismatch, kModel, dividend, divisor, where);
   double b = std::get<double>(divisor);
   if (b == 0) return fault(errors, "zero divide", kModel, dividend, divisor, where);
   return std::fmod(std::get<double>(dividend), b);

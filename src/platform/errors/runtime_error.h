@@ -1,6 +1,18 @@
 // RuntimeError: a failure that the platform hands to the program's error
-// procedures by name, and Break, the one exception type, which unwinds every
-// routine in progress to the recovery point of the main routine.
+// procedures by name, made by its named constructors; and Break.
+//
+// How the program unwinds. A run-time error is no exception: the dispatch
+// (ErrorDispatch::raise) calls the error procedure and returns its answer,
+// and the service that raised it goes on as the answer says. Three
+// exception types unwind every routine in progress, and only the main
+// routine (shell/varnpas.cpp) catches them:
+//   Break   (below) the error screen and the printer prompt's Break: back
+//           to the recovery point of the main routine, which ends the run;
+//   Hangup  (platform/terminal/terminal.h) the keyboard's waits once the
+//           terminal reports SIGTERM or SIGHUP: the program ends as its
+//           shutdown does;
+//   Quit    (errors/quit.h) the printer prompt's Quit: the program ends at
+//           once, exit status 0, the screen left as it stands.
 #pragma once
 
 #include <string>
@@ -45,7 +57,32 @@ enum class ErrorKind {
   printer,         // a failed printer write: PRINT_ERROR, true writes again
 };
 
+// The description of a value of the wrong type, for operators and commands.
+inline constexpr const char* kTypeMismatch = "type mismatch";
+
 struct RuntimeError {
+  // EXPR_ERROR: an operator failed (kTypeMismatch, "zero divide") on its
+  // operands, first first; model as "_1 / _2".
+  static RuntimeError operator_fault(std::string description, std::string model,
+                                     std::vector<Value> operands);
+  // MISC_ERROR: a command (model, such as "REPLACE") given a value of the
+  // wrong type.
+  static RuntimeError type_mismatch(std::string model);
+  // UNDEF_ERROR: a variable, field or routine name that does not exist.
+  static RuntimeError undefined_identifier(std::string name);
+  // OPEN_ERROR: a file (its full name) that the command model could not
+  // open; refused when another station holds it.
+  static RuntimeError open_error(std::string model, std::string file, int os_error,
+                                 bool network_refusal = false);
+  // OPEN_ERROR: a file that the command model could not create.
+  static RuntimeError create_error(std::string model, std::string file, int os_error);
+  // DB_ERROR: a table-level fault ("lock required", "index file corrupted").
+  static RuntimeError database_error(std::string description);
+  // DB_ERROR: a failed read or write of a table's file.
+  static RuntimeError file_error(bool write, std::string file, int os_error);
+  // PRINT_ERROR: a failed printer write.
+  static RuntimeError printer_error(int os_error);
+
   ErrorKind kind = ErrorKind::misc;
   std::string description;      // "open error", "zero divide", "undefined identifier" ...
   std::string model;            // "_1 / _2", "_1 % _2", or a command name such as "USE"
@@ -58,8 +95,7 @@ struct RuntimeError {
   int line = 0;                 // filled by the dispatch from Where
 };
 
-// The break: thrown by the error screen and the printer prompt, caught only
-// at the recovery point of the main routine. message is what a run-time error
+// The break (see the top of this file). message is what a run-time error
 // leaves for stderr when no error screen showed it.
 struct Break {
   std::string message;
