@@ -84,23 +84,15 @@ void create_table(Program& program, const std::string& directory, const std::str
   // The table is made under another name, so a directory it cannot be made
   // in is reported under the table's own name, as its creation would be.
   while (access(p.paths.host(table).parent_path().c_str(), W_OK | X_OK) != 0) {
-    RuntimeError e;
-    e.kind = ErrorKind::open;
-    e.description = "open error";
-    e.model = "CREATE";
-    e.file = p.paths.full_name(table);
-    e.os_error = errno;
-    if (!answered_true(p.errors.raise(std::move(e)))) return;
+    const int error = errno;
+    const RuntimeError e = RuntimeError::open_error("CREATE", p.paths.full_name(table), error);
+    if (!answered_true(p.errors.raise(e))) return;
   }
   Result<std::string> building = building_name(directory, p.paths.host(table).parent_path());
   for (; !building; building = building_name(directory, p.paths.host(table).parent_path())) {
-    RuntimeError e;
-    e.kind = ErrorKind::open;
-    e.description = "create error";
-    e.model = "CREATE";
-    e.file = p.paths.full_name(table);
-    e.os_error = building.status().os_error();
-    if (!answered_true(p.errors.raise(std::move(e)))) return;
+    const int error = building.status().os_error();
+    const RuntimeError e = RuntimeError::create_error("CREATE", p.paths.full_name(table), error);
+    if (!answered_true(p.errors.raise(e))) return;
   }
   tables.create_from(*building, kPasswordStructureName);
   p.paths.erase(kPasswordStructureName);
@@ -127,13 +119,8 @@ void create_table(Program& program, const std::string& directory, const std::str
       p.paths.erase(*building);
       return;
     }
-    RuntimeError e;
-    e.kind = ErrorKind::open;
-    e.description = "create error";
-    e.model = "CREATE";
-    e.file = p.paths.full_name(table);
-    e.os_error = error;
-    if (!answered_true(p.errors.raise(std::move(e)))) {
+    const RuntimeError e = RuntimeError::create_error("CREATE", p.paths.full_name(table), error);
+    if (!answered_true(p.errors.raise(e))) {
       p.paths.erase(*building);
       return;
     }

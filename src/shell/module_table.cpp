@@ -31,14 +31,9 @@ bool known_type(char type) { return type == 'C' || type == 'N' || type == 'D' ||
 // Hands an open error on VARN.DAT to OPEN_ERROR. Returns true iff its
 // answer asks for another try.
 bool open_error(Platform& p, const char* model, const Status& failure) {
-  RuntimeError e;
-  e.kind = ErrorKind::open;
-  e.description = "open error";
-  e.model = model;
   const bool backup = std::filesystem::path(failure.file()).filename() == kBackupName;
-  e.file = p.paths.full_name(backup ? kBackupName : kFileName);
-  e.os_error = failure.os_error();
-  return answered_true(p.errors.raise(e));
+  return answered_true(p.errors.raise(RuntimeError::open_error(
+      model, p.paths.full_name(backup ? kBackupName : kFileName), failure.os_error())));
 }
 
 }  // namespace

@@ -78,13 +78,10 @@ void Printer::print(std::string_view bytes, Where where) {
     const size_t written = to_file() ? write_all(fd_, pending) : write_to_port(pending);
     pending.erase(0, written);
     if (pending.empty()) return;
-    RuntimeError error;
-    error.kind = ErrorKind::printer;
-    error.description = "printer error";
-    error.os_error = errno;
+    const RuntimeError error = RuntimeError::printer_error(errno);
     // True writes what is still pending again, to wherever printer output
     // goes by now (the prompt may have sent it into a file); false drops it.
-    if (!answered_true(errors_.raise(std::move(error), where))) return;
+    if (!answered_true(errors_.raise(error, where))) return;
   }
 }
 
@@ -110,13 +107,9 @@ void Printer::redirect_to_file(std::string_view dos_name, Where where) {
       file_name_ = paths_.full_name(name);
       return;
     }
-    RuntimeError error;
-    error.kind = ErrorKind::open;
-    error.description = "open error";
-    error.model = "SET PRINTER";
-    error.file = paths_.full_name(name);
-    error.os_error = open_errno;
-    if (!answered_true(errors_.raise(std::move(error), where))) return;  // skipped: the port stays
+    const RuntimeError error =
+        RuntimeError::open_error("SET PRINTER", paths_.full_name(name), open_errno);
+    if (!answered_true(errors_.raise(error, where))) return;  // skipped: the port stays
   }
 }
 
