@@ -61,10 +61,17 @@ bool entry_exists(const std::filesystem::path& dir, const std::string& name) {
 }
 
 // The entry of directory dir that component names, or "" when none does.
-// The usual spellings cost a stat each; only a name in mixed case on disk,
-// or one that is not there at all, costs reading the directory.
+// Which entry a name means never depends on how it is spelt: capitals
+// first, then small letters, then the first match in byte order. Where
+// names differ only in case on a case-sensitive disk, every spelling thus
+// opens the same file; on a case-insensitive one (an SMB share), where
+// every spelling is found, every station uses the same one, and that
+// matters: a network client's kernel keeps byte-range locks per name, so
+// a lock taken through "varnpas.cfg" does not stop a station that opened
+// "VARNPAS.CFG". The usual spellings cost a stat each; only a name in
+// mixed case on disk, or one that is not there at all, costs reading the
+// directory.
 std::string match(const std::filesystem::path& dir, const std::string& component) {
-  if (entry_exists(dir, component)) return component;
   const std::string capitals = upper(component);
   if (entry_exists(dir, capitals)) return capitals;
   const std::string small = lower(component);

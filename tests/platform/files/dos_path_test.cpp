@@ -63,16 +63,21 @@ TEST_F(DosPathsTest, HostPaths) {
   }
 }
 
-TEST_F(DosPathsTest, AmbiguousNamesPreferExactThenCapitalsThenSmallThenByteOrder) {
+// Names that differ only in case: every spelling of a name means the same
+// entry (capitals, else small letters, else the first in byte order), so
+// that two stations spelling it differently open the same file.
+TEST_F(DosPathsTest, EverySpellingOfAnAmbiguousNameMeansTheSameEntry) {
+  const char* const spellings[] = {"dUP.txt", "Dup.txt", "DUP.TXT", "dup.txt", "dUp.Txt"};
+  auto all_mean = [&](const char* entry) {
+    for (const char* s : spellings) EXPECT_EQ(paths.host(s), drive / entry) << s << " with " << entry;
+  };
   drive.write("dUP.txt", "1");
   drive.write("Dup.txt", "2");
-  EXPECT_EQ(paths.host("dUP.txt"), drive / "dUP.txt");
-  EXPECT_EQ(paths.host("DUP.TXT"), drive / "Dup.txt");  // 'D' sorts before 'd'
+  all_mean("Dup.txt");  // 'D' sorts before 'd'
   drive.write("dup.txt", "3");
-  EXPECT_EQ(paths.host("DUP.TXT"), drive / "dup.txt");
+  all_mean("dup.txt");
   drive.write("DUP.TXT", "4");
-  EXPECT_EQ(paths.host("dUp.Txt"), drive / "DUP.TXT");
-  EXPECT_EQ(paths.host("Dup.txt"), drive / "Dup.txt");
+  all_mean("DUP.TXT");
 }
 
 TEST_F(DosPathsTest, FullNames) {
