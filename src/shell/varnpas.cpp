@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "errors/quit.h"
+#include "error_handling/quit.h"
 #include "platform/errors/routine_stack.h"
 #include "platform/files/leftovers.h"
 #include "platform/input/option_box.h"

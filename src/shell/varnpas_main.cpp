@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "errors/error_procedures.h"
+#include "error_handling/error_procedures.h"
 #include "platform/clock/system_clock.h"
 #include "platform/platform.h"
 #include "passwords/setting_passwords.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "errors/error_procedures.h"
+#include "error_handling/error_procedures.h"
 #include "help/varnhelp.h"
 #include "passwords/password_fixture.h"
 #include "platform/db/work_areas.h"

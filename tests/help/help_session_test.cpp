@@ -3,7 +3,7 @@
 // module menu, each with its own help key.
 #include <gtest/gtest.h>
 
-#include "errors/error_procedures.h"
+#include "error_handling/error_procedures.h"
 #include "passwords/fopenpas.h"
 #include "shell/session_fixture.h"
 #include "shell/subsystems.h"

@@ -3,7 +3,7 @@
 // process never crashes.
 #include <gtest/gtest.h>
 
-#include "errors/error_procedures.h"
+#include "error_handling/error_procedures.h"
 #include "passwords/pasedit.h"
 #include "passwords/password_table.h"
 #include "password_fixture.h"

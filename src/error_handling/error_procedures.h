@@ -10,9 +10,9 @@
 //                set, model "USE") answers false silently; any other open
 //                error is fatal, the message naming the file and the OS error
 //   DB_ERROR     fatal
-//   PRINT_ERROR  the printer prompt (errors/print_error.h)
+//   PRINT_ERROR  the printer prompt (error_handling/print_error.h)
 //
-// Fatal means SHOW_ERR (errors/show_err.h) with
+// Fatal means SHOW_ERR (error_handling/show_err.h) with
 //   "Proc " + name + " line " + line + ", " + description [+ " " + detail]
 // which never returns. Messages carry no operand values: an operand may be
 // a field's value, such as a password.
@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "errors/print_error.h"
-#include "errors/quit.h"
-#include "errors/show_err.h"
+#include "error_handling/print_error.h"
+#include "error_handling/quit.h"
+#include "error_handling/show_err.h"
 #include "platform/values/value.h"
 
 namespace varn {

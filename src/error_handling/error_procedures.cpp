@@ -1,8 +1,8 @@
-#include "errors/error_procedures.h"
+#include "error_handling/error_procedures.h"
 
 #include <cmath>
 
-#include "errors/show_err.h"
+#include "error_handling/show_err.h"
 #include "program/program.h"
 
 namespace varn {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "errors/error_procedures.h"
+#include "error_handling/error_procedures.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/screen/screen_text.h"
 #include "platform/terminal/headless_terminal.h"

@@ -1,4 +1,4 @@
-#include "errors/show_err.h"
+#include "error_handling/show_err.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "errors/error_session.h"
+#include "error_handling/error_session.h"
 #include "support/other_user.h"
 
 namespace varn {

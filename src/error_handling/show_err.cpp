@@ -1,4 +1,4 @@
-#include "errors/show_err.h"
+#include "error_handling/show_err.h"
 
 #include <chrono>
 

@@ -1,8 +1,8 @@
-#include "errors/print_error.h"
+#include "error_handling/print_error.h"
 
 #include <cctype>
 
-#include "errors/quit.h"
+#include "error_handling/quit.h"
 #include "mouse/mouse_adapter.h"
 #include "platform/input/form.h"
 #include "program/program.h"

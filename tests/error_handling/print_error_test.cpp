@@ -1,10 +1,10 @@
-#include "errors/print_error.h"
+#include "error_handling/print_error.h"
 
 #include <gtest/gtest.h>
 
 
-#include "errors/error_session.h"
-#include "errors/quit.h"
+#include "error_handling/error_session.h"
+#include "error_handling/quit.h"
 #include "mouse/mouse_adapter.h"
 
 namespace varn {

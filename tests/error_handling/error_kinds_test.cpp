@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "errors/error_session.h"
+#include "error_handling/error_session.h"
 #include "platform/errors/arithmetic.h"
 
 namespace varn {
