@@ -12,7 +12,7 @@
 #include "platform/input/form.h"
 #include "platform/input/option_box.h"
 #include "platform/keyboard/key_codes.h"
-#include "screen/screen_utilities.h"
+#include "screen_conventions/screen_utilities.h"
 
 namespace varn {
 

@@ -10,7 +10,7 @@
 #include "platform/files/leftovers.h"
 #include "platform/input/memo_editor.h"
 #include "platform/keyboard/key_codes.h"
-#include "screen/screen_utilities.h"
+#include "screen_conventions/screen_utilities.h"
 
 namespace varn {
 

@@ -7,7 +7,7 @@
 #include "passwords/record_panel.h"
 #include "platform/input/table_browse.h"
 #include "platform/keyboard/key_codes.h"
-#include "screen/screen_utilities.h"
+#include "screen_conventions/screen_utilities.h"
 #include "program/program.h"
 
 namespace varn {

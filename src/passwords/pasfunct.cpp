@@ -7,7 +7,7 @@
 #include "passwords/record_form.h"
 #include "passwords/record_panel.h"
 #include "platform/keyboard/key_codes.h"
-#include "screen/statline2.h"
+#include "screen_conventions/statline2.h"
 #include "program/program.h"
 
 namespace varn {

@@ -2,7 +2,7 @@
 
 #include "passwords/crypt.h"
 #include "passwords/password_table.h"
-#include "screen/screen_utilities.h"
+#include "screen_conventions/screen_utilities.h"
 #include "program/program.h"
 
 namespace varn {

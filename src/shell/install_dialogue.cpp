@@ -5,7 +5,7 @@
 #include "platform/input/form.h"
 #include "platform/input/prompt_menu.h"
 #include "platform/keyboard/key_codes.h"
-#include "screen/screen_utilities.h"
+#include "screen_conventions/screen_utilities.h"
 #include "shell/capitals.h"
 
 namespace varn {

@@ -1,4 +1,4 @@
-#include "screen/logo.h"
+#include "screen_conventions/logo.h"
 
 #include <chrono>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "screen/screen_utilities.h"
+#include "screen_conventions/screen_utilities.h"
 
 namespace varn {
 

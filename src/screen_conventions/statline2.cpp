@@ -1,8 +1,8 @@
-#include "screen/statline2.h"
+#include "screen_conventions/statline2.h"
 
 #include <string>
 
-#include "screen/screen_utilities.h"
+#include "screen_conventions/screen_utilities.h"
 #include "program/program.h"
 
 namespace varn {

@@ -1,9 +1,9 @@
 // HEADSCRN: the module-menu screen and its month calendar.
-#include "screen/headscrn.h"
+#include "screen_conventions/headscrn.h"
 
 #include <gtest/gtest.h>
 
-#include "screen/colorset.h"
+#include "screen_conventions/colorset.h"
 #include "shell/session_fixture.h"
 
 namespace varn::shell_testing {

@@ -1,8 +1,8 @@
-#include "screen/statline2.h"
+#include "screen_conventions/statline2.h"
 
 #include <gtest/gtest.h>
 
-#include "password_fixture.h"
+#include "passwords/password_fixture.h"
 
 namespace varn::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "screen/headscrn.h"
+#include "screen_conventions/headscrn.h"
 
 #include <array>
 #include <string_view>

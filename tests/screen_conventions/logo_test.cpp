@@ -1,12 +1,12 @@
 // LOGO: the opening screen on the fake clock.
-#include "screen/logo.h"
+#include "screen_conventions/logo.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "platform/screen/cp437.h"
-#include "screen/colorset.h"
+#include "screen_conventions/colorset.h"
 #include "shell/session_fixture.h"
 #include "support/witness_terminal.h"
 

@@ -1,6 +1,6 @@
 // COLORSET: the colour variables from the built-in tables and from a colour
 // file.
-#include "screen/colorset.h"
+#include "screen_conventions/colorset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "screen/colorset.h"
+#include "screen_conventions/colorset.h"
 
 #include "platform/errors/routine_stack.h"
 
