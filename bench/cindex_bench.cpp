@@ -23,8 +23,6 @@
 #include <vector>
 
 #include "help_keys.h"
-#include "passwords/cindex.h"
-#include "passwords/use_net.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/clock/system_clock.h"
 #include "platform/db/dbf_table.h"
@@ -34,6 +32,8 @@
 #include "platform/tone/tone.h"
 #include "program/colour_variables.h"
 #include "program/program.h"
+#include "shared_tables/cindex.h"
+#include "shared_tables/use_net.h"
 
 namespace {
 

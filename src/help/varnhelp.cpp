@@ -5,12 +5,12 @@
 #include "help/help_call.h"
 #include "help/key_summaries.h"
 #include "help/showdoc.h"
-#include "passwords/cindex.h"
-#include "passwords/use_net.h"
 #include "platform/files/leftovers.h"
 #include "platform/input/memo_editor.h"
 #include "platform/keyboard/key_codes.h"
 #include "screen_conventions/screen_utilities.h"
+#include "shared_tables/cindex.h"
+#include "shared_tables/use_net.h"
 
 namespace varn {
 

@@ -1,4 +1,4 @@
-#include "passwords/cindex.h"
+#include "shared_tables/cindex.h"
 
 #include <cmath>
 #include <string_view>

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "help/help_fixture.h"
-#include "passwords/cindex.h"
-#include "passwords/use_net.h"
 #include "platform/db/lock_layout.h"
 #include "platform/db/ntx_verifier.h"
+#include "shared_tables/cindex.h"
+#include "shared_tables/use_net.h"
 #include "support/station.h"
 
 namespace varn::testing {

@@ -1,4 +1,4 @@
-#include "passwords/use_net.h"
+#include "shared_tables/use_net.h"
 
 #include <chrono>
 
