@@ -70,14 +70,16 @@ Status try_lock(int fd, off_t start, off_t length, LockMode mode, const char* fi
     if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return Status::ok();
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EACCES) return Status::busy(file);
-    return Status::io_error(file, errno, "lock failed");
+    return Status::io_error(file, errno, "lock failed", Status::Operation::lock);
   }
 }
 
 Status wait_lock(int fd, off_t start, off_t length, LockMode mode, const char* file) {
   struct flock fl = range(start, length, mode == LockMode::exclusive ? F_WRLCK : F_RDLCK);
   while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
-    if (errno != EINTR) return Status::io_error(file, errno, "lock failed");
+    if (errno != EINTR) {
+      return Status::io_error(file, errno, "lock failed", Status::Operation::lock);
+    }
   }
   return Status::ok();
 }

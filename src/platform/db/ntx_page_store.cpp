@@ -120,7 +120,7 @@ Result<std::unique_ptr<NtxPageStore>> NtxPageStore::open(const std::filesystem::
 Status NtxPageStore::lock() {
   Status s = wait_lock(fd_, kIndexLock, 1, writable_ ? LockMode::exclusive : LockMode::shared,
                        name_.c_str());
-  if (!s) return Status::io_error(name_, s.os_error(), "index lock failed");
+  if (!s) return Status::io_error(name_, s.os_error(), "index lock failed", s.operation());
   locked_ = true;
   s = refresh();
   if (!s) unlock();
@@ -313,7 +313,9 @@ Status NtxPageStore::commit(NtxChange& c) {
 }
 
 Status NtxPageStore::sync() {
-  if (::fdatasync(fd_) != 0) return Status::io_error(name_, errno, "index sync failed");
+  if (::fdatasync(fd_) != 0) {
+    return Status::io_error(name_, errno, "index sync failed", Status::Operation::sync);
+  }
   return Status::ok();
 }
 

@@ -31,15 +31,12 @@ using Page = std::array<uint8_t, kNtxPageSize>;
 // per page, and memory stays a few runs however large the file.
 class PageReader {
  public:
-  PageReader(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  PageReader(int fd, uint64_t size, const std::string& name) : fd_(fd), size_(size), name_(name) {}
 
-  // Copies the whole page at off; false when the file ends sooner or the
-  // system refuses (errno tells which; 0 for a short file).
-  bool read(uint32_t off, Page& out) {
-    if (static_cast<uint64_t>(off) + out.size() > size_) {
-      errno = 0;
-      return false;
-    }
+  // Copies the whole page at off: corruption when the file ends sooner,
+  // io_error (read) when the system refuses.
+  Status read(uint32_t off, Page& out) {
+    if (static_cast<uint64_t>(off) + out.size() > size_) return past_end(off);
     const uint64_t run_at = off / kRunBytes * kRunBytes;
     Run* run = nullptr;
     for (Run& r : runs_)
@@ -54,18 +51,24 @@ class PageReader {
                                   static_cast<off_t>(run_at + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-          if (n == 0) errno = 0;
+          const int error = n < 0 ? errno : 0;
           run->bytes.clear();
-          return false;
+          if (error == 0) return past_end(off);
+          return Status::io_error(name_, error, "read failed", Status::Operation::read);
         }
         got += static_cast<size_t>(n);
       }
     }
     std::memcpy(out.data(), run->bytes.data() + (off - run->at), out.size());
-    return true;
+    return Status::ok();
   }
 
  private:
+  Status past_end(uint32_t off) const {
+    return Status::corruption("page " + std::to_string(off) + " lies past the end of the file",
+                              name_);
+  }
+
   static constexpr uint64_t kRunBytes = 64 * kNtxPageSize;
   struct Run {
     uint64_t at = 0;
@@ -73,6 +76,7 @@ class PageReader {
   };
   int fd_;
   uint64_t size_;
+  const std::string& name_;
   std::array<Run, 8> runs_;
   size_t next_ = 0;
 };
@@ -85,7 +89,7 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return Status::not_found(name);
-    return Status::io_error(name, errno, "open failed");
+    return Status::io_error(name, errno, "open failed", Status::Operation::open);
   }
   struct Closer {
     int fd;
@@ -95,10 +99,6 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
   if (::fstat(fd, &st) != 0) return Status::io_error(name, errno, "stat failed");
   if (!S_ISREG(st.st_mode)) return Status::io_error(name, EISDIR, "not a file");
   const uint64_t size = static_cast<uint64_t>(st.st_size);
-  auto read_failure = [&](uint32_t off) {
-    if (errno == 0) return fault("page " + std::to_string(off) + " lies past the end of the file");
-    return Status::io_error(name, errno, "read failed");
-  };
 
   Page head{};
   std::vector<uint8_t> first(std::min<uint64_t>(size, kNtxPageSize));
@@ -106,7 +106,7 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
     ssize_t n;
     do n = ::pread(fd, first.data(), first.size(), 0);
     while (n < 0 && errno == EINTR);
-    if (n < 0) return Status::io_error(name, errno, "read failed");
+    if (n < 0) return Status::io_error(name, errno, "read failed", Status::Operation::read);
     first.resize(static_cast<size_t>(n));
   }
   auto header = NtxHeader::decode(first);
@@ -158,13 +158,12 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
     Page bytes;
   };
   if (!valid(header->root)) return fault("root page outside the file");
-  PageReader reader(fd, size);
+  PageReader reader(fd, size, name);
   std::vector<Frame> stack;
   stack.reserve(32);
   auto push = [&](uint32_t off, int depth) -> Status {
     stack.push_back({off, depth, 0, {}});
-    if (!reader.read(off, stack.back().bytes)) return read_failure(off);
-    return Status::ok();
+    return reader.read(off, stack.back().bytes);
   };
   use[header->root / kNtxPageSize] = tree;
   if (Status s = push(header->root, 1); !s) return s;
@@ -228,7 +227,7 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
     if (use[off / kNtxPageSize] == free_chain) return fault("free chain has a cycle");
     use[off / kNtxPageSize] = free_chain;
     ++report.free_pages;
-    if (!reader.read(off, head)) return read_failure(off);
+    if (Status s = reader.read(off, head); !s) return s;
     off = ntx_next_free(std::span<const uint8_t>(head.data(), head.size()));
   }
   for (uint32_t p = 1; p < pages; ++p) {
