@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
+#include "platform/keyboard/input_source.h"
 #include "platform/keyboard/key_ring.h"
-#include "platform/terminal/terminal.h"
 #include "program/mouse_state.h"
 
 namespace varn {

@@ -14,15 +14,15 @@ constexpr int kMostEventsDiscarded = 1 << 20;
 
 }  // namespace
 
-Keyboard::Keyboard(Terminal& terminal, Clock& clock, std::function<void()> present)
-    : terminal_(terminal), clock_(clock), present_(std::move(present)) {}
+Keyboard::Keyboard(InputSource& input, Clock& clock, std::function<void()> present)
+    : input_(input), clock_(clock), present_(std::move(present)) {}
 
 void Keyboard::pump() {
   // A deadline that has already passed makes poll hand over only what is ready.
   // Only while the ring has room: the rest waits in the terminal.
   const Clock::TimePoint now = clock_.now();
   for (int i = 0; i < kMostEventsPerPump && !ring_.full(); ++i) {
-    std::optional<InputEvent> event = terminal_.poll(now);
+    std::optional<InputEvent> event = input_.poll(now);
     if (!event) break;
     deliver(*event);
   }
@@ -39,7 +39,7 @@ void Keyboard::deliver(const InputEvent& event) {
 }
 
 bool Keyboard::wait_until(Clock::TimePoint deadline) {
-  if (terminal_.hangup_requested()) throw Hangup{};
+  if (input_.hangup_requested()) throw Hangup{};
   pump();
   if (present_) present_();
   for (;;) {
@@ -48,8 +48,8 @@ bool Keyboard::wait_until(Clock::TimePoint deadline) {
     if (deadline != kNoLimit && clock_.now() >= deadline) return false;
     // Blocks in the terminal until input comes or the deadline passes; a
     // mouse report that makes no key, or a resize, comes back here to wait on.
-    if (std::optional<InputEvent> event = terminal_.poll(deadline)) deliver(*event);
-    if (terminal_.hangup_requested()) throw Hangup{};
+    if (std::optional<InputEvent> event = input_.poll(deadline)) deliver(*event);
+    if (input_.hangup_requested()) throw Hangup{};
   }
 }
 
@@ -135,7 +135,7 @@ void Keyboard::discard_typeahead() {
   // already passed makes poll hand over only that.
   const Clock::TimePoint now = clock_.now();
   for (int i = 0; i < kMostEventsDiscarded; ++i) {
-    std::optional<InputEvent> event = terminal_.poll(now);
+    std::optional<InputEvent> event = input_.poll(now);
     if (!event) break;
     // Mouse reports still reach the adapter (it keeps the pointer's cell);
     // the keys it makes are discarded with the rest.

@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "platform/clock/clock.h"
+#include "platform/keyboard/input_source.h"
 #include "platform/keyboard/key_ring.h"
-#include "platform/terminal/terminal.h"
 
 namespace varn {
 
@@ -48,8 +48,9 @@ class Keyboard {
   using HotKey = std::function<void(const WaitState&)>;
   using MouseSink = std::function<void(const MouseReport&)>;
 
-  // present: called before every wait so the terminal shows the screen.
-  Keyboard(Terminal& terminal, Clock& clock, std::function<void()> present);
+  // input: the terminal. present: called before every wait so the terminal
+  // shows the screen.
+  Keyboard(InputSource& input, Clock& clock, std::function<void()> present);
 
   // INKEY: the next key, waiting up to timeout (nullopt waits without limit,
   // zero does not wait). Returns 0 when none came. The key is consumed and
@@ -96,7 +97,7 @@ class Keyboard {
   void settle_front();
   bool pasted_line_end_is_enter() const;
 
-  Terminal& terminal_;
+  InputSource& input_;
   Clock& clock_;
   std::function<void()> present_;
   KeyRing ring_;

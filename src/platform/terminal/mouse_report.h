@@ -15,7 +15,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/terminal/terminal.h"
+#include "platform/keyboard/input_source.h"
 
 namespace varn {
 

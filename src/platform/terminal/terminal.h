@@ -8,40 +8,15 @@
 // replays a script and keeps the last presented frame.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <variant>
-
-#include "platform/clock/clock.h"
+#include "platform/keyboard/input_source.h"
 #include "platform/screen/screen.h"
 
 namespace varn {
 
-struct MouseReport {
-  enum class Kind { move, left_press, right_press, middle_press, release };
-  Kind kind = Kind::move;
-  int col = 0, row = 0;  // the cell the pointer is on, from 0
-  friend bool operator==(const MouseReport&, const MouseReport&) = default;
-};
-
-struct KeyInput {
-  int code = 0;  // the program's key code
-  friend bool operator==(const KeyInput&, const KeyInput&) = default;
-};
-
-using InputEvent = std::variant<KeyInput, MouseReport>;
-
-// Thrown by the keyboard's waits once the terminal reports SIGTERM or SIGHUP:
-// the main routine then ends the program as its shutdown does.
-struct Hangup {};
-
-class Terminal {
+class Terminal : public InputSource {
  public:
-  virtual ~Terminal() = default;
-
   virtual void present(const Screen& screen) = 0;
-  // Waits for input until deadline (TimePoint::max() waits without limit).
-  virtual std::optional<InputEvent> poll(Clock::TimePoint deadline) = 0;
+  // poll() and hangup_requested(), from InputSource: the keyboard's input.
 
   // The colour display test: false when the terminal shows no colours.
   virtual bool colour_display() const = 0;
@@ -52,8 +27,6 @@ class Terminal {
   virtual void bell() = 0;
   virtual bool plays_tones() const { return false; }
   virtual void tone(int /*hz*/, int /*milliseconds*/) {}
-  // True once SIGTERM or SIGHUP asked the program to end.
-  virtual bool hangup_requested() const { return false; }
 };
 
 }  // namespace varn

@@ -13,19 +13,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A terminal that delivers scripted input at set moments of a FakeClock.
+// Input scripted at set moments of a FakeClock, in place of the terminal.
 // Waiting without limit on an empty script is a test that forgot a key: it
 // throws instead of hanging.
-class ScriptedTerminal final : public Terminal {
+class ScriptedInput final : public InputSource {
  public:
-  explicit ScriptedTerminal(FakeClock& clock) : clock_(clock) {}
+  explicit ScriptedInput(FakeClock& clock) : clock_(clock) {}
 
   void at(Clock::Duration from_start, InputEvent event) {
     script_.emplace_back(start_ + from_start, event);
   }
   void key_at(Clock::Duration from_start, int code) { at(from_start, KeyInput{code}); }
 
-  void present(const Screen&) override {}
   std::optional<InputEvent> poll(Clock::TimePoint deadline) override {
     ++polls;
     if (!script_.empty() && script_.front().first <= deadline) {
@@ -39,10 +38,6 @@ class ScriptedTerminal final : public Terminal {
     clock_.sleep_until(deadline);
     return std::nullopt;
   }
-  bool colour_display() const override { return true; }
-  bool mouse_available() const override { return true; }
-  void set_mouse_reporting(bool) override {}
-  void bell() override {}
   bool hangup_requested() const override { return hangup; }
 
   int polls = 0;
@@ -58,7 +53,7 @@ class ScriptedTerminal final : public Terminal {
 class KeyboardTest : public ::testing::Test {
  protected:
   FakeClock clock;
-  ScriptedTerminal term{clock};
+  ScriptedInput term{clock};
   int presents = 0;
   Keyboard keyboard{term, clock, [this] { ++presents; }};
   Clock::TimePoint t0 = clock.now();
@@ -240,7 +235,7 @@ TEST_F(KeyboardTest, AHangupEndsEveryWait) {
   EXPECT_THROW(keyboard.inkey(10s), Hangup);
   EXPECT_EQ(clock.now() - t0, 1s);
 
-  ScriptedTerminal quiet(clock);
+  ScriptedInput quiet(clock);
   Keyboard other(quiet, clock, nullptr);
   quiet.key_at(1s, 'b');
   quiet.hangup = true;
