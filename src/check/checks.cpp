@@ -6,6 +6,7 @@
 #include "check/help_check.h"
 #include "check/leftover_check.h"
 #include "check/password_check.h"
+#include "check/sharing_check.h"
 
 namespace varn::check {
 
@@ -20,6 +21,7 @@ void run_checks(const Suite& suite, Findings& findings) {
   for (Finding& f : help.list()) findings.add(std::move(f));
   check_colour_file(suite, findings);
   check_leftovers(suite, findings);
+  check_sharing(suite, findings);
 }
 
 }  // namespace varn::check
