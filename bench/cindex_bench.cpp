@@ -30,8 +30,8 @@
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
-#include "program/colour_variables.h"
 #include "program/program.h"
+#include "screen_conventions/colorset.h"
 #include "shared_tables/cindex.h"
 #include "shared_tables/use_net.h"
 

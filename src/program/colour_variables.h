@@ -31,8 +31,4 @@ inline constexpr std::array<ColourVariableName, 18> kColourVariableNames{{
     {"GREEN", &ColourVariables::GREEN},         {"MAGENTA", &ColourVariables::MAGENTA},
 }};
 
-// The built-in tables: for a colour display, and for a monochrome one.
-ColourVariables colour_table();
-ColourVariables monochrome_table();
-
 }  // namespace varn

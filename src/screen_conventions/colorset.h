@@ -14,4 +14,8 @@ namespace varn {
 // "undefined identifier" run-time error.
 void COLORSET(Program& program);
 
+// The built-in tables: for a colour display, and for a monochrome one.
+ColourVariables colour_table();
+ColourVariables monochrome_table();
+
 }  // namespace varn

@@ -15,6 +15,7 @@
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
 #include "program/program.h"
+#include "screen_conventions/colorset.h"
 #include "support/headless_session.h"
 #include "support/temp_dir.h"
 

@@ -21,6 +21,7 @@
 #include "help/varnhelp.h"
 #include "passwords/password_fixture.h"
 #include "platform/db/work_areas.h"
+#include "screen_conventions/colorset.h"
 #include "support/witness_terminal.h"
 
 namespace varn::testing {

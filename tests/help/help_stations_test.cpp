@@ -8,6 +8,7 @@
 
 #include "help/help_fixture.h"
 #include "platform/db/ntx_verifier.h"
+#include "screen_conventions/colorset.h"
 #include "support/python_reader.h"
 #include "support/station.h"
 
