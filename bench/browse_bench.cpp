@@ -1,4 +1,3 @@
-// bench-library: varn_prog_passwords
 // What a key costs in the password browser, on password tables of a thousand
 // and of a million records: reading the key, the browse's move and repaint,
 // and PASFUNCT's idle call that rewrites the record panel and the status

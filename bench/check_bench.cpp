@@ -1,4 +1,3 @@
-// bench-library: varn_check
 // varnpas-check on a suite with a 1,000,000-record password table and a
 // 1,000,000-record help table with its index and memo file, against a plain
 // C scan reading those files once in the same run; the check runs in a

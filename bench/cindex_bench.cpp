@@ -1,4 +1,3 @@
-// bench-library: varn_prog_shell
 // CINDEX on a help table of 1,000,000 records, the whole routine: the box,
 // the key suffix, the progress bar drawn for every key, the index build and
 // the patch of the stored expression.

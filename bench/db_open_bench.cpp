@@ -1,4 +1,3 @@
-// bench-library: varn_db
 // Opening a password table, going to its last record and reading its
 // fields: the same cost for 1,000 records as for 1,000,000.
 #include <benchmark/benchmark.h>

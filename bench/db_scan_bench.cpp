@@ -1,4 +1,3 @@
-// bench-library: varn_db
 // Finding the one MASTER record, standing last in a 1,000,000-record
 // password table: the engine's LOCATE (open included) against a plain C
 // loop over 64 KiB reads, the dbview dump and a python3-dbf scan. Peak

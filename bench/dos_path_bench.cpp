@@ -1,4 +1,3 @@
-// bench-library: varn_files
 // What FILE() of a DOS name costs in directories of 30 and of 1000 entries:
 // spelt as on disk or in capitals or small letters (a stat or two for each
 // component), and missing (the directory is read to be sure no spelling of

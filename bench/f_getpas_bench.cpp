@@ -1,4 +1,3 @@
-// bench-library: varn_prog_passwords
 // The master-password check on a 1,000,000-record password table whose only
 // master record is the last: F_GETPAS against the table engine's plain
 // LOCATE over the same table with the cheapest condition (NAME begins with

@@ -1,4 +1,3 @@
-// bench-library: varn_db
 // NTX index figures on 1,000,000 help keys (MODULE+CALLPRG+HELPVAR, 30
 // characters):
 //   NtxBuild            the sorted bulk build, each key made by the key

@@ -1,4 +1,3 @@
-// bench-library: varn_prog_shell
 // The manual viewer's search on a 100 MB manual whose only hit is at its
 // end: F5, the find field, the text, Enter, then Esc, the whole viewer as a
 // user drives it (the chapter list from the table of contents at the start,

@@ -1,4 +1,3 @@
-// bench-library: varn_prog_shell
 // Start-up: build/varnpas run under a pseudo-terminal until the module menu
 // waits for its first key, the opening screen's waits each ended by a key.
 // Wall time from the start of the process to the menu on the terminal, and

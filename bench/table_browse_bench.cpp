@@ -1,4 +1,3 @@
-// bench-library: varn_platform
 // What a key costs in the table browse, on password tables of a thousand and
 // of a million records: the cost must not grow with the table. Each key is
 // handed to the browse by its own user function when it falls idle, so a

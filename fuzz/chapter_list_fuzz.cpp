@@ -1,4 +1,3 @@
-// fuzz-library: varn_prog_help
 // The manual's chapter menu from arbitrary table-of-contents bytes: the list
 // never exceeds its size, and the menu offers only entries before the first
 // empty one.

@@ -1,4 +1,3 @@
-// fuzz-library: varn_db
 // A DBF table's bytes from outside: the header, its field descriptors and
 // every record they say is present, each field decoded and shown.
 #include <cstddef>

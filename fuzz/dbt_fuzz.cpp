@@ -1,4 +1,3 @@
-// fuzz-library: varn_db
 // A memo's bytes from outside, from its first block on: where its text ends
 // (with and without the end of the file after them), and the text as it
 // would be written back.

@@ -1,4 +1,3 @@
-// fuzz-library: varn_terminal
 // Every byte goes into the key decoder; a 0xFF byte after the first also
 // lets the input go quiet as long as the decoder waits (the escape delay, or
 // a paste's quiet limit; 0xFF is never valid UTF-8,

@@ -1,4 +1,3 @@
-// fuzz-library: varn_db
 // Key expressions: arbitrary text parsed against a fixed field list and, when
 // it parses, evaluated and turned into key bytes on a fixed record.
 #include <cstddef>

@@ -1,4 +1,3 @@
-// fuzz-library: varn_terminal
 // Whole reports into the report parser; a move, press or release it returns
 // must lie on a cell counted from 0.
 #include <cstdint>

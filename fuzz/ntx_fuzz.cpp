@@ -1,4 +1,3 @@
-// fuzz-library: varn_db
 // The NTX reader, walker and updater over arbitrary bytes: the bytes become
 // an index file, which is opened, walked both ways with a bound, searched,
 // changed and verified. Every outcome must be a value or a Status.

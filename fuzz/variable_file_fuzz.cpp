@@ -1,4 +1,3 @@
-// fuzz-library: varn_files
 // Memory-variable files from anywhere: decoding never crashes, and whatever
 // decodes is written back and read again unchanged.
 #include <cstdint>
