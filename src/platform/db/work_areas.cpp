@@ -250,7 +250,8 @@ WorkAreas::Creation WorkAreas::create_table(std::string_view dos_name,
       // Another station's table stands there; a link or anything else that
       // is no table is refused as it would be without only_if_missing.
       struct stat st {};
-      if (::lstat(paths_.host(name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return Creation::name_taken;
+      if (::lstat(paths_.host(name).c_str(), &st) != 0) continue;  // gone meanwhile: try again
+      if (S_ISREG(st.st_mode)) return Creation::name_taken;
       if (S_ISLNK(st.st_mode)) error = ELOOP;
     }
     if (!open_error("CREATE", failed_name, error, false, where)) return Creation::failed;
