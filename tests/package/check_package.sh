@@ -79,7 +79,9 @@ cmp -s demo/VARNPAS.DOC "$work/suite/VARNPAS.DOC" || fail "the demo suite's manu
 
 # The man pages, as shipped.
 for page in "${man_pages[@]}"; do
-  lint=$(mandoc -T lint "$work/package/$page" 2>&1) || true
+  # What mandoc says of this machine's own manual database (a stale
+  # mandoc.db) is no fault of the page.
+  lint=$(mandoc -T lint "$work/package/$page" 2>&1 | grep -v 'mandoc\.db') || true
   [ -z "$lint" ] || fail "mandoc -T lint $page: $lint"
 done
 
