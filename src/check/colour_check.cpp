@@ -2,6 +2,7 @@
 
 #include "check/table_check.h"
 #include "passwords/crypt.h"
+#include "platform/values/ascii_text.h"
 #include "program/colour_variables.h"
 
 namespace varn::check {
@@ -9,7 +10,7 @@ namespace varn::check {
 std::string colour_text_problem(std::string_view text) {
   int commas = 0;
   for (char c : text) {
-    const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    const char u = ascii_upper(c);
     if (u == ',') {
       ++commas;
       continue;

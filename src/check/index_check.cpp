@@ -2,6 +2,7 @@
 
 #include "check/fast_hash.h"
 #include "platform/db/ntx_verifier.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn::check {
 
@@ -11,17 +12,10 @@ uint64_t entry_hash(std::string_view key, uint32_t recno) {
   return bytes_hash(key.data(), key.size(), recno * 0x9E3779B97F4A7C15ull);
 }
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 // The stored expression as its builder meant it: without the progress
 // bar's suffix that an interrupted build may have left.
 std::string meant_expression(std::string_view stored) {
-  std::string e = upper(stored);
+  std::string e = ascii_upper(stored);
   for (const char* suffix : {"+FCINDEX()", "+FNINDEX()"}) {
     const std::string s = suffix;
     if (e.size() > s.size() && e.compare(e.size() - s.size(), s.size(), s) == 0) e.resize(e.size() - s.size());
@@ -77,7 +71,7 @@ bool IndexCheck::walk(Findings& findings) {
   key_size_ = h.key_size;
   decimals_ = h.decimals;
   unique_ = h.unique;
-  if (meant_expression(h.expression) != upper(expected_key_)) {
+  if (meant_expression(h.expression) != ascii_upper(expected_key_)) {
     add(findings, "the index is on \"" + h.expression + "\", not on " + expected_key_);
     return false;
   }

@@ -4,17 +4,11 @@
 
 #include "platform/files/leftovers.h"
 #include "platform/files/temp_file.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn::check {
 
 namespace {
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 }  // namespace
 
@@ -33,7 +27,7 @@ void check_leftovers(const Suite& suite, Findings& findings) {
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
       const std::string name = entry.path().filename().string();
       if (!temporary_name(name) || !TempFile::is_stale(entry.path())) continue;
-      const std::string dos = dos_dir == "\\" ? "\\" + upper(name) : suite.paths.full_name(dos_dir) + "\\" + upper(name);
+      const std::string dos = dos_dir == "\\" ? "\\" + ascii_upper(name) : suite.paths.full_name(dos_dir) + "\\" + ascii_upper(name);
       Finding f{{dos, entry.path()}, "leftover", Severity::error,
                 "a temporary file left by a station that was stopped (nobody holds it)"};
       f.action = RepairAction::remove_leftover;

@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "check/fast_hash.h"
 #include "check/duplicate_hashes.h"
+#include "check/fast_hash.h"
 #include "check/record_blocks.h"
 #include "check/table_check.h"
 #include "passwords/crypt.h"
 #include "passwords/password_table.h"
 #include "passwords/record_form.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn::check {
 

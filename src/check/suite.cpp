@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/values/ascii_text.h"
 #include "shell/module_table.h"
 
 namespace varn::check {
@@ -13,18 +14,12 @@ namespace {
 
 constexpr const char* kModuleFile = "VARN.DAT";
 
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 // True iff name picks the module: its setting (E_VARNPOS), the setting
 // without E_ (VARNPOS) or the last component of its directory.
 bool names_module(const std::string& name, const SuiteModule& m) {
-  const std::string n = upper(name);
+  const std::string n = ascii_upper(name);
   if (n == m.setting || "E_" + n == m.setting) return true;
-  std::string dir = upper(m.directory);
+  std::string dir = ascii_upper(m.directory);
   while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
   const size_t cut = dir.find_last_of("\\/:");
   return !dir.empty() && dir.substr(cut == std::string::npos ? 0 : cut + 1) == n;

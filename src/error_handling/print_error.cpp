@@ -1,10 +1,9 @@
 #include "error_handling/print_error.h"
 
-#include <cctype>
-
 #include "error_handling/quit.h"
 #include "mouse/mouse_adapter.h"
 #include "platform/input/form.h"
+#include "platform/values/ascii_text.h"
 #include "program/program.h"
 
 namespace varn {
@@ -13,13 +12,6 @@ namespace {
 
 constexpr Rect kRow0{0, 0, 0, 79};
 constexpr size_t kFileWidth = 60;
-
-std::string trimmed(const std::string& text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
 
 // Asks for the file name and sends printer output there.
 void printer_to_file(Program& program) {
@@ -35,7 +27,7 @@ void printer_to_file(Program& program) {
   const std::string blanks = tfile;
   // Escape abandons the edit: the variable keeps its blanks.
   int last = read_form(p, fields, "PRINT_ERROR");
-  std::string name = trimmed(last == key::kEscape ? blanks : tfile);
+  std::string name(trim_blanks(last == key::kEscape ? blanks : tfile));
   // The file is opened from inside this procedure: its open error must reach
   // OPEN_ERROR and the error screen rather than end as a second error.
   ErrorDispatch::Reentry reentry(p.errors);
@@ -64,13 +56,13 @@ bool PRINT_ERROR(Program& program, const std::string& name, int line) {
     int code = p.keyboard.inkey(std::nullopt);
     // Keys without a character (arrows, function keys) are not answers.
     if (code < 0 || code > 255) continue;
-    switch (std::toupper(code)) {
+    switch (ascii_upper(code)) {
       case 'I':
       case 'R':
         screen.clear(kRow0);
         printer.set_console(false);
         printer.set_device_printer(true);
-        return std::toupper(code) == 'R';
+        return ascii_upper(code) == 'R';
       case 'F':
         screen.clear(kRow0);
         printer_to_file(program);

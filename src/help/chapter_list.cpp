@@ -1,4 +1,5 @@
 #include "help/chapter_list.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn {
 
@@ -7,23 +8,10 @@ namespace {
 constexpr std::string_view kMarker = ".... ";
 constexpr size_t kTitleSpan = 240;
 
-std::string_view trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
-std::string upper_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 std::vector<std::string> chapter_list(std::string_view contents) {
-  const size_t toc = upper_ascii(contents).find(kTableOfContents);
+  const size_t toc = ascii_upper(contents).find(kTableOfContents);
   std::string_view rest = toc == std::string::npos ? contents : contents.substr(toc);
   const size_t last = rest.find_last_not_of(' ');
   rest = last == std::string_view::npos ? std::string_view() : rest.substr(0, last + 1);
@@ -36,14 +24,14 @@ std::vector<std::string> chapter_list(std::string_view contents) {
     const size_t marker = rest.find(kMarker);
     const size_t from = marker == std::string_view::npos ? 4 : marker + kMarker.size();
     std::string_view title = from < rest.size() ? rest.substr(from, kTitleSpan) : std::string_view();
-    title = trimmed(title);
-    if (const size_t m = title.find(kMarker); m != std::string_view::npos) title = trimmed(title.substr(0, m));
-    if (const size_t cr = title.find('\r'); cr != std::string_view::npos) title = trimmed(title.substr(0, cr));
+    title = trim_blanks(title);
+    if (const size_t m = title.find(kMarker); m != std::string_view::npos) title = trim_blanks(title.substr(0, m));
+    if (const size_t cr = title.find('\r'); cr != std::string_view::npos) title = trim_blanks(title.substr(0, cr));
     list[static_cast<size_t>(n - 1)] = std::string(title);
 
     rest = marker == std::string_view::npos ? std::string_view() : rest.substr(marker + 1);
     if (title.find("QEB") != std::string_view::npos &&
-        upper_ascii(title).find("COMPUTER") != std::string::npos)
+        ascii_upper(title).find("COMPUTER") != std::string::npos)
       break;
     if (rest.find(kMarker) == std::string_view::npos) break;
   }

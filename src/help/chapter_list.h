@@ -17,9 +17,6 @@ inline constexpr int kChapterListSize = 160;
 inline constexpr std::string_view kFindEntry = "Find Any String: ";
 inline constexpr std::string_view kTableOfContents = "TABLE OF CONTENTS";
 
-// The text with the letters a-z in capitals.
-std::string upper_ascii(std::string_view text);
-
 // The list from the text read at the table of contents (from TABLE OF
 // CONTENTS on, or the whole text when it holds none). Entries may be empty:
 // a menu offers those before the first empty one.

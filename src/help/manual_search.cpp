@@ -4,16 +4,11 @@
 #include <cstring>
 
 #include "help/chapter_list.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn {
 
-namespace {
-
-unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
-
-}  // namespace
-
-WindowSearch::WindowSearch(std::string_view text) : needle_(upper_ascii(text)) {
+WindowSearch::WindowSearch(std::string_view text) : needle_(ascii_upper(text)) {
   const size_t m = needle_.size();
   skip_.fill(m == 0 ? 1 : m);
   for (size_t i = 0; i + 1 < m; ++i) {
@@ -28,7 +23,7 @@ size_t WindowSearch::find(const char* window, size_t size) const {
   if (m == 0) return 0;
   for (size_t pos = 0; pos + m <= size;) {
     const auto last = static_cast<unsigned char>(window[pos + m - 1]);
-    if (fold(last) == static_cast<unsigned char>(needle_[m - 1]) && matches_at(window + pos)) return pos;
+    if (ascii_upper(window[pos + m - 1]) == needle_[m - 1] && matches_at(window + pos)) return pos;
     pos += skip_[last];
   }
   return std::string_view::npos;
@@ -36,7 +31,7 @@ size_t WindowSearch::find(const char* window, size_t size) const {
 
 bool WindowSearch::matches_at(const char* at) const {
   for (size_t i = 0; i + 1 < needle_.size(); ++i)
-    if (fold(static_cast<unsigned char>(at[i])) != static_cast<unsigned char>(needle_[i])) return false;
+    if (ascii_upper(at[i]) != needle_[i]) return false;
   return true;
 }
 

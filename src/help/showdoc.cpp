@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "help/chapter_list.h"
-#include "help/manual_search.h"
 #include "help/manual_file.h"
+#include "help/manual_search.h"
 #include "platform/input/form.h"
 #include "platform/input/option_box.h"
 #include "platform/keyboard/key_codes.h"
+#include "platform/values/ascii_text.h"
 #include "screen_conventions/screen_utilities.h"
 
 namespace varn {
@@ -40,17 +41,6 @@ constexpr int kMostFillBlocks = 25;
 constexpr std::string_view kKeyBar = " Esc (Exit)   F1 (Help)   F5 (Find)   PgUp/PgDn";
 constexpr std::string_view kEndMessage = " End or Beginning of File! ";
 
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string right_trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 class Viewer {
  public:
   Viewer(Program& program, HelpCall& call)
@@ -65,7 +55,7 @@ class Viewer {
     fresh_page();
     find_text_.clear();
 
-    const std::string document = right_trimmed(program_.D_MODULE) + ".DOC";
+    const std::string document = std::string(trim_right_blanks(program_.D_MODULE)) + ".DOC";
     if (const std::optional<int> opened = open_manual(program_, document)) {
       handle_ = *opened;
       p_.files.seek(handle_, 0);
@@ -197,7 +187,7 @@ class Viewer {
     p_.screen.clear(region);
     p_.screen.frame(region, FrameStyle::double_line);
     p_.screen.set_cursor_visible(true);
-    const std::string module = trimmed(program_.D_MODULE);
+    const std::string module(trim_blanks(program_.D_MODULE));
     struct Line {
       int row, col;
       const std::string* colour;
@@ -289,7 +279,7 @@ class Viewer {
     p_.screen.set_cursor_visible(false);
     program_.colour(program_.colours.CYAN);
     p_.screen.restore(under);
-    find_text_ = trimmed(find_text_);
+    find_text_ = std::string(trim_blanks(find_text_));
     p_.screen.move_cursor(rrow_, ccol_);
     if (p_.keyboard.last_key() != key::kEscape && !find_text_.empty()) search();
     return true;

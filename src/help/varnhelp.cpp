@@ -8,6 +8,7 @@
 #include "platform/files/leftovers.h"
 #include "platform/input/memo_editor.h"
 #include "platform/keyboard/key_codes.h"
+#include "platform/values/ascii_text.h"
 #include "screen_conventions/screen_utilities.h"
 #include "shared_tables/cindex.h"
 #include "shared_tables/use_net.h"
@@ -23,12 +24,6 @@ constexpr const char* kHomeTable = kHelpTableHome;
 constexpr const char* kLocalTable = kHelpTableLocal;
 constexpr Rect kCallerRows{1, 0, 24, 79};
 constexpr Rect kWindow{1, 0, 23, 79};
-
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // What the help found the caller with, given back on every way out.
 struct CallerState {
@@ -106,7 +101,7 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
   s.frame(kWindow, FrameStyle::single);
   program.colour(program.colours.INVERSE);
   CENTER1(program,
-          "[ " + trimmed(program.D_MODULE) + " HELP     Program:" + routine_name + "   Variable: " +
+          "[ " + std::string(trim_blanks(program.D_MODULE)) + " HELP     Program:" + routine_name + "   Variable: " +
               variable + " ]",
           1);
   program.colour(program.colours.CYAN);

@@ -1,13 +1,8 @@
 #include "passwords/crypt.h"
 
-namespace varn {
+#include "platform/values/ascii_text.h"
 
-std::string_view trim_blanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
+namespace varn {
 
 namespace {
 

@@ -22,7 +22,4 @@ std::string DE_CRYPT(std::string_view text);
 // counts as matchable here (it is refused for being blank, not for this).
 bool password_can_match(std::string_view password);
 
-// The text without blanks (code 32 only) at either end.
-std::string_view trim_blanks(std::string_view text);
-
 }  // namespace varn

@@ -2,6 +2,7 @@
 
 #include "passwords/crypt.h"
 #include "passwords/password_table.h"
+#include "platform/values/ascii_text.h"
 #include "program/program.h"
 
 namespace varn {

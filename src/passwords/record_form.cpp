@@ -8,8 +8,9 @@
 #include "passwords/record_panel.h"
 #include "platform/input/form.h"
 #include "platform/keyboard/key_codes.h"
-#include "screen_conventions/screen_utilities.h"
+#include "platform/values/ascii_text.h"
 #include "program/program.h"
+#include "screen_conventions/screen_utilities.h"
 
 namespace varn {
 

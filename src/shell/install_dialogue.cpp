@@ -5,8 +5,8 @@
 #include "platform/input/form.h"
 #include "platform/input/prompt_menu.h"
 #include "platform/keyboard/key_codes.h"
+#include "platform/values/ascii_text.h"
 #include "screen_conventions/screen_utilities.h"
-#include "shell/capitals.h"
 
 namespace varn {
 
@@ -65,7 +65,7 @@ std::optional<std::string> install_dialogue(Program& program, ModuleTable& modul
   s.say(14, 5, "(ie: C:\\VARNPOS\\)");
   program.colour(c.WHITE);
   const Value& directory = modules.directory(k);
-  std::string XTEMP4 = PAD(capitals(is_text(directory) ? std::get<std::string>(directory) : ""), 60);
+  std::string XTEMP4 = PAD(ascii_upper(is_text(directory) ? std::get<std::string>(directory) : ""), 60);
   s.say(15, 5, "Enter Drive/Directory/Location: ");
   std::vector<FormField> fields(1);
   fields[0].row = 15;

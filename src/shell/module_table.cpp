@@ -10,6 +10,7 @@
 
 #include "platform/files/shared_variable_file.h"
 #include "platform/platform.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn {
 
@@ -69,7 +70,7 @@ std::string variable_name(std::string_view stored) {
   std::string name;
   for (char c : stored) {
     if (c == '\0' || c == ' ' || name.size() == 10) break;
-    name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    name += ascii_upper(c);
   }
   return name;
 }

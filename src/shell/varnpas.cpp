@@ -7,10 +7,10 @@
 #include "platform/files/leftovers.h"
 #include "platform/input/option_box.h"
 #include "platform/keyboard/key_codes.h"
+#include "platform/values/ascii_text.h"
 #include "screen_conventions/colorset.h"
 #include "screen_conventions/headscrn.h"
 #include "screen_conventions/logo.h"
-#include "shell/capitals.h"
 #include "shell/install_dialogue.h"
 #include "shell/module_table.h"
 
@@ -104,7 +104,7 @@ class MainRoutine {
         if (!installed) continue;
         XTEMP4 = *installed;
       } else {
-        XTEMP4 = capitals(std::get<std::string>(modules_.directory(OPT1_)));
+        XTEMP4 = ascii_upper(std::get<std::string>(modules_.directory(OPT1_)));
       }
 
       if (program_.subsystems.FOPENPAS && program_.subsystems.FOPENPAS(program_, XTEMP4)) {

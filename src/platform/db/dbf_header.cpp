@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/db/byte_order.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn::db {
 
@@ -58,8 +59,7 @@ Result<DbfHeader> DbfHeader::decode(std::string_view bytes) {
     size_t name_len = 0;
     while (name_len < 11 && d[name_len] != '\0') ++name_len;
     f.spec.name.assign(d, name_len);
-    for (char& c : f.spec.name)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : f.spec.name) c = ascii_upper(c);
     const char type = d[11];
     const int len = static_cast<unsigned char>(d[16]);
     const int dec = static_cast<unsigned char>(d[17]);

@@ -5,19 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/values/ascii_text.h"
+
 namespace varn::db {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
 double parse_number(std::string_view raw) {
-  std::string_view t = trim(raw);
+  std::string_view t = trim_blanks(raw);
   if (t.empty() || t.size() > 40) return 0.0;
   char buf[48];
   std::memcpy(buf, t.data(), t.size());
@@ -109,7 +104,7 @@ std::string encode_memo_block(uint32_t block) {
 }
 
 std::optional<uint32_t> decode_memo_block(std::string_view raw) {
-  std::string_view t = trim(raw);
+  std::string_view t = trim_blanks(raw);
   // Some writers pad with NULs instead of blanks.
   while (!t.empty() && t.back() == '\0') t.remove_suffix(1);
   while (!t.empty() && t.front() == '\0') t.remove_prefix(1);

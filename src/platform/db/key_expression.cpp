@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/values/ascii_text.h"
+
 namespace varn::db {
 
 struct KeyExpression::Term {
@@ -26,11 +28,6 @@ bool is_name_start(char c) {
 }
 bool is_name_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 void skip_blanks(std::string_view text, size_t& i) {
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -114,7 +111,7 @@ Result<KeyExpression> KeyExpression::parse(std::string_view text,
     } else if (is_name_start(c)) {
       size_t start = i;
       while (i < text.size() && is_name_char(text[i])) ++i;
-      std::string name = upper(text.substr(start, i - start));
+      std::string name = ascii_upper(text.substr(start, i - start));
       size_t after = i;
       skip_blanks(text, after);
       if (after < text.size() && text[after] == '(') {
@@ -132,7 +129,7 @@ Result<KeyExpression> KeyExpression::parse(std::string_view text,
         i = after + 1;
       } else {
         auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldLayout& f) {
-          return upper(f.spec.name) == name;
+          return ascii_upper(f.spec.name) == name;
         });
         if (it == fields.end()) return Status::invalid(name);
         term.kind = Term::Kind::field;

@@ -1,6 +1,7 @@
 #include "platform/db/structure_table.h"
 
 #include "platform/db/field_codec.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn::db {
 
@@ -13,8 +14,7 @@ std::vector<FieldSpec> structure_fields() {
 
 std::vector<FieldSpec> normalized(std::vector<FieldSpec> fields) {
   for (auto& f : fields) {
-    for (char& c : f.name)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    f.name = ascii_upper(f.name);
     switch (f.type) {
       case FieldType::date: f.length = 8; break;
       case FieldType::logical: f.length = 1; break;
@@ -45,8 +45,7 @@ Result<std::vector<FieldSpec>> read_structure(const DbfTable& table) {
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
     f.name = std::string(name);
     const std::string_view type = r.raw(column[1]);
-    char t = type.empty() ? ' ' : type[0];
-    if (t >= 'a' && t <= 'z') t = static_cast<char>(t - 'a' + 'A');
+    const char t = ascii_upper(type.empty() ? ' ' : type[0]);
     if (t != 'C' && t != 'D' && t != 'N' && t != 'L' && t != 'M') {
       bad = Status::invalid("field " + f.name + ": type \"" + std::string(type) + "\"");
       return true;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/db/field_codec.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn::db {
 
@@ -11,9 +12,7 @@ namespace {
 bool same_name(std::string_view stored, std::string_view wanted) {
   if (stored.size() != wanted.size()) return false;
   for (size_t i = 0; i < stored.size(); ++i) {
-    char c = wanted[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (stored[i] != c) return false;
+    if (stored[i] != ascii_upper(wanted[i])) return false;
   }
   return true;
 }

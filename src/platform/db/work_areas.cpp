@@ -8,6 +8,7 @@
 #include "platform/db/field_codec.h"
 #include "platform/db/structure_table.h"
 #include "platform/db/work_area.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn::db {
 
@@ -34,14 +35,8 @@ bool has_extension(std::string_view name) {
   return name.find('.', base_start(name)) != std::string_view::npos;
 }
 
-std::string trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
-
 std::string with_extension(std::string_view dos_name, std::string_view ext) {
-  std::string name = trimmed(dos_name);
+  std::string name(trim_blanks(dos_name));
   if (!has_extension(name)) name += ext;
   return name;
 }
@@ -52,15 +47,8 @@ std::string replace_extension(std::string_view dos_name, std::string_view ext) {
   return std::string(dos_name.substr(0, dot)) + std::string(ext);
 }
 
-std::string upper(std::string_view s) {
-  std::string out = trimmed(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 bool ends_with(const std::string& file, const char* ext) {
-  return file.size() >= 4 && upper(file.substr(file.size() - 4)) == ext;
+  return file.size() >= 4 && ascii_upper(trim_blanks(file.substr(file.size() - 4))) == ext;
 }
 
 }  // namespace
@@ -111,7 +99,7 @@ std::string WorkAreas::dos_name_of(const std::string& host) const {
   std::string name;
   for (char c : std::string_view(host).substr(root.size())) name += c == '/' ? '\\' : c;
   if (!name.starts_with('\\')) name.insert(name.begin(), '\\');
-  return upper(name);
+  return ascii_upper(trim_blanks(name));
 }
 
 void WorkAreas::database_error(const std::string& description, Where where) {
@@ -166,7 +154,7 @@ int WorkAreas::need_field(WorkArea*& a, std::string_view name, Where where) {
     }
     const int i = a->field_index(name);
     if (i >= 0) return i;
-    if (!answered_true(undefined_identifier(upper(name), where))) return -1;
+    if (!answered_true(undefined_identifier(ascii_upper(trim_blanks(name)), where))) return -1;
   }
 }
 
@@ -485,7 +473,7 @@ void WorkAreas::commit(Where where) {
 }
 
 void WorkAreas::register_function(const std::string& name, KeyFunction function) {
-  functions_[upper(name)] = std::move(function);
+  functions_[ascii_upper(trim_blanks(name))] = std::move(function);
 }
 
 }  // namespace varn::db

@@ -10,23 +10,16 @@
 #include <memory>
 
 #include "platform/files/file_io.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn {
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upper(c);
-  return out;
-}
 
 // DOS letters compare without regard to case; other bytes as they are.
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   return true;
 }
 
@@ -72,7 +65,7 @@ bool entry_exists(const std::filesystem::path& dir, const std::string& name) {
 // mixed case on disk, or one that is not there at all, costs reading the
 // directory.
 std::string match(const std::filesystem::path& dir, const std::string& component) {
-  const std::string capitals = upper(component);
+  const std::string capitals = ascii_upper(component);
   if (entry_exists(dir, capitals)) return capitals;
   const std::string small = lower(component);
   if (entry_exists(dir, small)) return small;
@@ -91,14 +84,14 @@ std::string match(const std::filesystem::path& dir, const std::string& component
 DosPaths::DosPaths(std::filesystem::path drive_root, std::map<char, std::filesystem::path> letters,
                    std::string current_directory)
     : drive_root_(std::move(drive_root)), current_directory_(std::move(current_directory)) {
-  for (auto& [letter, dir] : letters) letters_[upper(letter)] = std::move(dir);
+  for (auto& [letter, dir] : letters) letters_[ascii_upper(letter)] = std::move(dir);
 }
 
 DosPaths::Parsed DosPaths::parse(std::string_view name) const {
   name = name.substr(0, name.find('\0'));
   Parsed parsed{&drive_root_, 0, {}};
-  if (name.size() >= 2 && name[1] == ':' && upper(name[0]) >= 'A' && upper(name[0]) <= 'Z') {
-    const char letter = upper(name[0]);
+  if (name.size() >= 2 && name[1] == ':' && ascii_upper(name[0]) >= 'A' && ascii_upper(name[0]) <= 'Z') {
+    const char letter = ascii_upper(name[0]);
     name.remove_prefix(2);
     if (auto found = letters_.find(letter); found != letters_.end()) {
       parsed.root = &found->second;
@@ -120,7 +113,7 @@ std::filesystem::path DosPaths::host(std::string_view dos_name) const {
     std::string entry = found ? match(path, component) : std::string();
     if (entry.empty()) {
       found = false;
-      entry = upper(component);
+      entry = ascii_upper(component);
     }
     path /= entry;
   }
@@ -131,7 +124,7 @@ std::string DosPaths::full_name(std::string_view dos_name) const {
   const Parsed parsed = parse(dos_name);
   std::string text;
   if (parsed.letter != 0) text = {parsed.letter, ':'};
-  for (const std::string& component : parsed.components) text += "\\" + upper(component);
+  for (const std::string& component : parsed.components) text += "\\" + ascii_upper(component);
   if (parsed.components.empty()) text += "\\";
   return text;
 }

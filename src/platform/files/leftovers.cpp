@@ -5,13 +5,12 @@
 
 #include "platform/files/file_io.h"
 #include "platform/files/temp_file.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn {
 
 bool is_temporary_name(std::string_view name) {
-  std::string n(name);
-  for (char& c : n)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string n = ascii_upper(name);
   if (n == "VARNPAS.$$$") return true;
   if (n.size() > 4 && n.ends_with(".$$T")) return true;
   constexpr std::string_view kOldRewrite = "VARN.DAT.";

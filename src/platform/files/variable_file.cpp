@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/values/ascii_text.h"
+
 namespace varn {
 namespace {
 
@@ -17,8 +19,6 @@ constexpr uint8_t kEndOfFile = 0x1A;
 constexpr uint8_t kTypeMark = 0x80;
 constexpr size_t kLongestText = 0xFFFF - 1;
 constexpr double kLatestJulian = 1e9;
-
-char upper(uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
 double get_double(const uint8_t* p) {
   uint64_t bits = 0;
@@ -50,7 +50,7 @@ VariableFile decode_variable_file(std::span<const uint8_t> bytes) {
     const uint8_t* header = bytes.data() + pos;
     MemoryVariable v;
     for (size_t i = 0; i < kLongestName && header[i] != 0 && header[i] != ' '; ++i)
-      v.name += upper(header[i]);
+      v.name += ascii_upper(static_cast<char>(header[i]));
     v.type = static_cast<char>(header[kTypeOffset] & ~kTypeMark);
     const size_t low = header[kLowOffset], high = header[kHighOffset];
     pos += kHeaderSize;
@@ -128,7 +128,7 @@ std::vector<uint8_t> encode_variables(const std::vector<MemoryVariable>& variabl
     std::array<uint8_t, kHeaderSize> header{};
     // At most 10 characters, so the NUL after the name always fits.
     for (size_t i = 0; i < v.name.size() && i < kLongestName; ++i)
-      header[i] = static_cast<uint8_t>(upper(static_cast<uint8_t>(v.name[i])));
+      header[i] = static_cast<uint8_t>(ascii_upper(v.name[i]));
     header[kTypeOffset] = static_cast<uint8_t>(type_letter(v.value)) | kTypeMark;
     std::vector<uint8_t> value;
     if (const auto* text = std::get_if<std::string>(&v.value)) {

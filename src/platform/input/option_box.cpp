@@ -4,12 +4,11 @@
 
 #include "platform/keyboard/key_codes.h"
 #include "platform/platform.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn {
 
 namespace {
-
-char upper(int c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c); }
 
 class OptionBoxRun {
  public:
@@ -71,7 +70,7 @@ class OptionBoxRun {
         case key::kPgDn: page(+1); break;
         case key::kPgUp: page(-1); break;
         default:
-          if (key >= 32 && key <= 255) move_to(find_letter(upper(key)));
+          if (key >= 32 && key <= 255) move_to(find_letter(static_cast<char>(ascii_upper(key))));
           break;
       }
     }
@@ -106,7 +105,7 @@ class OptionBoxRun {
     for (int k = 1; k <= count_; ++k) {
       int entry = (current_ - 1 + k) % count_ + 1;
       const std::string& text = box_.items[entry - 1];
-      if (!text.empty() && upper(static_cast<unsigned char>(text[0])) == letter && selectable(entry))
+      if (!text.empty() && ascii_upper(text[0]) == letter && selectable(entry))
         return entry;
     }
     return 0;

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/values/ascii_text.h"
+
 namespace varn {
 
 namespace {
@@ -9,8 +11,6 @@ namespace {
 // A window wider than any screen row has no effect, and capping the digits
 // read keeps a long run of them from overflowing.
 constexpr int kMaxWindow = 1000;
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -22,7 +22,7 @@ Picture Picture::parse(std::string_view text) {
   }
   size_t i = 1;
   while (i < text.size() && text[i] != ' ') {
-    char f = upper(text[i++]);
+    char f = ascii_upper(text[i++]);
     if (f == '!') {
       picture.all_upper_ = true;
     } else if (f == 'S') {
@@ -45,7 +45,7 @@ int Picture::window(int width) const {
 char Picture::typed(int pos, char c) const {
   bool to_upper = all_upper_ || (pos >= 0 && pos < static_cast<int>(template_.size()) &&
                                  template_[pos] == '!');
-  return to_upper ? upper(c) : c;
+  return to_upper ? ascii_upper(c) : c;
 }
 
 }  // namespace varn

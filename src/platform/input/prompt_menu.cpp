@@ -4,14 +4,11 @@
 
 #include "platform/keyboard/key_codes.h"
 #include "platform/platform.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn {
 
 namespace {
-
-char upper(int c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
-}
 
 void paint(Screen& screen, const std::vector<Prompt>& prompts, int current) {
   for (size_t i = 0; i < prompts.size(); ++i) {
@@ -56,7 +53,7 @@ int menu_to(Platform& platform, const std::vector<Prompt>& prompts, int initial,
           // The first prompt that begins with the letter is chosen at once.
           for (int i = 0; i < count; ++i) {
             const std::string& text = prompts[i].text;
-            if (!text.empty() && upper(static_cast<unsigned char>(text[0])) == upper(key)) {
+            if (!text.empty() && ascii_upper(text[0]) == static_cast<char>(ascii_upper(key))) {
               current = i + 1;
               result = current;
               break;

@@ -1,7 +1,8 @@
 #include "platform/keyboard/key_codes.h"
 
 #include <array>
-#include <cctype>
+
+#include "platform/values/ascii_text.h"
 
 namespace varn::key {
 namespace {
@@ -72,7 +73,7 @@ constexpr std::array<uint8_t, 26> kLetterScans = {
 }  // namespace
 
 int alt_letter(char letter) {
-  const int upper = std::toupper(static_cast<unsigned char>(letter));
+  const char upper = ascii_upper(letter);
   if (upper < 'A' || upper > 'Z') return 0;
   return kExtendedBase + kLetterScans[upper - 'A'];
 }

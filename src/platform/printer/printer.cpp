@@ -6,20 +6,15 @@
 #include <cerrno>
 
 #include "platform/files/file_io.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn {
 namespace {
 
-std::string_view trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if ((a[i] >= 'a' && a[i] <= 'z' ? a[i] - 'a' + 'A' : a[i]) != b[i]) return false;
+    if (ascii_upper(a[i]) != b[i]) return false;
   return true;
 }
 
@@ -87,7 +82,7 @@ void Printer::print(std::string_view bytes, Where where) {
 
 void Printer::redirect_to_file(std::string_view dos_name, Where where) {
   back_to_port();
-  std::string name(trim(dos_name));
+  std::string name(trim_blanks(dos_name));
   if (name.empty() || names_the_port(name)) return;
   // A name ending in a backslash names a directory, never a file in it: it
   // gets no extension (which would make a hidden ".PRN" there) and is an

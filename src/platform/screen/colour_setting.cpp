@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/values/ascii_text.h"
+
 namespace varn {
 
 namespace {
@@ -55,7 +57,7 @@ class SpecReader {
         continue;
       }
       first = false;
-      switch (std::toupper(static_cast<unsigned char>(c))) {
+      switch (ascii_upper(c)) {
         case 'B': p.blue = true; break;
         case 'G': p.green = true; break;
         case 'R': p.red = true; break;
