@@ -1,6 +1,8 @@
 // run_checks: every check of the suite, in the order the report lists them.
 // Only reads: nothing is locked, nothing written. The password tables and
-// the help table are checked at once, in two threads.
+// the help table are checked at once, in threads of their own (a large
+// password table in parts side by side, the help index walked beside the
+// scan of its table).
 #pragma once
 
 #include "check/finding.h"

@@ -19,6 +19,10 @@ class DuplicateHashes {
   // The hashes added more than once, each once, ascending. Frees the
   // hashes kept.
   std::vector<uint64_t> repeated();
+  // The same over the hashes of several, as if all were added to one (each
+  // filled by a loop of its own over part of a table), bucket by bucket
+  // in up to threads threads. Frees the hashes kept.
+  static std::vector<uint64_t> repeated(std::vector<DuplicateHashes>& parts, unsigned threads);
 
  private:
   std::vector<std::vector<uint64_t>> buckets_;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "check/index_check.h"
 #include "check/memo_check.h"
 #include "check/record_blocks.h"
@@ -39,30 +41,42 @@ Marks read_marks(const CheckedFile& table, const CheckedFile& index) {
   return m;
 }
 
-// One check of the three files; true iff nothing moved meanwhile.
-bool check_once(const std::string& name, const Suite& suite, Findings& findings) {
+// One check of the three files; true iff nothing moved meanwhile. The
+// index is walked in a thread of its own while the table is read;
+// index_made_anew tells that it was replaced meanwhile, so went unchecked.
+bool check_once(const std::string& name, const Suite& suite, Findings& findings, bool& index_made_anew) {
   const CheckedFile dbf = suite.file(name + ".DBF");
   const CheckedFile ntx = suite.file(name + ".NTX");
   const Marks before = read_marks(dbf, ntx);
   std::optional<CheckedTable> table = check_table(dbf, "help-table", findings);
   if (!table) return read_marks(dbf, ntx) == before;
   IndexCheck index(ntx, *table, kHelpIndexKey);
-  const bool index_sound = index.walk(findings);
+  const bool index_there = index.prepare();
+  Findings walked;
+  bool index_sound = false;
+  std::thread walker;
+  if (index_there) walker = std::thread([&] { index_sound = index.walk(walked); });
+  Findings opened;
   MemoCheck memo(suite.file(name + ".DBT"), *table);
-  const bool memo_open = table->shape.header.has_memo_fields() && memo.open(findings);
-  if (index_sound || memo_open) {
-    Status scanned = for_each_record(*table->table, table->readable_records(), [&](const char* r, uint32_t recno) {
-      if (index_sound) index.visit(r, recno);
+  const bool memo_open = table->shape.header.has_memo_fields() && memo.open(opened);
+  Status scanned = Status::ok();
+  if (index_there || memo_open) {
+    scanned = for_each_record(*table->table, table->readable_records(), [&](const char* r, uint32_t recno) {
+      if (index_there) index.visit(r, recno);
       if (memo_open) memo.visit(r, recno);
     });
-    if (!scanned) {
-      findings.add({dbf, "help-table", Severity::error, "cannot be read: " + scanned.to_string()});
-      return read_marks(dbf, ntx) == before;
-    }
-    if (index_sound) index.finish(findings);
-    if (memo_open) memo.finish(findings);
   }
-  return read_marks(dbf, ntx) == before;
+  if (walker.joinable()) walker.join();
+  for (Finding& f : walked.list()) findings.add(std::move(f));
+  for (Finding& f : opened.list()) findings.add(std::move(f));
+  if (!scanned) {
+    findings.add({dbf, "help-table", Severity::error, "cannot be read: " + scanned.to_string()});
+    return read_marks(dbf, ntx) == before;
+  }
+  if (index_sound) index.finish(findings);
+  if (memo_open) memo.finish(findings);
+  index_made_anew = index.changed();
+  return read_marks(dbf, ntx) == before && !index_made_anew;
 }
 
 }  // namespace
@@ -75,8 +89,9 @@ void check_help_table(const Suite& suite, Findings& findings) {
   }
   for (int attempt = 1;; ++attempt) {
     Findings found;
-    const bool still = check_once(name, suite, found);
-    if (still || attempt == kAttempts || found.list().empty()) {
+    bool index_made_anew = false;
+    const bool still = check_once(name, suite, found, index_made_anew);
+    if (still || attempt == kAttempts || (found.list().empty() && !index_made_anew)) {
       for (Finding& f : found.list()) {
         if (!still) f.message += " (the table changed while it was checked)";
         findings.add(std::move(f));

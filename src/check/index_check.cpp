@@ -1,5 +1,8 @@
 #include "check/index_check.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "check/fast_hash.h"
 #include "platform/db/ntx_verifier.h"
 #include "platform/values/ascii_text.h"
@@ -41,10 +44,47 @@ void IndexCheck::add(Findings& findings, std::string message) {
   findings.add(std::move(f));
 }
 
-bool IndexCheck::walk(Findings& findings) {
+bool IndexCheck::prepare() {
   std::error_code ec;
   // No index yet: the help builds it when it is first needed.
   if (!std::filesystem::exists(index_.host, ec)) return false;
+  std::vector<uint8_t> page(db::kNtxPageSize);
+  const int fd = ::open(index_.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return true;  // the walk says why
+  const ssize_t got = ::pread(fd, page.data(), page.size(), 0);
+  ::close(fd);
+  if (got < 0) return true;
+  page.resize(static_cast<size_t>(got));
+  Result<db::NtxHeader> h = db::NtxHeader::decode(page);
+  if (!h) return true;
+  header_ = *h;
+  problem_ = key_problem(*header_);
+  if (!problem_.empty()) expression_.reset();
+  key_size_ = header_->key_size;
+  decimals_ = header_->decimals;
+  unique_ = header_->unique;
+  return true;
+}
+
+std::string IndexCheck::key_problem(const db::NtxHeader& h) {
+  if (meant_expression(h.expression) != ascii_upper(expected_key_))
+    return "the index is on \"" + h.expression + "\", not on " + expected_key_;
+  auto parsed = db::KeyExpression::parse(h.expression, table_.shape.header.fields, functions_);
+  if (!parsed)
+    return "the key expression \"" + h.expression + "\" does not fit the table: " + parsed.status().message();
+  expression_ = std::move(*parsed);
+  span_ = expression_->record_span(h.key_size);
+  const std::string blank(table_.shape.header.record_length, ' ');
+  const db::RecordView blank_record(blank, table_.shape.header.fields, 1);
+  const Value sample = expression_->evaluate(blank_record);
+  if (is_text(sample) && std::get<std::string>(sample).size() != static_cast<size_t>(h.key_size)) {
+    return "key size " + std::to_string(h.key_size) + ", but the key expression gives " +
+           std::to_string(std::get<std::string>(sample).size()) + " characters";
+  }
+  return "";
+}
+
+bool IndexCheck::walk(Findings& findings) {
   const uint32_t records = table_.readable_records();
   seen_.assign(static_cast<size_t>(records) + 1, false);
   db::NtxVerifyOptions options;
@@ -68,27 +108,14 @@ bool IndexCheck::walk(Findings& findings) {
   }
   const db::NtxHeader& h = report->header;
   counter_ = h.counter;
-  key_size_ = h.key_size;
-  decimals_ = h.decimals;
-  unique_ = h.unique;
-  if (meant_expression(h.expression) != ascii_upper(expected_key_)) {
-    add(findings, "the index is on \"" + h.expression + "\", not on " + expected_key_);
+  if (!header_ || h.expression != header_->expression || h.key_size != header_->key_size ||
+      h.decimals != header_->decimals || h.unique != header_->unique) {
+    changed_ = true;
     return false;
   }
-  auto parsed = db::KeyExpression::parse(h.expression, table_.shape.header.fields, functions_);
-  if (!parsed) {
-    add(findings, "the key expression \"" + h.expression + "\" does not fit the table: " +
-                      parsed.status().message());
-    return false;
-  }
-  expression_ = std::move(*parsed);
-  span_ = expression_->record_span(key_size_);
-  const std::string blank(table_.shape.header.record_length, ' ');
-  const db::RecordView blank_record(blank, table_.shape.header.fields, 1);
-  const Value sample = expression_->evaluate(blank_record);
-  if (is_text(sample) && std::get<std::string>(sample).size() != static_cast<size_t>(key_size_)) {
-    add(findings, "key size " + std::to_string(key_size_) + ", but the key expression gives " +
-                      std::to_string(std::get<std::string>(sample).size()) + " characters");
+  // The key as prepare found it (visit may be running on it meanwhile).
+  if (!problem_.empty()) {
+    add(findings, problem_);
     return false;
   }
   return true;

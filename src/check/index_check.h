@@ -18,6 +18,7 @@
 #include "check/finding.h"
 #include "check/table_check.h"
 #include "platform/db/key_expression.h"
+#include "platform/db/ntx_header.h"
 
 namespace varn::check {
 
@@ -28,17 +29,26 @@ class IndexCheck {
   IndexCheck(const IndexCheck&) = delete;
   IndexCheck& operator=(const IndexCheck&) = delete;
 
-  // Walks the index. False when it is missing or unsound: the finding is
-  // added, and visit and finish need not be called.
+  // Reads the index's header and readies visit for its key. False when
+  // there is no index (nothing to check).
+  bool prepare();
+  // Walks the index; may run in another thread while the table's records
+  // are visited. False when the index is unsound (the finding is added) or
+  // its header changed since prepare (changed() tells; the sums are then
+  // no test): finish need not be called.
   bool walk(Findings& findings);
   // Each record of the table (its bytes as stored), in any order.
   void visit(const char* record, uint32_t recno);
   void finish(Findings& findings);
   // The index header's update counter as the walk read it.
   uint16_t counter() const { return counter_; }
+  // True when the index was made anew between prepare and walk.
+  bool changed() const { return changed_; }
 
  private:
   void add(Findings& findings, std::string message);
+  // What is wrong with the key of an index with this header, or "".
+  std::string key_problem(const db::NtxHeader& h);
 
   CheckedFile index_;
   const CheckedTable& table_;
@@ -49,6 +59,9 @@ class IndexCheck {
   int span_ = -1;  // the key's offset in the record when it is a span of it
   bool unique_ = false;
   uint16_t counter_ = 0;
+  std::optional<db::NtxHeader> header_;  // as prepare read it
+  std::string problem_;                   // what is wrong with its key, or ""
+  bool changed_ = false;
   std::vector<bool> seen_;
   uint64_t index_sum_ = 0, table_sum_ = 0;
   uint64_t distinct_ = 0, beyond_ = 0, twice_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "check/duplicate_hashes.h"
@@ -21,6 +22,15 @@ namespace {
 // part of the name the prompt compares).
 uint64_t name_hash(std::string_view name) { return bytes_hash(name.data(), name.size()); }
 
+// A table of millions is read in parts side by side, one thread each.
+constexpr uint32_t kRecordsPerPart = 100'000;
+constexpr unsigned kMostParts = 4;
+
+unsigned part_count(uint32_t records) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<unsigned>(records / kRecordsPerPart, 1, std::min(kMostParts, cores));
+}
+
 void check_one(const CheckedFile& file, Findings& findings) {
   std::optional<CheckedTable> t = check_table(file, "password-table", findings);
   if (!t) return;
@@ -36,25 +46,47 @@ void check_one(const CheckedFile& file, Findings& findings) {
   }
   if (!fields_there) return;
 
-  bool any_master = false, matchable_master = false;
   const db::FieldLayout& name_layout = t->shape.header.fields[name_field];
   const db::FieldLayout& password_layout = t->shape.header.fields[password_field];
   const size_t name_at = static_cast<size_t>(name_layout.offset), name_length = name_layout.spec.length;
-  DuplicateHashes names(t->readable_records());
-  Status scanned = for_each_record(*t->table, t->readable_records(), [&](const char* record, uint32_t) {
-    const std::string_view name(record + name_at, name_length);
-    if (names_master(name)) {
-      any_master = true;
-      matchable_master = matchable_master ||
-                         stored_password_matchable(std::string_view(record + password_layout.offset,
-                                                                    password_layout.spec.length));
+  const uint32_t records = t->readable_records();
+  const unsigned parts = part_count(records);
+  struct Part {
+    bool any_master = false, matchable_master = false;
+    Status scanned = Status::ok();
+  };
+  std::vector<Part> results(parts);
+  std::vector<DuplicateHashes> names;
+  for (unsigned part = 0; part < parts; ++part) names.emplace_back(records / parts + 1);
+  auto scan_part = [&](unsigned part) {
+    Part& r = results[part];
+    DuplicateHashes& hashes = names[part];
+    const uint32_t first = static_cast<uint32_t>(uint64_t{records} * part / parts) + 1;
+    const uint32_t last = static_cast<uint32_t>(uint64_t{records} * (part + 1) / parts);
+    r.scanned = for_each_record(*t->table, first, last, records, [&](const char* record, uint32_t) {
+      const std::string_view name(record + name_at, name_length);
+      if (names_master(name)) {
+        r.any_master = true;
+        r.matchable_master = r.matchable_master ||
+                             stored_password_matchable(std::string_view(record + password_layout.offset,
+                                                                        password_layout.spec.length));
+      }
+      const std::string_view user = trim_blanks(name);
+      if (!user.empty()) hashes.add(name_hash(user));
+    });
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned part = 1; part < parts; ++part) helpers.emplace_back(scan_part, part);
+  scan_part(0);
+  for (std::thread& h : helpers) h.join();
+  bool any_master = false, matchable_master = false;
+  for (const Part& r : results) {
+    if (!r.scanned) {
+      findings.add({file, "password-table", Severity::error, "cannot be read: " + r.scanned.to_string()});
+      return;
     }
-    const std::string_view user = trim_blanks(name);
-    if (!user.empty()) names.add(name_hash(user));
-  });
-  if (!scanned) {
-    findings.add({file, "password-table", Severity::error, "cannot be read: " + scanned.to_string()});
-    return;
+    any_master = any_master || r.any_master;
+    matchable_master = matchable_master || r.matchable_master;
   }
   if (!matchable_master) {
     findings.add({file, "no-master", Severity::error,
@@ -63,7 +95,7 @@ void check_one(const CheckedFile& file, Findings& findings) {
                              : "no master record: nobody can sign in to the module"});
   }
   // The names stored more than once, by hash; a second pass names the first.
-  const std::vector<uint64_t> twice = names.repeated();
+  const std::vector<uint64_t> twice = DuplicateHashes::repeated(names, parts);
   const size_t repeated = twice.size();
   if (repeated > 0) {
     std::string first;

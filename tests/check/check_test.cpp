@@ -215,6 +215,28 @@ TEST(CheckSuiteFiles, NobodyCanSignInIsAnErrorTwiceANameAWarning) {
   EXPECT_FALSE(stored_password_matchable("       "));
 }
 
+// A table of hundreds of thousands is read in parts side by side: the
+// records at either end of it, and a name stored in two parts, are found.
+TEST(CheckSuiteFiles, ATableReadInPartsMissesNoRecord) {
+  CheckSuite suite;
+  std::vector<PasswordRow> rows;
+  for (int i = 0; i < 300'001; ++i) rows.push_back({"USER " + std::to_string(i), "PW"});
+  rows.front().name = "TWICE";
+  rows.back() = {"MASTER", "VARN"};
+  rows[150'000].name = "TWICE";
+  suite.write_passwords(rows);
+  CheckRun run = run_checker({suite.drive_arg()});
+  EXPECT_EQ(run.status, kExitSound) << run.out;
+  EXPECT_NE(run.out.find("1 user name is stored more than once (the first: \"TWICE\")"), std::string::npos)
+      << run.out;
+  rows.back().name = "LAST USER";
+  rows.front() = {"MASTER", "VARN"};
+  suite.write_passwords(rows);
+  run = run_checker({suite.drive_arg()});
+  EXPECT_EQ(run.status, kExitSound) << run.out;
+  EXPECT_EQ(run.out.find("stored more than once"), std::string::npos) << run.out;
+}
+
 std::string module_file(const std::vector<MemoryVariable>& entries) {
   const std::vector<uint8_t> bytes = encode_variables(entries);
   return std::string(bytes.begin(), bytes.end());

@@ -1,5 +1,6 @@
 // DuplicateHashes against a sort of the same hashes: every hash added more
-// than once is named once, including 0 and hashes that share a bucket.
+// than once is named once, including 0 and hashes that share a bucket,
+// whether they were added to one or dealt out to several.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +33,11 @@ TEST(DuplicateHashes, NamesEachRepeatedHashOnceAsASortWould) {
     DuplicateHashes found(all.size() / 2);
     for (uint64_t h : all) found.add(h);
     EXPECT_EQ(found.repeated(), repeated_by_sort(all));
+    // The same hashes dealt out to three parts, searched in two threads: a
+    // hash repeated across parts counts as one repeated within one.
+    std::vector<DuplicateHashes> parts(3, DuplicateHashes(all.size() / 3));
+    for (size_t i = 0; i < all.size(); ++i) parts[i % 3].add(all[i]);
+    EXPECT_EQ(DuplicateHashes::repeated(parts, 2), repeated_by_sort(all));
   }
 }
 

@@ -124,7 +124,8 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
   NtxReport report;
   report.header = *header;
   std::vector<IndexEntry> seen;
-  std::string previous_key;
+  // The previous entry's key, copied: its page may be gone by the next.
+  std::array<char, kNtxMaxKeySize> previous_key{};
   uint32_t previous_recno = 0;
   bool any = false;
   auto emit = [&](const NtxPageView& v, int i, uint32_t off) -> Status {
@@ -143,7 +144,7 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
       Status s = options.visit(key, recno);
       if (!s) return s;
     }
-    previous_key.assign(key);
+    std::memcpy(previous_key.data(), key.data(), key.size());
     previous_recno = recno;
     any = true;
     return Status::ok();

@@ -19,17 +19,20 @@ inline std::string ascii_upper(std::string_view text) {
   return out;
 }
 
-// The text without blanks at either end.
-constexpr std::string_view trim_blanks(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+// The text without blanks at its end. A plain loop: the checker trims a
+// field of every record of tables of millions.
+constexpr std::string_view trim_right_blanks(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return text.substr(0, end);
 }
 
-// The text without blanks at its end.
-constexpr std::string_view trim_right_blanks(std::string_view text) {
-  const size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+// The text without blanks at either end.
+constexpr std::string_view trim_blanks(std::string_view text) {
+  const std::string_view right = trim_right_blanks(text);
+  size_t first = 0;
+  while (first < right.size() && right[first] == ' ') ++first;
+  return right.substr(first);
 }
 
 }  // namespace varn
