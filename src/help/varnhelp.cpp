@@ -33,11 +33,6 @@ struct CallerState {
   int area = 1;               // XHELP
 };
 
-// Asks for the current record's lock until it is granted, without a message.
-void lock_record(Platform& p) {
-  while (!p.tables.rlock()) p.clock.sleep_until(p.clock.now() + 1ms);
-}
-
 void leave(Program& program, const CallerState& caller) {
   Platform& p = program.platform;
   p.tables.select(kHelpArea);
@@ -147,7 +142,7 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
       leave(program, caller);
       return;
     }
-    lock_record(p);
+    p.tables.rlock_waiting();
     p.tables.put("MODULE", key.substr(0, 10));
     p.tables.put("CALLPRG", key.substr(10, 10));
     p.tables.put("HELPVAR", key.substr(20, 10));
@@ -205,7 +200,7 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
   p.keyboard.bind(key::kF1, nullptr);
 
   if (p.keyboard.last_key() != key::kEscape) {
-    lock_record(p);
+    p.tables.rlock_waiting();
     p.tables.put("HELP_NOTE", HELPNTS);
     p.tables.put("LASTDATE", p.clock.local().date);
     p.tables.put("LASTUSER", program.signed_in_user.empty() ? program.last_signed_in_user

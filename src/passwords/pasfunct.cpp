@@ -14,13 +14,7 @@ namespace varn {
 
 namespace {
 
-constexpr std::chrono::milliseconds kLockRetryPause{1};
 constexpr std::chrono::seconds kMessageWait{30};
-
-// Locks the current record, waiting for as long as another station holds it.
-void lock_record(Platform& p) {
-  while (!p.tables.rlock()) p.clock.sleep_for(kLockRetryPause);
-}
 
 // Writes the form into the current record: a new record takes every field.
 void write_record(Platform& p, const RecordForm& form) {
@@ -84,7 +78,7 @@ int add_record(Program& program) {
   RecordForm form = blank_record_form(program);
   if (read_record_form(program, form)) {
     if (p.tables.append_blank()) {
-      lock_record(p);
+      p.tables.rlock_waiting();
       write_record(p, form);
       p.tables.unlock();
     } else {
@@ -101,7 +95,7 @@ int edit_record(Program& program) {
   const RecordForm before = current_record_form(program);
   RecordForm form = before;
   if (read_record_form(program, form)) {
-    lock_record(p);
+    p.tables.rlock_waiting();
     write_changes(p, before, form);
     p.tables.unlock();
   }
@@ -109,7 +103,7 @@ int edit_record(Program& program) {
 }
 
 void toggle_mark(Platform& p) {
-  lock_record(p);
+  p.tables.rlock_waiting();
   if (p.tables.deleted())
     p.tables.recall();
   else

@@ -9,17 +9,17 @@
 
 namespace varn {
 
-// STRING cut or blank-filled on the right to exactly LENGTH characters
-// (none when LENGTH is not positive).
-std::string PAD(std::string_view STRING, int LENGTH);
+// The text cut or blank-filled on the right to exactly length characters
+// (none when length is not positive).
+std::string PAD(std::string_view text, int length);
 
-// Writes THESTRING on row PARM at column INT((80 - length) / 2) in the
+// Writes the text on the row at column INT((80 - length) / 2) in the
 // current colour; a text longer than 80 characters is written from column 0,
 // cut to 80. Returns an empty text.
-std::string CENTER1(Program& program, std::string_view THESTRING, int PARM);
+std::string CENTER1(Program& program, std::string_view text, int row);
 
-// Sounds TN Hz for DUR ticks of 1/18.2 s (below 20 Hz: silence for the
+// Sounds hz for the given ticks of 1/18.2 s (below 20 Hz: silence for the
 // duration). Returns an empty text.
-std::string TTONE(Program& program, int TN, double DUR);
+std::string TTONE(Program& program, int hz, double ticks);
 
 }  // namespace varn

@@ -23,6 +23,7 @@ namespace varn::db {
 namespace {
 
 constexpr const char* kCorruptTable = "database file corrupted";
+constexpr auto kRecordLockRetryPause = std::chrono::milliseconds(1);
 constexpr const char* kCorruptMemo = "memo file corrupted";
 
 // The position just after the last path separator of a DOS name.
@@ -425,6 +426,19 @@ bool WorkAreas::rlock(Where where) {
   if (s.is_busy()) return false;
   fail(s, where);
   return s.is_ok();
+}
+
+bool WorkAreas::rlock_waiting(Where where) {
+  for (;;) {
+    WorkArea* a = current();
+    if (a == nullptr) return false;
+    Status s = a->rlock();
+    if (!s.is_busy()) {
+      fail(s, where);
+      return s.is_ok();
+    }
+    clock_.sleep_for(kRecordLockRetryPause);
+  }
 }
 
 bool WorkAreas::flock(Where where) {

@@ -123,6 +123,11 @@ class WorkAreas {
   // RLOCK: locks the current record, releasing the area's other record
   // lock. True iff granted. UNLOCK releases the area's locks.
   bool rlock(Where where = Where::current());
+  // RLOCK asked again, a millisecond apart, for as long as another station
+  // holds the record: the lock of the program's writes, which waits without
+  // limit. False only when there is no table or the lock failed otherwise
+  // (an error the error procedures were given).
+  bool rlock_waiting(Where where = Where::current());
   // FLOCK: locks the whole table for this area (releasing its record lock).
   // True iff granted.
   bool flock(Where where = Where::current());

@@ -4,6 +4,7 @@
 
 #include "platform/keyboard/key_codes.h"
 #include "platform/platform.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn {
 
@@ -20,12 +21,6 @@ int display_width(const db::FieldSpec& spec) {
     case db::FieldType::memo: return 6;                 // "<memo>"
     default: return std::max(0, spec.length);
   }
-}
-
-std::string fitted(std::string_view text, int width) {
-  std::string out(text.substr(0, static_cast<size_t>(width)));
-  out.resize(static_cast<size_t>(width), ' ');
-  return out;
 }
 
 class Browse {
@@ -373,9 +368,9 @@ class Browse {
     std::string line;
     for (int i = left_col_; i <= last && !columns_.empty(); ++i) {
       if (i > left_col_) line += blank_separator;
-      line += fitted(columns_[i].heading, columns_[i].width);
+      line += padded(columns_[i].heading, columns_[i].width);
     }
-    screen.say_attr(r.top, r.left, fitted(line, width), standard);
+    screen.say_attr(r.top, r.left, padded(line, width), standard);
 
     int row = r.top + 1;
     if (!browse_.heading_separator.empty()) paint_line(row++, browse_.heading_separator, last);
@@ -393,7 +388,7 @@ class Browse {
         const Column& c = columns_[i];
         const bool current = data && k == row_ && i == current_col_;
         if (current) cursor_col = x;
-        std::string cell = fitted(data ? std::string_view(data->cells[i]) : std::string_view(), c.width);
+        std::string cell = padded(data ? std::string_view(data->cells[i]) : std::string_view(), c.width);
         screen.say_attr(row, x, cell.substr(0, std::max(0, r.right - x + 1)),
                         current ? enhanced : standard);
         x += c.width;

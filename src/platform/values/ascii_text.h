@@ -19,6 +19,15 @@ inline std::string ascii_upper(std::string_view text) {
   return out;
 }
 
+// The text cut or blank-filled on the right to exactly width characters
+// (none when width is not positive).
+inline std::string padded(std::string_view text, int width) {
+  if (width <= 0) return {};
+  std::string out(text.substr(0, static_cast<size_t>(width)));
+  out.resize(static_cast<size_t>(width), ' ');
+  return out;
+}
+
 // The text without blanks at its end. A plain loop: the checker trims a
 // field of every record of tables of millions.
 constexpr std::string_view trim_right_blanks(std::string_view text) {

@@ -316,6 +316,20 @@ TEST_F(WorkAreasTest, RecordLocksOfTwoAreasExcludeEachOther) {
   EXPECT_TRUE(tables.rlock());
 }
 
+// The waiting lock waits only while another station holds the record: a free
+// record is locked at once, and an area with no table answers false instead
+// of asking without end.
+TEST_F(WorkAreasTest, AWaitingRecordLockWaitsOnlyForAnotherHolder) {
+  open_mixed();
+  ASSERT_TRUE(tables.append_blank());
+  tables.unlock();
+  const Clock::TimePoint before = clock.now();
+  EXPECT_TRUE(tables.rlock_waiting());
+  EXPECT_EQ(clock.now(), before);
+  tables.select(5);
+  EXPECT_FALSE(tables.rlock_waiting());
+}
+
 TEST_F(WorkAreasTest, OpenErrorsNameTheDosFileAndRetryWhileAnsweredTrue) {
   tables.select(3);
   EXPECT_FALSE(tables.use("\\DATA\\NOSUCH"));
