@@ -127,16 +127,16 @@ void run(benchmark::State& state, int first_key, int second_key, int rows_down) 
   bool first = true;
   // The start keys wait in the queue, so the first idle call comes after them.
   browse.user_function = [&](int mode, int) {
-    if (mode == 4) return 0;  // Escape
-    if (mode != 0) return 1;
+    if (mode == varn::BrowseMode::other_key) return varn::BrowseAnswer::end;  // Escape
+    if (mode != varn::BrowseMode::idle) return varn::BrowseAnswer::go_on;
     if (!state.KeepRunning()) {
       platform.keyboard.queue({kEscape});
-      return 1;
+      return varn::BrowseAnswer::go_on;
     }
     platform.keyboard.queue({first ? first_key : second_key});
     first = !first;
     ++keys;
-    return 1;
+    return varn::BrowseAnswer::go_on;
   };
   varn::dbedit(platform, browse);
   state.SetItemsProcessed(keys);

@@ -74,7 +74,7 @@ int HELP_UDF(Program& program, int /*mode*/, int line, int column) {
   program.colour(program.colours.INVERSE2);
   program.platform.screen.say(22, 68, PAD(std::to_string(line) + "/" + std::to_string(column), 10));
   program.colour(program.colours.WHITE);
-  return 0;
+  return MemoAnswer::default_action;
 }
 
 void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,

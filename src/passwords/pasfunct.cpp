@@ -6,6 +6,7 @@
 #include "passwords/password_table.h"
 #include "passwords/record_form.h"
 #include "passwords/record_panel.h"
+#include "platform/input/table_browse.h"
 #include "platform/keyboard/key_codes.h"
 #include "screen_conventions/statline2.h"
 #include "program/program.h"
@@ -68,7 +69,7 @@ int after_form(Program& program) {
   p.screen.say(1, 3, std::string(17, '\xCD'));
   program.colour(program.colours.WHITE);
   STATLINE2(program);
-  return 2;
+  return BrowseAnswer::reread;
 }
 
 int add_record(Program& program) {
@@ -118,14 +119,13 @@ int PASFUNCT(Program& program, int mode, int /*column*/) {
   Platform& p = program.platform;
   const int keystroke = p.keyboard.last_key();
 
-  if (mode >= 0 && mode <= 3) {
+  if (mode != BrowseMode::other_key) {
     program.colour(program.colours.YELLOW);
     write_panel_values(program);
     program.colour(program.colours.WHITE);
     STATLINE2(program);
-    return 1;
+    return BrowseAnswer::go_on;
   }
-  if (mode != 4) return 1;
 
   switch (keystroke) {
     case key::kCtrlN:
@@ -136,7 +136,7 @@ int PASFUNCT(Program& program, int mode, int /*column*/) {
       if (!p.tables.eof()) return edit_record(program);
       break;
     case key::kEscape:
-      return 0;
+      return BrowseAnswer::end;
     case key::kCtrlU:
       if (!p.tables.eof()) {
         toggle_mark(p);
@@ -147,7 +147,7 @@ int PASFUNCT(Program& program, int mode, int /*column*/) {
       break;
   }
   p.screen.set_cursor_visible(false);
-  return 1;
+  return BrowseAnswer::go_on;
 }
 
 }  // namespace varn

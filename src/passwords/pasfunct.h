@@ -2,15 +2,17 @@
 // and the status line in step with the grid's cursor and makes the changes
 // the key line offers, each under the lock of the one record written:
 //
-//   mode 0-3 (idle, at the first or last record, empty table): the panel's
-//            values and STATLINE2; answers 1
-//   mode 4, by the last key:
-//     Ctrl N  add a record through the record form; answers 2
+//   any mode but other_key (idle, before the first or past the last record,
+//            no records): the panel's values and STATLINE2; answers go_on
+//   other_key, by the last key:
+//     Ctrl N  add a record through the record form; answers reread
 //     F2      edit the current record (a master record keeps the name
-//             "MASTER"; dates and time are written back as read); answers 2
-//     Ctrl U  mark or unmark the current record; answers 1
-//     Escape  answers 0, which ends the browser
-//     others  nothing; answers 1
+//             "MASTER"; dates and time are written back as read); answers
+//             reread
+//     Ctrl U  mark or unmark the current record; answers go_on
+//     Escape  answers end, which ends the browser
+//     others  nothing; answers go_on
+//   (BrowseMode and BrowseAnswer: platform/input/table_browse.h)
 //
 // Record locks are retried without limit, a millisecond apart.
 #pragma once

@@ -11,15 +11,6 @@ namespace varn {
 
 namespace {
 
-// User-function modes.
-constexpr int kModeIdle = 0;
-constexpr int kModeUnaltered = 1;
-constexpr int kModeAltered = 2;
-constexpr int kModeStart = 3;
-// User-function answers.
-constexpr int kAnswerIgnore = 32;
-constexpr int kAnswerData = 33;
-
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kSoftReturn = '\x8D';
@@ -92,7 +83,7 @@ class MemoEditRun {
   std::string run() {
     set_changed(false);
     paint();
-    if (edit_.user_function) call(kModeStart);
+    if (edit_.user_function) call(MemoMode::start);
     for (;;) {
       paint();
       int key;
@@ -104,15 +95,15 @@ class MemoEditRun {
         act(key);
         if (edit_.user_function && platform_.keyboard.next_key() == 0) {
           paint();
-          call(kModeIdle);
+          call(MemoMode::idle);
         }
         continue;
       }
       if (edit_.user_function) {
         paint();
-        const int answer = call(changed_ ? kModeAltered : kModeUnaltered);
-        if (answer == kAnswerIgnore) continue;
-        if (answer == kAnswerData) {
+        const int answer = call(changed_ ? MemoMode::altered : MemoMode::unaltered);
+        if (answer == MemoAnswer::ignore_key) continue;
+        if (answer == MemoAnswer::insert_key) {
           if (edit_.editable && key >= 32 && key <= 255) type(static_cast<char>(key));
           continue;
         }

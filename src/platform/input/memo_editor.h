@@ -31,6 +31,15 @@ namespace varn {
 
 class Platform;
 
+// Why the user function is called (its first argument).
+struct MemoMode {
+  enum : int { idle = 0, unaltered = 1, altered = 2, start = 3 };
+};
+// What the user function answers, besides a key code 1-31 to act on instead.
+struct MemoAnswer {
+  enum : int { default_action = 0, ignore_key = 32, insert_key = 33 };
+};
+
 struct MemoEdit {
   std::string text;
   Rect rect;

@@ -11,9 +11,7 @@ namespace varn {
 namespace {
 
 // What the browse asks the user function about.
-enum Mode { kIdle = 0, kHitTop = 1, kHitBottom = 2, kEmpty = 3, kException = 4 };
 // What the user function answers.
-enum Answer { kAbort = 0, kRefresh = 2 };
 
 int display_width(const db::FieldSpec& spec) {
   switch (spec.type) {
@@ -44,7 +42,7 @@ class Browse {
         continue;
       }
       if (platform_.keyboard.next_key() == 0) {
-        if (!answer(call(empty() ? kEmpty : kIdle))) return;
+        if (!answer(call(empty() ? BrowseMode::no_records : BrowseMode::idle))) return;
         paint();
       }
       int key;
@@ -56,7 +54,7 @@ class Browse {
       reselect();
       if (move(key)) continue;
       if (browse_.user_function) {
-        if (!answer(call(kException))) return;
+        if (!answer(call(BrowseMode::other_key))) return;
       } else if (key == key::kEscape || key == key::kEnter) {
         return;
       }
@@ -111,8 +109,8 @@ class Browse {
 
   // Acts on the user function's answer; false ends the browse.
   bool answer(int result) {
-    if (result == kAbort) return false;
-    if (result == kRefresh) {
+    if (result == BrowseAnswer::end) return false;
+    if (result == BrowseAnswer::reread) {
       tables_.refresh(where_);
       if (tables_.eof() && tables_.reccount() > 0) tables_.go_bottom(where_);
       reload();
@@ -261,7 +259,7 @@ class Browse {
         tables_.skip(1, where_);
         if (tables_.eof()) {
           tables_.skip(-1, where_);
-          hit_ = kHitBottom;
+          hit_ = BrowseMode::past_last;
           if (window_.empty() || window_[row_].recno != tables_.recno()) reload();
           return;
         }
@@ -270,7 +268,7 @@ class Browse {
       case key::kUp:
         tables_.skip(-1, where_);
         if (tables_.bof()) {
-          hit_ = kHitTop;
+          hit_ = BrowseMode::before_first;
           if (window_.empty() || window_[row_].recno != tables_.recno()) reload();
           return;
         }
@@ -280,7 +278,7 @@ class Browse {
         tables_.skip(1, where_);
         if (tables_.eof()) {
           tables_.skip(-1, where_);
-          hit_ = kHitBottom;
+          hit_ = BrowseMode::past_last;
         } else {
           if (rows_ > 1) tables_.skip(rows_ - 1, where_);
           if (tables_.eof()) {
@@ -293,7 +291,7 @@ class Browse {
       case key::kPgUp:
         tables_.skip(-1, where_);
         if (tables_.bof()) {
-          hit_ = kHitTop;
+          hit_ = BrowseMode::before_first;
         } else {
           if (rows_ > 1) tables_.skip(-(rows_ - 1), where_);
           if (tables_.bof()) row_ = 0;
@@ -409,7 +407,7 @@ class Browse {
   std::vector<Row> window_;
   int row_ = 0;  // the current record's row in the window
   int current_col_ = 0, left_col_ = 0;
-  int hit_ = 0;  // kHitTop or kHitBottom after a move that could not be made
+  int hit_ = 0;  // BrowseMode::before_first or BrowseMode::past_last after a move that could not be made
 };
 
 }  // namespace

@@ -26,6 +26,15 @@ namespace varn {
 
 class Platform;
 
+// Why the user function is called (its first argument).
+struct BrowseMode {
+  enum : int { idle = 0, before_first = 1, past_last = 2, no_records = 3, other_key = 4 };
+};
+// What the user function answers.
+struct BrowseAnswer {
+  enum : int { end = 0, go_on = 1, reread = 2 };
+};
+
 struct TableBrowse {
   Rect rect;
   std::vector<std::string> columns;  // field names

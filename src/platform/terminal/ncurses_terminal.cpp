@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/keyboard/key_codes.h"
 #include "platform/screen/cp437.h"
 
 namespace varn {
@@ -151,7 +152,7 @@ void write_all(const char* bytes, size_t length) {
 // it can still be left.
 bool passes_while_small(const InputEvent& e) {
   const auto* k = std::get_if<KeyInput>(&e);
-  return k != nullptr && k->code == 27;
+  return k != nullptr && k->code == key::kEscape;
 }
 
 attr_t curses_attrs(const CellStyle& s) {

@@ -24,7 +24,7 @@ class MemoEditorTest : public InputTest {
     if (record_calls)
       e.user_function = [this](int mode, int line, int column) {
         calls.emplace_back(mode, line, column);
-        return answer ? answer(mode) : 0;
+        return answer ? answer(mode) : MemoAnswer::default_action;
       };
     return memoedit(platform, e);
   }
@@ -119,7 +119,10 @@ TEST_F(MemoEditorTest, UserFunctionAnswersIgnoreOrReplaceAKey) {
   record_calls = true;
   int escapes = 0;
   // The first Esc is ignored (32); the second acts as Ctrl W (23).
-  answer = [&escapes](int mode) { return mode == 3 || mode == 0 ? 0 : ++escapes == 1 ? 32 : 23; };
+  answer = [&escapes](int mode) -> int {
+    if (mode == MemoMode::start || mode == MemoMode::idle) return MemoAnswer::default_action;
+    return ++escapes == 1 ? MemoAnswer::ignore_key : key::kCtrlW;
+  };
   EXPECT_EQ(edit("", {"ab", key::kEscape, key::kEscape}), "ab");
   EXPECT_EQ(escapes, 2);
 }

@@ -51,10 +51,11 @@ class BrowseTest : public InputTest {
     TableBrowse b;
     b.rect = rect;
     b.columns = std::move(columns);
-    b.user_function = [this](int mode, int column) {
+    b.user_function = [this](int mode, int column) -> int {
       calls.push_back({mode, column, tables.recno()});
-      if (mode == 4 && platform.keyboard.last_key() == key::kEscape) return 0;
-      return on_call ? on_call(mode) : 1;
+      if (mode == BrowseMode::other_key && platform.keyboard.last_key() == key::kEscape)
+        return BrowseAnswer::end;
+      return on_call ? on_call(mode) : BrowseAnswer::go_on;
     };
     return b;
   }
@@ -274,8 +275,9 @@ TEST_F(BrowseTest, RereadShowsWhatAnotherStationAppended) {
     }
     tables.go_top();
     snapshots.clear();
-    on_call = [&](int mode) {
-      if (mode != 4 || platform.keyboard.last_key() != 'a') return 1;
+    on_call = [&](int mode) -> int {
+      if (mode != BrowseMode::other_key || platform.keyboard.last_key() != 'a')
+        return BrowseAnswer::go_on;
       // Another station appends while the user function runs.
       tables.select(2);
       EXPECT_TRUE(tables.use(table, false));
