@@ -62,11 +62,15 @@ class IndexCheck {
   std::optional<db::NtxHeader> header_;  // as prepare read it
   std::string problem_;                   // what is wrong with its key, or ""
   bool changed_ = false;
-  std::vector<bool> seen_;
-  uint64_t index_sum_ = 0, table_sum_ = 0;
+  // What the walk changes at every entry, and what visit changes at every
+  // record, each on cache lines of its own: the two run side by side.
+  alignas(64) std::vector<bool> seen_;
+  uint64_t index_sum_ = 0;
   uint64_t distinct_ = 0, beyond_ = 0, twice_ = 0;
   uint32_t first_beyond_ = 0, first_twice_ = 0;
+  alignas(64) uint64_t table_sum_ = 0;
   std::string key_;
+  alignas(64) char end_[1] = {};  // nothing after visit's line shares it
 };
 
 }  // namespace varn::check

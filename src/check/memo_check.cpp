@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstring>
 
 #include "check/record_blocks.h"
 #include "platform/db/byte_order.h"
@@ -65,6 +66,24 @@ bool MemoCheck::open(Findings& findings) {
   return true;
 }
 
+namespace {
+
+// True iff the n bytes are all blanks, taken eight at a time.
+bool all_blank(const char* p, size_t n) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w != kBlanks) return false;
+  }
+  for (; i < n; ++i)
+    if (p[i] != ' ') return false;
+  return true;
+}
+
+}  // namespace
+
 int64_t MemoCheck::pointer(std::string_view raw) {
   int64_t block = 0;
   bool digits = false;
@@ -89,6 +108,7 @@ void MemoCheck::note(Problem& p, uint32_t recno, uint32_t block) {
 
 void MemoCheck::visit(const char* record, uint32_t recno) {
   for (auto [offset, length] : memo_fields_) {
+    if (all_blank(record + offset, length)) continue;  // no note, as most records
     const int64_t block = pointer(std::string_view(record + offset, length));
     if (block < 0) {
       note(not_number_, recno, 0);
