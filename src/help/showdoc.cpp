@@ -239,7 +239,7 @@ class Viewer {
     program_.colour(program_.colours.RBLINK);
     p_.screen.say(8, 35, "Standby!");
     std::fill(buffer_.begin(), buffer_.end(), ' ');
-    if (!call_.CC_HELP) {
+    if (!call_.chapters_built) {
       p_.display.present();  // the notice stands while the list is read
       build_chapter_list();
     }
@@ -250,7 +250,7 @@ class Viewer {
     program_.colour(program_.colours.WHITE);
     OptionBox box;
     box.rect = {4, 9, 20, 70};
-    box.items = offered_chapters(call_.ARRHELP);
+    box.items = offered_chapters(call_.chapter_menu);
     const int choice = achoice(p_, box);
     program_.colour(program_.colours.CYAN);
 
@@ -286,7 +286,7 @@ class Viewer {
   }
 
   void build_chapter_list() {
-    call_.CC_HELP = true;
+    call_.chapters_built = true;
     find_text_ = std::string(kTableOfContents);
     const WindowSearch contents(kTableOfContents);
     int64_t window = 0;
@@ -299,7 +299,7 @@ class Viewer {
     else p_.files.seek(handle_, -kContentsBack, LowFiles::from_current);
     std::string text(kContentsRead, ' ');
     p_.files.read(handle_, text.data(), kContentsRead);
-    call_.ARRHELP = chapter_list(text);
+    call_.chapter_menu = chapter_list(text);
   }
 
   void search() {

@@ -135,7 +135,7 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
   }
 
   const std::string key = help_key(program.D_MODULE, routine_name, variable);
-  std::string HELPNTS;
+  std::string note_text;
   if (!p.tables.seek(key)) {
     if (!p.tables.append_blank()) {
       say_busy(program);
@@ -149,7 +149,7 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
     p.tables.unlock();
   } else {
     const Value note = p.tables.get("HELP_NOTE");
-    if (is_text(note)) HELPNTS = std::get<std::string>(note);
+    if (is_text(note)) note_text = std::get<std::string>(note);
   }
 
   s.set_cursor_visible(false);
@@ -185,9 +185,9 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
   program.colour(program.colours.WHITE);
   s.set_cursor_visible(true);
   p.keyboard.bind(key::kF1, showdoc_hot_key(program, call));
-  call.CC_HELP = false;
+  call.chapters_built = false;
   MemoEdit edit;
-  edit.text = HELPNTS;
+  edit.text = note_text;
   edit.rect = {2, 1, 20, 78};
   edit.editable = true;
   edit.user_function = [&program](int mode, int line, int column) {
@@ -195,13 +195,13 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
   };
   edit.tab_width = 4;
   edit.changed = &call.note_typed;
-  HELPNTS = memoedit(p, edit);
+  note_text = memoedit(p, edit);
 
   p.keyboard.bind(key::kF1, nullptr);
 
   if (p.keyboard.last_key() != key::kEscape) {
     p.tables.rlock_waiting();
-    p.tables.put("HELP_NOTE", HELPNTS);
+    p.tables.put("HELP_NOTE", note_text);
     p.tables.put("LASTDATE", p.clock.local().date);
     p.tables.put("LASTUSER", program.signed_in_user.empty() ? program.last_signed_in_user
                                                             : program.signed_in_user);

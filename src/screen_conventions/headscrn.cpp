@@ -54,15 +54,15 @@ void paint_calendar(Program& program) {
   program.colour(program.colours.INVERSE);
   const int last_day = days_in_month(year, month);
   const int first_column = Date::from_ymd(year, month, 1).weekday();
-  int K = 1;
-  for (int I = 1; I <= 6; ++I) {
-    for (int J = (I == 1 ? first_column : 0); J <= 6; ++J, ++K) {
-      if (K > last_day) continue;
-      CalendarCell cell{I, J, (K < 10 ? " " : "") + std::to_string(K)};
-      if (K == today.day()) {
+  int day = 1;
+  for (int week_row = 1; week_row <= 6; ++week_row) {
+    for (int weekday = (week_row == 1 ? first_column : 0); weekday <= 6; ++weekday, ++day) {
+      if (day > last_day) continue;
+      CalendarCell cell{week_row, weekday, (day < 10 ? " " : "") + std::to_string(day)};
+      if (day == today.day()) {
         FP(program, cell);
       } else {
-        s.say(2 + I, 49 + 3 * J, cell.XTEMP2);
+        s.say(2 + week_row, 49 + 3 * weekday, cell.day_text);
       }
     }
   }
@@ -80,7 +80,7 @@ int calendar_title_column(const std::string& title) {
 
 std::string FP(Program& program, const CalendarCell& cell) {
   program.colour(program.colours.YELLOW);
-  program.platform.screen.say(2 + cell.I, 49 + 3 * cell.J, cell.XTEMP2);
+  program.platform.screen.say(2 + cell.week_row, 49 + 3 * cell.weekday, cell.day_text);
   program.colour(program.colours.INVERSE);
   return {};
 }

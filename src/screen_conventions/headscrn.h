@@ -9,13 +9,13 @@
 
 namespace varn {
 
-// One cell of the calendar grid: week row I (1 to 6, screen row 2 + I), day
-// column J (0 Sunday to 6 Saturday, screen column 49 + 3 * J) and its text
-// XTEMP2 (the day right-aligned in two characters, or empty).
+// One cell of the calendar grid: its week row (1 to 6, screen row 2 + row),
+// its weekday column (0 Sunday to 6 Saturday, screen column 49 + 3 * column)
+// and its text (the day right-aligned in two characters, or empty).
 struct CalendarCell {
-  int I = 1;
-  int J = 0;
-  std::string XTEMP2;
+  int week_row = 1;
+  int weekday = 0;
+  std::string day_text;
 };
 
 // The calendar's title, "[" + month name + " " + four-digit year + "]", and

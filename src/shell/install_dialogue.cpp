@@ -12,16 +12,11 @@ namespace varn {
 
 namespace {
 
-std::string trim_right(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 bool drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-void decline(Program& program, const Screen::Saved& SCRN1) {
+void decline(Program& program, const Screen::Saved& menu_screen) {
   Platform& p = program.platform;
-  p.screen.restore(SCRN1);
+  p.screen.restore(menu_screen);
   p.screen.set_cursor_visible(false);
   p.keyboard.queue({key::kDown});
 }
@@ -29,7 +24,7 @@ void decline(Program& program, const Screen::Saved& SCRN1) {
 }  // namespace
 
 bool directory_entry_ok(const std::string& entry) {
-  const std::string trimmed = trim_right(entry);
+  const std::string_view trimmed = trim_right_blanks(entry);
   if (trimmed.empty()) return true;
   if (trimmed.back() != '\\') return false;
   // The prompt and its example offer a drive letter, and the paths take
@@ -39,7 +34,7 @@ bool directory_entry_ok(const std::string& entry) {
 }
 
 std::optional<std::string> install_dialogue(Program& program, ModuleTable& modules, int k,
-                                            const Screen::Saved& SCRN1) {
+                                            const Screen::Saved& menu_screen) {
   Platform& p = program.platform;
   Screen& s = p.screen;
   const ColourVariables& c = program.colours;
@@ -57,7 +52,7 @@ std::optional<std::string> install_dialogue(Program& program, ModuleTable& modul
 
   const int X = menu_to(p, {{15, 16, "Y"}, {15, 18, "N"}}, 1, "VARNPAS", "X");
   if (X != 1) {
-    decline(program, SCRN1);
+    decline(program, menu_screen);
     return std::nullopt;
   }
 
@@ -65,24 +60,24 @@ std::optional<std::string> install_dialogue(Program& program, ModuleTable& modul
   s.say(14, 5, "(ie: C:\\VARNPOS\\)");
   program.colour(c.WHITE);
   const Value& directory = modules.directory(k);
-  std::string XTEMP4 = PAD(ascii_upper(is_text(directory) ? std::get<std::string>(directory) : ""), 60);
+  std::string directory_typed = PAD(ascii_upper(is_text(directory) ? std::get<std::string>(directory) : ""), 60);
   s.say(15, 5, "Enter Drive/Directory/Location: ");
   std::vector<FormField> fields(1);
   fields[0].row = 15;
   fields[0].col = 37;
-  fields[0].value = &XTEMP4;
+  fields[0].value = &directory_typed;
   fields[0].picture = "@S32";
   fields[0].check = directory_entry_ok;
   fields[0].variable = "XTEMP4";
   read_form(p, fields, "VARNPAS");
   if (p.keyboard.last_key() == key::kEscape) {
-    decline(program, SCRN1);
+    decline(program, menu_screen);
     return std::nullopt;
   }
 
-  XTEMP4 = trim_right(XTEMP4);
-  modules.store_directory(p, k, XTEMP4);
-  return XTEMP4;
+  directory_typed = std::string(trim_right_blanks(directory_typed));
+  modules.store_directory(p, k, directory_typed);
+  return directory_typed;
 }
 
 }  // namespace varn

@@ -17,13 +17,13 @@ namespace varn {
 // or with a drive letter and a colon ("\VARNPOS\", "C:\VARNPOS\").
 bool directory_entry_ok(const std::string& entry);
 
-// Runs the dialogue for module k over the menu screen SCRN1. Returns the
+// Runs the dialogue for module k over the saved menu screen. Returns the
 // directory to hand to the password screens, as typed (trailing blanks
 // removed), once it is stored in the module table and VARN.DAT. Returns
 // nullopt when the user declined or left the field by Escape: the screen
-// is then SCRN1 again, the cursor off and one Down arrow queued, so that the
-// menu comes back on the next module.
+// is then the menu screen again, the cursor off and one Down arrow queued,
+// so that the menu comes back on the next module.
 std::optional<std::string> install_dialogue(Program& program, ModuleTable& modules, int k,
-                                            const Screen::Saved& SCRN1);
+                                            const Screen::Saved& menu_screen);
 
 }  // namespace varn

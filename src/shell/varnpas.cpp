@@ -81,37 +81,37 @@ class MainRoutine {
     HEADSCRN(program_);
     program_.colour(program_.colours.WHITE);
     modules_.build_and_load(p_);
-    OPT1_ = 1;
+    module_ = 1;
   }
 
   void module_menu() {
     for (;;) {
       mouse_on(program_);
       program_.colour(program_.colours.WHITE);
-      OPT1_ = achoice(p_, OptionBox{{3, 2, 17, 36}, modules_.titles(), {}, OPT1_, 0});
-      const Screen::Saved SCRN1 = p_.screen.save_all();
-      if (OPT1_ == 0 || p_.keyboard.last_key() == key::kEscape) return;
+      module_ = achoice(p_, OptionBox{{3, 2, 17, 36}, modules_.titles(), {}, module_, 0});
+      const Screen::Saved menu_screen = p_.screen.save_all();
+      if (module_ == 0 || p_.keyboard.last_key() == key::kEscape) return;
 
-      std::optional<std::string> table = password_table_of(program_, modules_.directory(OPT1_));
+      std::optional<std::string> table = password_table_of(program_, modules_.directory(module_));
       if (!table) {
         p_.screen.set_cursor_visible(false);
-        p_.screen.restore(SCRN1);
+        p_.screen.restore(menu_screen);
         continue;
       }
-      std::string XTEMP4;
+      std::string module_directory;
       if (!p_.paths.exists(*table)) {
-        std::optional<std::string> installed = install_dialogue(program_, modules_, OPT1_, SCRN1);
+        std::optional<std::string> installed = install_dialogue(program_, modules_, module_, menu_screen);
         if (!installed) continue;
-        XTEMP4 = *installed;
+        module_directory = *installed;
       } else {
-        XTEMP4 = ascii_upper(std::get<std::string>(modules_.directory(OPT1_)));
+        module_directory = ascii_upper(std::get<std::string>(modules_.directory(module_)));
       }
 
-      if (program_.subsystems.FOPENPAS && program_.subsystems.FOPENPAS(program_, XTEMP4)) {
-        if (program_.subsystems.PASEDIT) program_.subsystems.PASEDIT(program_, XTEMP4);
+      if (program_.subsystems.FOPENPAS && program_.subsystems.FOPENPAS(program_, module_directory)) {
+        if (program_.subsystems.PASEDIT) program_.subsystems.PASEDIT(program_, module_directory);
       }
       p_.screen.set_cursor_visible(false);
-      p_.screen.restore(SCRN1);
+      p_.screen.restore(menu_screen);
     }
   }
 
@@ -130,7 +130,7 @@ class MainRoutine {
   Platform& p_;
   Screen::Saved FIRSTSCRN_;
   ModuleTable modules_;
-  int OPT1_ = 1;
+  int module_ = 1;
 };
 
 }  // namespace

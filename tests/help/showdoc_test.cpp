@@ -152,7 +152,7 @@ TEST_F(ShowdocTest, AChapterLandsOnItsHeading) {
   EXPECT_EQ(text(menu, 6, 9, 22), "Second Chapter");
   EXPECT_EQ(text(menu, 7, 9, 21), "Third Chapter");
   EXPECT_EQ(text(menu, 8, 9, 20), std::string(12, ' '));
-  EXPECT_TRUE(call.CC_HELP);
+  EXPECT_TRUE(call.chapters_built);
   EXPECT_THAT(page(at_key(4)), HasSubstr("\u25a0 Second Chapter"));
   EXPECT_THAT(page(at_key(4)), HasSubstr("Text of two."));
 }
