@@ -98,7 +98,6 @@ bool IndexCheck::walk(Findings& findings) {
       seen_[recno] = true;
       ++distinct_;
     }
-    return Status::ok();
   };
   Result<db::NtxReport> report = db::verify_ntx(index_.host, options);
   if (!report) {

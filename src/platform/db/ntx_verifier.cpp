@@ -128,26 +128,26 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
   std::array<char, kNtxMaxKeySize> previous_key{};
   uint32_t previous_recno = 0;
   bool any = false;
-  auto emit = [&](const NtxPageView& v, int i, uint32_t off) -> Status {
+  // False when the entry is out of order (failure says so). No Status is
+  // made for an entry that is in order: this runs for every entry.
+  Status failure;
+  auto emit = [&](const NtxPageView& v, int i, uint32_t off) -> bool {
     const std::string_view key = v.key(i);
     const uint32_t recno = v.recno(i);
     if (any) {
       const int c = std::memcmp(previous_key.data(), key.data(), key.size());
       if (c > 0 || (c == 0 && previous_recno >= recno)) {
-        return fault("entries out of order at page " + std::to_string(off) + " item " +
-                     std::to_string(i));
+        failure = fault("entries out of order at page " + std::to_string(off) + " item " + std::to_string(i));
+        return false;
       }
     }
     ++report.entries;
     if (options.expected) seen.push_back({std::string(key), recno});
-    if (options.visit) {
-      Status s = options.visit(key, recno);
-      if (!s) return s;
-    }
+    if (options.visit) options.visit(key, recno);
     std::memcpy(previous_key.data(), key.data(), key.size());
     previous_recno = recno;
     any = true;
-    return Status::ok();
+    return true;
   };
 
   // Each frame keeps its page's bytes: a page is read once however many
@@ -194,10 +194,8 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
         return fault("leaf page " + std::to_string(f.off) + " at depth " +
                      std::to_string(f.depth) + ", others at " + std::to_string(leaf_depth));
       }
-      for (int i = 0; i < v.count(); ++i) {
-        Status s = emit(v, i, f.off);
-        if (!s) return s;
-      }
+      for (int i = 0; i < v.count(); ++i)
+        if (!emit(v, i, f.off)) return failure;
       stack.pop_back();
       continue;
     }
@@ -205,10 +203,7 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
       stack.pop_back();
       continue;
     }
-    if (f.next > 0) {
-      Status s = emit(v, f.next - 1, f.off);
-      if (!s) return s;
-    }
+    if (f.next > 0 && !emit(v, f.next - 1, f.off)) return failure;
     const uint32_t child = v.child(f.next);
     const int depth = f.depth + 1;
     ++f.next;  // f and v are not used past the push below

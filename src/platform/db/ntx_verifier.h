@@ -35,8 +35,8 @@ struct NtxVerifyOptions {
   // When set, the entries must be exactly these, in any order. Borrowed.
   const std::vector<IndexEntry>* expected = nullptr;
   // When set, called with every entry in index order (the key as stored,
-  // key size bytes); a failing Status ends the walk with it.
-  std::function<Status(std::string_view key, uint32_t recno)> visit;
+  // key size bytes).
+  std::function<void(std::string_view key, uint32_t recno)> visit;
 };
 
 struct NtxReport {
