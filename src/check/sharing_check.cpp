@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 
 #include <set>
@@ -47,6 +48,18 @@ GroupInfo group_info(gid_t gid) {
   if (::getgrgid_r(gid, &gr, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
     return {found->gr_name, found->gr_mem != nullptr && found->gr_mem[0] != nullptr};
   return {std::to_string(gid), false};
+}
+
+// SMB mounts (the kernel's, and FUSE ones such as smbnetfs) show modes
+// the server makes up from its own attributes, and take chmod without
+// effect: they tell nothing of who may write.
+bool modes_mean_nothing(const std::filesystem::path& directory) {
+  constexpr long kFuse = 0x65735546, kCifs = static_cast<long>(0xFF534D42), kSmb2 = static_cast<long>(0xFE534D42),
+                 kSmb = 0x517B;
+  struct statfs fs {};
+  if (::statfs(directory.c_str(), &fs) != 0) return false;
+  const long type = static_cast<long>(fs.f_type);
+  return type == kFuse || type == kCifs || type == kSmb2 || type == kSmb;
 }
 
 bool has_access_list(const std::filesystem::path& path) {
@@ -139,6 +152,7 @@ void check_sharing(const Suite& suite, Findings& findings) {
   };
   add_directory("\\");
   if (entries.empty()) return;  // the drive is gone
+  if (modes_mean_nothing(entries.front().file.host)) return;
   std::string help = kHelpTableHome;
   if (!suite.paths.exists(help + ".DBF")) help = kHelpTableLocal;
   else add_directory("\\VARN\\");

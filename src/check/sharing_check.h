@@ -9,7 +9,8 @@
 // the file belongs to the suite's group, otherwise through its other bits;
 // that is what is judged (from the modes alone, so whoever runs the checker
 // gets the same answer). A file or directory with an access control list is
-// not judged: its mode bits do not tell.
+// not judged: its mode bits do not tell; nor is a suite on an SMB mount,
+// whose modes the server makes up.
 //
 // Errors (a station of that member fails):
 // - a suite directory (the root, \VARN\, each module directory there) the
