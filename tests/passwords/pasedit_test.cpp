@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "password_fixture.h"
 #include "passwords/f_getpas.h"
 #include "passwords/password_table.h"
 #include "passwords/record_form.h"
-#include "password_fixture.h"
 #include "platform/db/lock_layout.h"
+#include "support/test_bytes.h"
 
 namespace varn::testing {
 namespace {
@@ -32,11 +33,6 @@ class PaseditTest : public PasswordTest {
     for (int row = 11; row <= 20; ++row)
       if (text(s, row, 1, static_cast<int>(begins.size())) == begins) return true;
     return false;
-  }
-  static std::string repeat(const std::string& glyph, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += glyph;
-    return out;
   }
 };
 

@@ -31,6 +31,7 @@
 #include "support/headless_session.h"
 #include "support/python_reader.h"
 #include "support/temp_dir.h"
+#include "support/test_bytes.h"
 
 namespace varn::testing {
 
@@ -63,11 +64,6 @@ struct PasswordRecord {
   bool deleted() const { return raw[0] == '*'; }
   std::string raw;
 };
-
-inline std::string pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 
 // The stored form of a password, as the PASSWORD field holds it.
 inline std::string stored(const std::string& password) { return pad(IN_CRYPT(password), 7); }

@@ -5,17 +5,14 @@
 
 #include "screen_conventions/colorset.h"
 #include "shell/session_fixture.h"
+#include "support/test_bytes.h"
 
 namespace varn::shell_testing {
 namespace {
 
-constexpr Attribute kYellow = 0x0E;
+using testing::repeat;
 
-std::string repeat(const std::string& glyph, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += glyph;
-  return out;
-}
+constexpr Attribute kYellow = 0x0E;
 
 // The module-menu screen painted on the given day.
 struct Painted {

@@ -28,6 +28,7 @@
 #include "program/program.h"
 #include "support/headless_session.h"
 #include "support/temp_dir.h"
+#include "support/test_bytes.h"
 
 namespace varn::shell_testing {
 
@@ -41,10 +42,6 @@ using testing::write_bytes;
 // Bytes of a small DBF table of character fields (no memo), for colour files.
 inline std::string dbf_bytes(const std::vector<std::pair<std::string, int>>& fields,
                              const std::vector<std::vector<std::string>>& records) {
-  auto le16 = [](std::string& s, size_t at, int v) {
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>(v >> 8 & 0xFF);
-  };
   int record_length = 1;
   for (const auto& f : fields) record_length += f.second;
   const int header_length = 32 + 32 * static_cast<int>(fields.size()) + 2;
@@ -54,8 +51,8 @@ inline std::string dbf_bytes(const std::vector<std::pair<std::string, int>>& fie
   b[2] = 1;
   b[3] = 1;
   b[4] = static_cast<char>(records.size());
-  le16(b, 8, header_length);
-  le16(b, 10, record_length);
+  testing::put_u16(b, 8, static_cast<uint16_t>(header_length));
+  testing::put_u16(b, 10, static_cast<uint16_t>(record_length));
   for (const auto& [name, width] : fields) {
     std::string d(32, '\0');
     d.replace(0, name.size(), name);

@@ -6,11 +6,14 @@
 
 #include "platform/files/variable_file.h"
 #include "shell/module_table.h"
-#include "shell/subsystems.h"
 #include "shell/session_fixture.h"
+#include "shell/subsystems.h"
+#include "support/test_bytes.h"
 
 namespace varn::shell_testing {
 namespace {
+
+using testing::repeat;
 
 using key::kDown;
 using key::kEnd;
@@ -34,12 +37,6 @@ int highlighted_row(const Screen& s) {
     if (s.at(3 + r, 2).attr == kMenuHighlight) return r;
   }
   return -1;
-}
-
-std::string repeat(const std::string& glyph, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += glyph;
-  return out;
 }
 
 std::string directory_setting(const std::string& varn_dat, const std::string& name) {

@@ -9,21 +9,16 @@
 #include "platform/db/db_fixture.h"
 #include "platform/db/dbf_header.h"
 #include "platform/db/work_area.h"
+#include "support/test_bytes.h"
 
 namespace varn::db {
 namespace {
 
 using testing::DbBench;
+using varn::testing::put_u16;
+using varn::testing::put_u32;
 using testing::read_bytes;
 using testing::write_bytes;
-
-void set_u16(std::string& b, size_t at, uint16_t v) {
-  b[at] = static_cast<char>(v & 0xFF);
-  b[at + 1] = static_cast<char>(v >> 8);
-}
-void set_u32(std::string& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 // A table of two fields (C5, M) and two records, the second with a memo.
 // Header 32 + 64 + 2 = 98, records of 16 bytes.
@@ -55,19 +50,19 @@ TEST(DamagedTables, EachIsARunTimeErrorAndNoWrite) {
       {"header cut inside the descriptors", [](Files& f) { f.dbf.resize(70); },
        "database file corrupted"},
       {"empty file", [](Files& f) { f.dbf.clear(); }, "database file corrupted"},
-      {"count past the end", [](Files& f) { set_u32(f.dbf, 4, 3); }, "database file corrupted"},
-      {"huge count", [](Files& f) { set_u32(f.dbf, 4, 0xFFFFFFFF); }, "database file corrupted"},
-      {"header length below one descriptor", [](Files& f) { set_u16(f.dbf, 8, 40); },
+      {"count past the end", [](Files& f) { put_u32(f.dbf, 4, 3); }, "database file corrupted"},
+      {"huge count", [](Files& f) { put_u32(f.dbf, 4, 0xFFFFFFFF); }, "database file corrupted"},
+      {"header length below one descriptor", [](Files& f) { put_u16(f.dbf, 8, 40); },
        "database file corrupted"},
-      {"header length ends inside a descriptor", [](Files& f) { set_u16(f.dbf, 8, 80); },
+      {"header length ends inside a descriptor", [](Files& f) { put_u16(f.dbf, 8, 80); },
        "database file corrupted"},
-      {"header length short of the terminator", [](Files& f) { set_u16(f.dbf, 8, 96); },
+      {"header length short of the terminator", [](Files& f) { put_u16(f.dbf, 8, 96); },
        "database file corrupted"},
-      {"header length past the end of the file", [](Files& f) { set_u16(f.dbf, 8, 60000); },
+      {"header length past the end of the file", [](Files& f) { put_u16(f.dbf, 8, 60000); },
        "database file corrupted"},
-      {"record length longer than the fields", [](Files& f) { set_u16(f.dbf, 10, 17); },
+      {"record length longer than the fields", [](Files& f) { put_u16(f.dbf, 10, 17); },
        "database file corrupted"},
-      {"record length zero", [](Files& f) { set_u16(f.dbf, 10, 0); }, "database file corrupted"},
+      {"record length zero", [](Files& f) { put_u16(f.dbf, 10, 0); }, "database file corrupted"},
       {"unknown field type", [](Files& f) { f.dbf[32 + 11] = 'X'; }, "database file corrupted"},
       {"memo field of another length", [](Files& f) { f.dbf[64 + 16] = 4; },
        "database file corrupted"},
@@ -141,7 +136,7 @@ TEST(DamagedTables, ANextFreeBlockInsideTheFileNeverPutsANoteOverAnother) {
     // A third block in use, a note of another record that the pointer ignores.
     f.dbt.resize(1024, '\0');
     f.dbt += std::string("other\x1A\x1A") + std::string(505, '\0');
-    set_u32(f.dbt, 0, pointer);
+    put_u32(f.dbt, 0, pointer);
     write_bytes(b.dir / "T.DBF", f.dbf);
     write_bytes(b.dir / "T.DBT", f.dbt);
     ASSERT_TRUE(b.tables.use("T", true));
@@ -186,13 +181,13 @@ TEST(OtherWritersTables, NormalVariationsOpenAndRead) {
       {"header padded after the terminator",
        [](Files& f) {
          f.dbf.insert(98, std::string(30, '\x7F'));
-         set_u16(f.dbf, 8, 128);
+         put_u16(f.dbf, 8, 128);
        },
        ""},
       {"header without the terminator",
        [](Files& f) {
          f.dbf.erase(96, 2);
-         set_u16(f.dbf, 8, 96);
+         put_u16(f.dbf, 8, 96);
        },
        ""},
       {"garbage in the reserved bytes", [](Files& f) { std::memset(&f.dbf[12], 0x5A, 20); }, ""},
@@ -219,7 +214,7 @@ TEST(OtherWritersTables, NormalVariationsOpenAndRead) {
 
 TEST(OtherWritersTables, ACountBelowTheRecordsPresentHidesTheRest) {
   Files f = valid_files();
-  set_u32(f.dbf, 4, 1);
+  put_u32(f.dbf, 4, 1);
   DbBench b;
   write_bytes(b.dir / "T.DBF", f.dbf);
   write_bytes(b.dir / "T.DBT", f.dbt);
@@ -245,8 +240,8 @@ TEST(DbfHeaderDecode, NamesWhatIsWrong) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     std::string b = good;
-    set_u16(b, 8, c.header_length);
-    set_u16(b, 10, c.record_length);
+    put_u16(b, 8, c.header_length);
+    put_u16(b, 10, c.record_length);
     auto h = DbfHeader::decode(b);
     ASSERT_FALSE(h);
     EXPECT_TRUE(h.status().is_corruption());
@@ -255,7 +250,7 @@ TEST(DbfHeaderDecode, NamesWhatIsWrong) {
   auto h = DbfHeader::decode(good);
   ASSERT_TRUE(h);
   std::string counted = good;
-  set_u32(counted, 4, 3);
+  put_u32(counted, 4, 3);
   EXPECT_TRUE(DbfHeader::decode(counted)->check_file_size(good.size()).is_corruption());
   EXPECT_TRUE(h->check_file_size(good.size()).is_ok());
 }

@@ -6,18 +6,17 @@
 
 #include "platform/db/db_fixture.h"
 #include "platform/db/work_area.h"
+#include "support/test_bytes.h"
 
 namespace varn::db {
 namespace {
+
+using varn::testing::pad;
 
 using testing::DbBench;
 using testing::password_fields;
 using testing::read_bytes;
 
-std::string pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 
 // Header, descriptors, terminator, records and the end byte, byte by byte.
 std::string hand_built(const std::vector<std::string>& records) {

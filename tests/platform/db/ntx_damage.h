@@ -8,7 +8,12 @@
 #include <functional>
 #include <string>
 
+#include "support/test_bytes.h"
+
 namespace varn::db::ntx_damage {
+
+using varn::testing::put_u16;
+using varn::testing::put_u32;
 
 inline uint32_t u32(const std::string& b, size_t at) {
   uint32_t v = 0;
@@ -18,13 +23,6 @@ inline uint32_t u32(const std::string& b, size_t at) {
 inline uint16_t u16(const std::string& b, size_t at) {
   return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
                                static_cast<unsigned char>(b[at + 1]) << 8);
-}
-inline void put_u32(std::string& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
-}
-inline void put_u16(std::string& b, size_t at, uint16_t v) {
-  b[at] = static_cast<char>(v);
-  b[at + 1] = static_cast<char>(v >> 8);
 }
 // Where item i of the page at off starts, through the page's offset array.
 inline size_t item_at(const std::string& b, uint32_t page, int i) { return page + u16(b, page + 2 + 2 * i); }
