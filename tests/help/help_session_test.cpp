@@ -5,9 +5,9 @@
 
 #include "error_handling/error_procedures.h"
 #include "passwords/fopenpas.h"
-#include "shell/session_fixture.h"
 #include "shell/subsystems.h"
 #include "shell/varnpas.h"
+#include "support/session_fixture.h"
 
 namespace varn::shell_testing {
 namespace {

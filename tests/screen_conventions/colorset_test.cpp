@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/session_fixture.h"
+#include "support/session_fixture.h"
 
 namespace varn::shell_testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "screen_conventions/colorset.h"
-#include "shell/session_fixture.h"
+#include "support/session_fixture.h"
 #include "support/test_bytes.h"
 
 namespace varn::shell_testing {

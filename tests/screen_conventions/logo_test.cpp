@@ -7,7 +7,7 @@
 
 #include "platform/screen/cp437.h"
 #include "screen_conventions/colorset.h"
-#include "shell/session_fixture.h"
+#include "support/session_fixture.h"
 #include "support/witness_terminal.h"
 
 namespace varn::shell_testing {

@@ -11,9 +11,9 @@
 #include "platform/files/fault_plan.h"
 #include "platform/files/variable_file.h"
 #include "shell/module_table.h"
-#include "shell/session_fixture.h"
 #include "shell/varn_dat_bytes.h"
 #include "support/other_user.h"
+#include "support/session_fixture.h"
 #include "support/station.h"
 
 namespace varn::shell_testing {

@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "shell/session_fixture.h"
 #include "support/end_to_end.h"
+#include "support/session_fixture.h"
 #include "support/tmux_session.h"
 
 namespace varn::shell_testing {

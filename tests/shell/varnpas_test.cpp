@@ -6,8 +6,8 @@
 
 #include "platform/files/variable_file.h"
 #include "shell/module_table.h"
-#include "shell/session_fixture.h"
 #include "shell/subsystems.h"
+#include "support/session_fixture.h"
 #include "support/test_bytes.h"
 
 namespace varn::shell_testing {
