@@ -84,22 +84,33 @@ std::string IndexCheck::key_problem(const db::NtxHeader& h) {
   return "";
 }
 
-bool IndexCheck::walk(Findings& findings) {
+Result<db::NtxReport> IndexCheck::walk_entries(bool detailed) {
   const uint32_t records = table_.readable_records();
-  seen_.assign(static_cast<size_t>(records) + 1, false);
+  detailed_ = detailed;
+  index_sum_ = entries_ = distinct_ = beyond_ = twice_ = 0;
+  if (detailed) seen_.assign(static_cast<size_t>(records) + 1, false);
   db::NtxVerifyOptions options;
   options.visit = [&](std::string_view key, uint32_t recno) {
     index_sum_ += entry_hash(key, recno);
+    ++entries_;
     if (recno == 0 || recno > records) {
       if (beyond_++ == 0) first_beyond_ = recno;
-    } else if (seen_[recno]) {
-      if (twice_++ == 0) first_twice_ = recno;
-    } else {
-      seen_[recno] = true;
-      ++distinct_;
+    } else if (detailed) {
+      if (seen_[recno]) {
+        if (twice_++ == 0) first_twice_ = recno;
+      } else {
+        seen_[recno] = true;
+        ++distinct_;
+      }
     }
   };
-  Result<db::NtxReport> report = db::verify_ntx(index_.host, options);
+  return db::verify_ntx(index_.host, options);
+}
+
+bool IndexCheck::walk(Findings& findings) {
+  // The sums tell a sound index without a bit per record; a unique index
+  // has no sums to lean on.
+  Result<db::NtxReport> report = walk_entries(header_ && header_->unique);
   if (!report) {
     add(findings, report.status().is_corruption() ? "damaged: " + report.status().message()
                                                   : "cannot be read: " + report.status().to_string());
@@ -136,6 +147,16 @@ void IndexCheck::visit(const char* record, uint32_t recno) {
 void IndexCheck::finish(Findings& findings) {
   if (!expression_) return;
   const uint32_t records = table_.readable_records();
+  if (!detailed_) {
+    if (entries_ == records && beyond_ == 0 && index_sum_ == table_sum_) return;  // sound
+    // Something is wrong: the index walked again with a bit per record,
+    // to name what.
+    Result<db::NtxReport> again = walk_entries(true);
+    if (!again) {
+      add(findings, "damaged: " + again.status().message());
+      return;
+    }
+  }
   if (beyond_ > 0) {
     add(findings, std::to_string(beyond_) + (beyond_ == 1 ? " entry names" : " entries name") +
                       " no record of the table (the first: record " + std::to_string(first_beyond_) +

@@ -4,10 +4,12 @@
 // and give keys of the header's key size; and every record's key must be in
 // the index exactly once, under its own record number.
 //
-// Memory stays small however large the table: one bit per record for the
-// record numbers seen, and a sum of a hash of each (key, record number)
-// pair on either side, compared at the end. A key that is a span of the
-// record (fields side by side) is hashed where it lies.
+// Memory stays small however large the table: a sum of a hash of each
+// (key, record number) pair on either side, compared at the end with the
+// count of entries; only when they disagree (or the index is unique) is the
+// index walked with one bit per record for the record numbers seen, to say
+// what is wrong. A key that is a span of the record (fields side by side)
+// is hashed where it lies.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "check/table_check.h"
 #include "platform/db/key_expression.h"
 #include "platform/db/ntx_header.h"
+#include "platform/db/ntx_verifier.h"
 
 namespace varn::check {
 
@@ -49,6 +52,9 @@ class IndexCheck {
   void add(Findings& findings, std::string message);
   // What is wrong with the key of an index with this header, or "".
   std::string key_problem(const db::NtxHeader& h);
+  // One walk of the index summing its entries; detailed also marks each
+  // record's entry, to count those named twice or never.
+  Result<db::NtxReport> walk_entries(bool detailed);
 
   CheckedFile index_;
   const CheckedTable& table_;
@@ -65,7 +71,8 @@ class IndexCheck {
   // What the walk changes at every entry, and what visit changes at every
   // record, each on cache lines of its own: the two run side by side.
   alignas(64) std::vector<bool> seen_;
-  uint64_t index_sum_ = 0;
+  uint64_t index_sum_ = 0, entries_ = 0;
+  bool detailed_ = false;
   uint64_t distinct_ = 0, beyond_ = 0, twice_ = 0;
   uint32_t first_beyond_ = 0, first_twice_ = 0;
   alignas(64) uint64_t table_sum_ = 0;
