@@ -19,11 +19,7 @@ void printer_to_file(Program& program) {
   std::string tfile(kFileWidth, ' ');
   p.screen.set_cursor_visible(true);
   p.screen.say(0, 0, "Filename - ");
-  std::vector<FormField> fields(1);
-  fields[0].row = 0;
-  fields[0].col = 11;
-  fields[0].value = &tfile;
-  fields[0].variable = "TFILE";
+  std::vector<FormField> fields{{.row = 0, .col = 11, .value = &tfile, .variable = "TFILE"}};
   const std::string blanks = tfile;
   // Escape abandons the edit: the variable keeps its blanks.
   int last = read_form(p, fields, "PRINT_ERROR");

@@ -263,12 +263,8 @@ class Viewer {
       p_.screen.set_cursor_visible(true);
       p_.screen.say(4, 5, std::string(72, ' '));
       p_.screen.say(4, 5, "Find String: ");
-      std::vector<FormField> fields(1);
-      fields[0].row = 4;
-      fields[0].col = 18;
-      fields[0].value = &find_text_;
-      fields[0].picture = "@!";
-      fields[0].variable = "BUFFER1";
+      std::vector<FormField> fields{
+          {.row = 4, .col = 18, .value = &find_text_, .picture = "@!", .variable = "BUFFER1"}};
       read_form(p_, fields, "SHOWDOC");
       p_.files.seek(handle_, xh_);
     } else {

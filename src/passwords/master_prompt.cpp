@@ -26,15 +26,15 @@ std::optional<std::string> master_prompt(Program& program, const std::string& di
   std::string theuser(7, ' ');
   p.screen.say(14, 5, "Enter Your Password: ");
 
-  std::vector<FormField> fields(1);
-  FormField& field = fields[0];
-  field.row = 14;
-  field.col = 26;
-  field.value = &theuser;
-  field.masked = true;
-  field.mask = kPasswordMask;
-  field.variable = "THEUSER";
-  field.check = [&program](const std::string& typed) { return F_GETPAS(program, typed); };
+  std::vector<FormField> fields{{
+      .row = 14,
+      .col = 26,
+      .value = &theuser,
+      .check = [&program](const std::string& typed) { return F_GETPAS(program, typed); },
+      .masked = true,
+      .mask = kPasswordMask,
+      .variable = "THEUSER",
+  }};
 
   if (read_form(p, fields, routine) == key::kEscape) {
     p.tone.tone(2432, 3);

@@ -62,13 +62,12 @@ std::optional<std::string> install_dialogue(Program& program, ModuleTable& modul
   const Value& directory = modules.directory(k);
   std::string directory_typed = PAD(ascii_upper(is_text(directory) ? std::get<std::string>(directory) : ""), 60);
   s.say(15, 5, "Enter Drive/Directory/Location: ");
-  std::vector<FormField> fields(1);
-  fields[0].row = 15;
-  fields[0].col = 37;
-  fields[0].value = &directory_typed;
-  fields[0].picture = "@S32";
-  fields[0].check = directory_entry_ok;
-  fields[0].variable = "XTEMP4";
+  std::vector<FormField> fields{{.row = 15,
+                                  .col = 37,
+                                  .value = &directory_typed,
+                                  .picture = "@S32",
+                                  .check = directory_entry_ok,
+                                  .variable = "XTEMP4"}};
   read_form(p, fields, "VARNPAS");
   if (p.keyboard.last_key() == key::kEscape) {
     decline(program, menu_screen);

@@ -36,7 +36,8 @@ struct FormField {
 void show_field(Platform& platform, const FormField& field);
 
 // Reads the fields as one form. routine: the program routine that reads it,
-// told to the hot-key service. Returns the last key (27 when abandoned).
+// told to the hot-key service. Returns the last key (key::kEscape when
+// abandoned).
 int read_form(Platform& platform, std::vector<FormField>& fields, const std::string& routine,
               Where where = Where::current());
 
