@@ -72,7 +72,6 @@ class WorkArea {
   Status flock();
   void unlock();
   uint32_t locked_record() const { return locked_record_; }
-  bool file_locked() const { return file_locked_; }
   // True iff the current record may be written: exclusive open, file lock,
   // or the current record's lock held by this area.
   bool may_write() const;

@@ -56,7 +56,6 @@ class WorkAreas {
 
   // SET EXCLUSIVE: whether a plain use() opens for exclusive use (on at start).
   void set_exclusive(bool on) { exclusive_default_ = on; }
-  bool exclusive_default() const { return exclusive_default_; }
 
   // USE: opens a table in the selected area, closing what was open there.
   // ".DBF" is added to a name without extension. exclusive: nullopt follows

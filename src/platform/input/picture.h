@@ -31,10 +31,6 @@ class Picture {
   // The character stored when c is typed at position pos (from 0).
   char typed(int pos, char c) const;
 
-  int scroll_width() const { return scroll_width_; }
-  bool all_upper() const { return all_upper_; }
-  const std::string& mask_template() const { return template_; }
-
  private:
   int scroll_width_ = 0;  // 0: no @S
   bool all_upper_ = false;

@@ -55,12 +55,6 @@ class ColourSetting {
   Attribute border() const;
   Attribute background() const;
 
-  const ColourPair& standard_pair() const { return standard_; }
-  const ColourPair& enhanced_pair() const { return enhanced_; }
-  const ColourPair& unselected_pair() const { return unselected_; }
-  const ColourPart& border_part() const { return border_; }
-  const ColourPart& background_part() const { return background_; }
-
   friend bool operator==(const ColourSetting& a, const ColourSetting& b) {
     return a.standard_ == b.standard_ && a.enhanced_ == b.enhanced_ && a.border_ == b.border_ &&
            a.background_ == b.background_ && a.unselected_ == b.unselected_;
