@@ -28,8 +28,10 @@ phase "tests"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900 -LE share
 
 phase "tests on an SMB share (smbd on the loopback, mounted with smbnetfs)"
+# One at a time: each test is many stations on the one user-space client,
+# and two of them side by side on a small machine slow it past its timeouts.
 bash tests/share/with_smb_share.sh \
-  ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900 -L share
+  ctest --test-dir build --output-on-failure -j1 --timeout 900 -L share
 
 phase "package (the .deb, its programs unpacked, man pages, cmake --install)"
 bash tests/package/check_package.sh build
