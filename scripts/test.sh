@@ -21,7 +21,9 @@ SECONDS=0
 phase() { echo "== $1 (at ${SECONDS}s)"; }
 
 phase "build (warnings are errors)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARN_WERROR=ON -DVARN_TESTS=ON >/dev/null
+# The benchmarks are built by scripts/build.sh; the test command builds what
+# the tests run, to stay within its time on a small machine.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARN_WERROR=ON -DVARN_TESTS=ON -DVARN_BENCH=OFF >/dev/null
 cmake --build build -j"$jobs"
 
 phase "tests"

@@ -128,6 +128,10 @@ cat >"$work/client/.smb/smbnetfs.conf" <<EOF
 auth "$user" "$password"
 smb_query_browsers "false"
 use_libsecret "false"
+# Many stations on a small machine can keep the server and its client off
+# the processor for long: a request then waits rather than failing (EIO).
+smb_timeout 120000
+reply_timeout 120
 EOF
 chmod 0600 "$work/client/.smb/smbnetfs.conf"
 HOME="$work/client" smbnetfs "$mount_dir" -f \
