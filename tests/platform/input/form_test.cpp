@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "input_fixture.h"
+#include "support/test_bytes.h"
 
 namespace varn {
 namespace {
 
 using testing::InputTest;
 using testing::Keys;
+using testing::pad;
 using testing::Snapshot;
 
 class FormTest : public InputTest {
@@ -93,17 +95,17 @@ TEST_F(FormTest, ActiveFieldIsEnhancedOthersUnselectedCursorAtTheEditingPosition
   EXPECT_EQ(s.wait.routine, "PASFUNCT");
   EXPECT_EQ(s.wait.variable, "SECOND");
   EXPECT_EQ(s.wait.line, line);
-  EXPECT_EQ(attr_hex(s.screen, 3, 4, 8), hex(unselected(), 5));
-  EXPECT_EQ(attr_hex(s.screen, 4, 4, 8), hex(enhanced(), 5));
+  EXPECT_EQ(attr_hex(s.screen, 3), hex(standard(), 4) + hex(unselected(), 5) + hex(standard(), 71));
+  EXPECT_EQ(attr_hex(s.screen, 4), hex(standard(), 4) + hex(enhanced(), 5) + hex(standard(), 71));
   EXPECT_TRUE(s.screen.cursor_visible());
   EXPECT_EQ(s.screen.row(), 4);
   EXPECT_EQ(s.screen.col(), 6);
 
   // After the form every field shows as one not being edited, and the
   // cursor is as the caller left it.
-  EXPECT_EQ(attrs(3, 4, 8), hex(unselected(), 5));
-  EXPECT_EQ(attrs(4, 4, 8), hex(unselected(), 5));
-  EXPECT_EQ(text(4, 4, 8), "two  ");
+  EXPECT_EQ(attr_hex(screen(), 3), hex(standard(), 4) + hex(unselected(), 5) + hex(standard(), 71));
+  EXPECT_EQ(attr_hex(screen(), 4), hex(standard(), 4) + hex(unselected(), 5) + hex(standard(), 71));
+  EXPECT_EQ(row_text(screen(), 4), pad("    two", 80));
   EXPECT_FALSE(screen().cursor_visible());
 }
 
@@ -111,8 +113,7 @@ TEST_F(FormTest, ScrollingWindowFollowsTheCursor) {
   // A 60-column value in a 32-column window, as the directory entry has it.
   std::string value(60, ' ');
   std::vector<FormField> fields{field(15, 37, value, "@S32")};
-  std::string typed;
-  for (int i = 0; i < 40; ++i) typed += static_cast<char>('A' + i % 26);
+  const std::string typed = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN";
   platform.screen.say(15, 69, "|");
   type({typed.c_str(), kSnapshotKey, key::kHome, kSnapshotKey, key::kEnter});
   read(fields);
@@ -120,13 +121,16 @@ TEST_F(FormTest, ScrollingWindowFollowsTheCursor) {
   ASSERT_EQ(snapshots.size(), 2u);
   // 40 typed: the window shows characters 9..40 and the cursor stands on
   // its last column, where the 41st goes.
-  EXPECT_EQ(row_text(snapshots[0].screen, 15, 37, 68), typed.substr(9) + " ");
+  EXPECT_EQ(row_text(snapshots[0].screen, 15),
+            pad("                                     JKLMNOPQRSTUVWXYZABCDEFGHIJKLMN |", 80));
   EXPECT_EQ(snapshots[0].screen.col(), 37 + 31);
-  // Home brings the window back to the start.
-  EXPECT_EQ(row_text(snapshots[1].screen, 15, 37, 68), typed.substr(0, 32));
+  // Home brings the window back to the start; the window never draws past
+  // its 32 columns.
+  EXPECT_EQ(row_text(snapshots[1].screen, 15),
+            pad("                                     ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF|", 80));
   EXPECT_EQ(snapshots[1].screen.col(), 37);
-  EXPECT_EQ(text(15, 37, 68), typed.substr(0, 32));
-  EXPECT_EQ(text(15, 69, 69), "|");  // the window never draws past its 32 columns
+  EXPECT_EQ(row_text(screen(), 15),
+            pad("                                     ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF|", 80));
   EXPECT_EQ(value, typed + std::string(20, ' '));
 }
 
@@ -149,7 +153,7 @@ TEST_F(FormTest, FailingCheckKeepsTheCursorInTheField) {
   ASSERT_EQ(snapshots.size(), 1u);
   EXPECT_EQ(snapshots[0].screen.row(), 15);
   EXPECT_EQ(snapshots[0].screen.col(), 39);
-  EXPECT_EQ(row_text(snapshots[0].screen, 15, 37, 46), "ab        ");
+  EXPECT_EQ(row_text(snapshots[0].screen, 15), pad("                                     ab", 80));
   EXPECT_EQ(dir, "ab\\       ");
   EXPECT_EQ(next, "x  ");
 }
@@ -165,8 +169,8 @@ TEST_F(FormTest, EscapeLeavesAtOnceWithoutTheCheck) {
   EXPECT_EQ(checks, 1);  // only for leaving the first field
   EXPECT_EQ(first, "Xbc");
   EXPECT_EQ(second, "def");  // the field being edited keeps the value it had
-  EXPECT_EQ(attrs(3, 2, 4), hex(unselected(), 3));
-  EXPECT_EQ(text(3, 2, 4), "def");
+  EXPECT_EQ(row_text(screen(), 3), pad("  def", 80));
+  EXPECT_EQ(attr_hex(screen(), 3), hex(standard(), 2) + hex(unselected(), 3) + hex(standard(), 75));
 }
 
 TEST_F(FormTest, MaskedFieldShowsAMaskPerTypedCharacter) {
@@ -179,17 +183,18 @@ TEST_F(FormTest, MaskedFieldShowsAMaskPerTypedCharacter) {
   read(fields);
   EXPECT_EQ(password, "a b    ");
   ASSERT_EQ(snapshots.size(), 1u);
-  EXPECT_EQ(row_text(snapshots[0].screen, 14, 26, 32), "***    ");
-  EXPECT_EQ(attr_hex(snapshots[0].screen, 14, 26, 32), hex(enhanced(), 7));
-  EXPECT_EQ(text(14, 26, 32), "***    ");
+  EXPECT_EQ(row_text(snapshots[0].screen, 14), pad("                          ***", 80));
+  EXPECT_EQ(attr_hex(snapshots[0].screen, 14),
+            hex(standard(), 26) + hex(enhanced(), 7) + hex(standard(), 47));
+  EXPECT_EQ(row_text(screen(), 14), pad("                          ***", 80));
 
   std::string shown = "xyz    ";
   FormField f = field(2, 15, shown);
   f.masked = true;
   f.mask = '#';
   show_field(platform, f);
-  EXPECT_EQ(text(2, 15, 21), "###    ");
-  EXPECT_EQ(attrs(2, 15, 21), hex(unselected(), 7));
+  EXPECT_EQ(row_text(screen(), 2), pad("               ###", 80));
+  EXPECT_EQ(attr_hex(screen(), 2), hex(standard(), 15) + hex(unselected(), 7) + hex(standard(), 58));
 }
 
 TEST_F(FormTest, TypingPastTheEndMovesOnAndPastTheLastFieldEndsTheForm) {
@@ -245,8 +250,12 @@ TEST_F(FormTest, InsertIndicatorFollowsTheStatusIndicatorsSetting) {
     type({key::kIns, kSnapshotKey, key::kEnter});
     read(fields);
     ASSERT_EQ(snapshots.size(), 1u);
-    EXPECT_EQ(row_text(snapshots[0].screen, 0, 60, 62), indicators ? "Ins" : "...");
-    EXPECT_EQ(text(0, 60, 62), indicators ? "   " : "...");
+    EXPECT_EQ(row_text(snapshots[0].screen, 0),
+              pad(indicators ? "                                                            Ins"
+                             : "                                                            ...",
+                  80));
+    EXPECT_EQ(row_text(screen(), 0),
+              pad(indicators ? "" : "                                                            ...", 80));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "platform/input/input_fixture.h"
+#include "support/test_bytes.h"
 
 namespace varn::testing {
 namespace {
@@ -28,7 +29,8 @@ class MemoEditorTest : public InputTest {
       };
     return memoedit(platform, e);
   }
-  Rows window() const { return text_rows(platform.screen, 2, 5, 1, 10); }
+  // The window's rows, whole.
+  Rows window() const { return text_rows(platform.screen, 2, 5); }
 
   bool changed = true;
   bool record_calls = false;
@@ -39,7 +41,7 @@ class MemoEditorTest : public InputTest {
 TEST_F(MemoEditorTest, TypedLinesComeBackWithTheirBreaksOnCtrlW) {
   EXPECT_EQ(edit("", {"ab", key::kEnter, "cd", key::kCtrlW}), "ab\r\ncd");
   EXPECT_TRUE(changed);
-  EXPECT_EQ(window(), Rows({"ab        ", "cd        ", "          ", "          "}));
+  EXPECT_EQ(window(), Rows({pad(" ab", 80), pad(" cd", 80), pad("", 80), pad("", 80)}));
 }
 
 TEST_F(MemoEditorTest, EscGivesTheTextBackUnchanged) {
@@ -54,10 +56,10 @@ TEST_F(MemoEditorTest, CtrlWWithoutChangesGivesTheStoredBytesBack) {
 
 TEST_F(MemoEditorTest, WrapsWordsAtTheLineLengthWithoutStoringTheWrap) {
   EXPECT_EQ(edit("", {"hello world again", key::kCtrlW}), "hello world again");
-  EXPECT_EQ(window(), Rows({"hello     ", "world     ", "again     ", "          "}));
+  EXPECT_EQ(window(), Rows({pad(" hello", 80), pad(" world", 80), pad(" again", 80), pad("", 80)}));
   // A word longer than the line is cut at the line length.
   EXPECT_EQ(edit("", {"abcdefghijkl", key::kCtrlW}), "abcdefghijkl");
-  EXPECT_EQ(window(), Rows({"abcdefghi ", "jkl       ", "          ", "          "}));
+  EXPECT_EQ(window(), Rows({pad(" abcdefghi", 80), pad(" jkl", 80), pad("", 80), pad("", 80)}));
 }
 
 TEST_F(MemoEditorTest, SoftBreaksAreWrapPointsAndTabsShowAsBlanks) {
@@ -96,7 +98,7 @@ TEST_F(MemoEditorTest, PgDnScrollsTheWindowAndCtrlHomeGoesToItsTop) {
   EXPECT_EQ(edit("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7", {key::kPgDn, key::kCtrlHome, "x", key::kCtrlW}),
             "1\r\n2\r\n3\r\nx4\r\n5\r\n6\r\n7");
   // The window stops at the last window's worth of lines.
-  EXPECT_EQ(window(), Rows({"x4        ", "5         ", "6         ", "7         "}));
+  EXPECT_EQ(window(), Rows({pad(" x4", 80), pad(" 5", 80), pad(" 6", 80), pad(" 7", 80)}));
 }
 
 TEST_F(MemoEditorTest, UserFunctionAtStartWhenIdleAndBeforeKeysItDoesNotHandle) {
@@ -132,7 +134,7 @@ TEST_F(MemoEditorTest, HotKeysRunUnderTheWaitStateMemoedit) {
   ASSERT_EQ(snapshots.size(), 1u);
   EXPECT_EQ(snapshots[0].wait.routine, "MEMOEDIT");
   EXPECT_EQ(snapshots[0].wait.variable, "");
-  EXPECT_EQ(row_text(snapshots[0].screen, 2, 1, 10), "x         ");
+  EXPECT_EQ(row_text(snapshots[0].screen, 2), pad(" x", 80));
 }
 
 }  // namespace

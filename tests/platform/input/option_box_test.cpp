@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "input_fixture.h"
+#include "support/test_bytes.h"
 
 namespace varn {
 namespace {
 
 using testing::InputTest;
 using testing::Keys;
+using testing::pad;
 using testing::Snapshot;
 
 const std::vector<std::string> kTitles = {
@@ -30,7 +32,12 @@ class OptionBoxTest : public InputTest {
     box.window_row = window_row;
     return box;
   }
-  static std::string padded(const std::string& s) { return (s + std::string(35, ' ')).substr(0, 35); }
+  // A row of the module menu's box: the entry from column 2, and the
+  // attributes of a row with the box's 35 columns in the given colour.
+  static std::string entry(const std::string& title) { return pad("  " + title, 80); }
+  std::string entry_attrs(Attribute attr) const {
+    return hex(standard(), 2) + hex(attr, 35) + hex(standard(), 43);
+  }
 };
 
 TEST_F(OptionBoxTest, WindowRowsForTheInitialEntry) {
@@ -50,10 +57,14 @@ TEST_F(OptionBoxTest, WindowRowsForTheInitialEntry) {
     EXPECT_EQ(achoice(platform, menu(c.initial, c.window_row)), std::min(c.initial, 22));
     ASSERT_EQ(snapshots.size(), 1u);
     const Screen& s = snapshots[0].screen;
+    Rows attrs, expected_shown, expected_attrs;
     for (int r = 0; r < 15; ++r) {
-      EXPECT_EQ(row_text(s, 3 + r, 2, 36), padded(kTitles[c.first_shown - 1 + r]));
-      EXPECT_EQ(attr_hex(s, 3 + r, 2, 36), hex(r == c.highlight_row ? enhanced() : standard(), 35));
+      attrs.push_back(attr_hex(s, 3 + r));
+      expected_shown.push_back(entry(kTitles[c.first_shown - 1 + r]));
+      expected_attrs.push_back(entry_attrs(r == c.highlight_row ? enhanced() : standard()));
     }
+    EXPECT_EQ(text_rows(s, 3, 17), expected_shown);
+    EXPECT_EQ(attrs, expected_attrs);
   }
 }
 
@@ -104,16 +115,16 @@ TEST_F(OptionBoxTest, MovingBelowTheWindowScrollsByOneRow) {
   EXPECT_EQ(achoice(platform, menu(15)), 17);
   const Screen& s = snapshots.at(0).screen;
   // PgDn from entry 1 shows 16..22 at the bottom; Down then reaches 17.
-  EXPECT_EQ(row_text(s, 3, 2, 36), padded(kTitles[7]));
-  EXPECT_EQ(attr_hex(s, 3 + 9, 2, 36), hex(enhanced(), 35));
+  EXPECT_EQ(row_text(s, 3), entry("Look Up VARN Databases"));
+  EXPECT_EQ(attr_hex(s, 3 + 9), entry_attrs(enhanced()));
 
   snapshots.clear();
   for (int i = 0; i < 15; ++i) type({key::kDown});
   type({kSnapshotKey, key::kEnter});
   EXPECT_EQ(achoice(platform, menu(1)), 16);
-  EXPECT_EQ(row_text(snapshots.at(0).screen, 3, 2, 36), padded(kTitles[1]));
-  EXPECT_EQ(row_text(snapshots.at(0).screen, 17, 2, 36), padded(kTitles[15]));
-  EXPECT_EQ(attr_hex(snapshots.at(0).screen, 17, 2, 36), hex(enhanced(), 35));
+  EXPECT_EQ(row_text(snapshots.at(0).screen, 3), entry("Inventory, Purchasing, Receiving"));
+  EXPECT_EQ(row_text(snapshots.at(0).screen, 17), entry("End of Period, Physical Inventory"));
+  EXPECT_EQ(attr_hex(snapshots.at(0).screen, 17), entry_attrs(enhanced()));
 }
 
 TEST_F(OptionBoxTest, EntriesThatCannotBeChosen) {
@@ -125,11 +136,11 @@ TEST_F(OptionBoxTest, EntriesThatCannotBeChosen) {
   type({kSnapshotKey, key::kUp, key::kEnter});
   EXPECT_EQ(achoice(platform, box), 1);  // Up passes over the two that cannot be chosen
   const Screen& s = snapshots.at(0).screen;
-  EXPECT_EQ(attr_hex(s, 5, 10, 19), hex(standard(), 10));
-  EXPECT_EQ(attr_hex(s, 6, 10, 19), hex(unselected(), 10));
-  EXPECT_EQ(attr_hex(s, 7, 10, 19), hex(unselected(), 10));
-  EXPECT_EQ(attr_hex(s, 8, 10, 19), hex(enhanced(), 10));
-  EXPECT_EQ(row_text(s, 9, 10, 19), std::string(10, ' '));  // the row below the last entry
+  EXPECT_EQ(attr_hex(s, 5), hex(standard(), 80));
+  EXPECT_EQ(attr_hex(s, 6), hex(standard(), 10) + hex(unselected(), 10) + hex(standard(), 60));
+  EXPECT_EQ(attr_hex(s, 7), hex(standard(), 10) + hex(unselected(), 10) + hex(standard(), 60));
+  EXPECT_EQ(attr_hex(s, 8), hex(standard(), 10) + hex(enhanced(), 10) + hex(standard(), 60));
+  EXPECT_EQ(row_text(s, 9), pad("", 80));  // the row below the last entry
 
   box.initial = 1;
   type({key::kDown, "b", "g", key::kEnter});  // letters of entries that cannot be chosen do nothing

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "input_fixture.h"
+#include "support/test_bytes.h"
 
 namespace varn {
 namespace {
 
 using testing::InputTest;
 using testing::Keys;
+using testing::pad;
 using testing::Snapshot;
 
 class PromptMenuTest : public InputTest {
@@ -52,15 +54,14 @@ TEST_F(PromptMenuTest, HighlightCursorAndWaitState) {
   const int line = __LINE__; menu_to(platform, yes_no, 1, "VARNPAS", "X");
   ASSERT_EQ(snapshots.size(), 2u);
   const Snapshot& first = snapshots[0];
-  EXPECT_EQ(row_text(first.screen, 15, 16, 18), "Y N");
-  EXPECT_EQ(attr_hex(first.screen, 15, 16, 16), hex(enhanced(), 1));
-  EXPECT_EQ(attr_hex(first.screen, 15, 18, 18), hex(standard(), 1));
+  EXPECT_EQ(row_text(first.screen, 15), pad("                Y N", 80));
+  EXPECT_EQ(attr_hex(first.screen, 15), hex(standard(), 16) + hex(enhanced(), 1) + hex(standard(), 63));
   EXPECT_FALSE(first.screen.cursor_visible());
   EXPECT_EQ(first.wait.routine, "VARNPAS");
   EXPECT_EQ(first.wait.variable, "X");
   EXPECT_EQ(first.wait.line, line);
-  EXPECT_EQ(attr_hex(snapshots[1].screen, 15, 16, 16), hex(standard(), 1));
-  EXPECT_EQ(attr_hex(snapshots[1].screen, 15, 18, 18), hex(enhanced(), 1));
+  EXPECT_EQ(attr_hex(snapshots[1].screen, 15),
+            hex(standard(), 18) + hex(enhanced(), 1) + hex(standard(), 61));
   EXPECT_TRUE(screen().cursor_visible());
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "input_fixture.h"
+#include "support/test_bytes.h"
 
 namespace varn {
 namespace {
@@ -14,6 +15,7 @@ using db::FieldSpec;
 using db::FieldType;
 using testing::InputTest;
 using testing::Keys;
+using testing::pad;
 using testing::Snapshot;
 
 struct Call {
@@ -88,19 +90,18 @@ TEST_F(BrowseTest, GridWithHeadingsSeparatorsAndTheCurrentCell) {
   type({key::kEscape});
   dbedit(platform, browse({5, 10, 11, 50}));
 
-  const std::string blanks(13, ' ');
-  EXPECT_EQ(text_rows(screen(), 5, 11, 10, 50),
+  EXPECT_EQ(text_rows(screen(), 5, 11),
             Rows({
-                "NAME     AGE   BORN       OK" + blanks,
-                "──────" "─╥─" "───" "─╥─" "────────" "─╥─" "──" "─────────────",
-                "ALICE  ║  30 ║ 01/02/99 ║ T " + blanks,
-                "BOB    ║   7 ║ 12/31/19 ║ F " + blanks,
-                "       ║     ║          ║   " + blanks,
-                "       ║     ║          ║   " + blanks,
-                "──────" "─╨─" "───" "─╨─" "────────" "─╨─" "──" "─────────────",
+                "          NAME     AGE   BORN       OK                                          ",
+                "          ───────╥─────╥──────────╥────────────────                             ",
+                "          ALICE  ║  30 ║ 01/02/99 ║ T                                           ",
+                "          BOB    ║   7 ║ 12/31/19 ║ F                                           ",
+                "                 ║     ║          ║                                             ",
+                "                 ║     ║          ║                                             ",
+                "          ───────╨─────╨──────────╨────────────────                             ",
             }));
-  EXPECT_EQ(attrs(7, 10, 50), hex(enhanced(), 6) + hex(standard(), 35));
-  EXPECT_EQ(attrs(8, 10, 50), hex(standard(), 41));
+  EXPECT_EQ(attr_hex(screen(), 7), hex(standard(), 10) + hex(enhanced(), 6) + hex(standard(), 64));
+  EXPECT_EQ(attr_hex(screen(), 8), hex(standard(), 80));
   EXPECT_EQ(screen().row(), 7);
   EXPECT_EQ(screen().col(), 10);
 }
@@ -139,8 +140,14 @@ TEST_F(BrowseTest, EmptyTableShowsTheGridAndAsksWithModeThree) {
   type({key::kDown, key::kPgDn, key::kEscape});
   dbedit(platform, browse({2, 0, 6, 9}));
   EXPECT_EQ(calls, (std::vector<Call>{{3, 1, 1}, {3, 1, 1}, {3, 1, 1}, {4, 1, 1}}));
-  EXPECT_EQ(text_rows(screen(), 2, 6, 0, 9),
-            Rows({"NAME      ", "──────────", "          ", "          ", "──────────"}));
+  EXPECT_EQ(text_rows(screen(), 2, 6),
+            Rows({
+                "NAME                                                                            ",
+                "──────────                                                                      ",
+                "                                                                                ",
+                "                                                                                ",
+                "──────────                                                                      ",
+            }));
 }
 
 TEST_F(BrowseTest, WithoutUserFunctionEnterOrEscapeEnds) {
@@ -184,13 +191,13 @@ TEST_F(BrowseTest, VerticalMovesKeepTheWindowOnTheCurrentRecord) {
     type({key::kEscape});
     dbedit(platform, browse({5, 0, 11, 20}));
     EXPECT_EQ(tables.recno(), c.current);
-    char top[8], current[8];
+    char top[16], current[16];
     std::snprintf(top, sizeof top, "R%02u", c.top);
     std::snprintf(current, sizeof current, "R%02u", c.current);
-    EXPECT_EQ(text(7, 0, 2), top);
+    EXPECT_EQ(row_text(screen(), 7), pad(top, 80));
     const int row = 7 + static_cast<int>(c.current - c.top);
-    EXPECT_EQ(text(row, 0, 2), current);
-    EXPECT_EQ(attrs(row, 0, 5), hex(enhanced(), 6));
+    EXPECT_EQ(row_text(screen(), row), pad(current, 80));
+    EXPECT_EQ(attr_hex(screen(), row), hex(enhanced(), 6) + hex(standard(), 74));
   }
   // PgDn on the last record and PgUp on the first are moves past the ends.
   calls.clear();
@@ -238,12 +245,11 @@ TEST_F(BrowseTest, ColumnsScrollSidewaysByWholeColumns) {
     dbedit(platform, browse({5, 0, 9, 29}));
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().column, c.column);
-    const std::string first(1, c.shown[0]), second(1, c.shown[1]);
-    EXPECT_EQ(text(5, 0, 29), first + std::string(12, ' ') + second + std::string(16, ' '));
-    EXPECT_EQ(text(7, 0, 29), first + first + first + std::string(7, ' ') + " ║ " + second +
-                                  second + second + std::string(14, ' '));
+    const std::string a(1, c.shown[0]), b(1, c.shown[1]);
+    EXPECT_EQ(row_text(screen(), 5), pad(a + "            " + b, 80));
+    EXPECT_EQ(row_text(screen(), 7), a + a + a + "        ║ " + b + b + b + std::string(64, ' '));
     const int x = c.shown[0] - 'A' + 1 == c.column ? 0 : 13;
-    EXPECT_EQ(attrs(7, x, x + 9), hex(enhanced(), 10));
+    EXPECT_EQ(attr_hex(screen(), 7), hex(standard(), x) + hex(enhanced(), 10) + hex(standard(), 70 - x));
   }
   // A column shows only when the whole of it fits.
   for (int right : {22, 21}) {
@@ -251,7 +257,9 @@ TEST_F(BrowseTest, ColumnsScrollSidewaysByWholeColumns) {
     platform.screen.clear_all();
     type({key::kEscape});
     dbedit(platform, browse({5, 0, 9, right}));
-    EXPECT_EQ(text(7, 13, 15), right == 22 ? "BBB" : "   ");
+    EXPECT_EQ(row_text(screen(), 7),
+              right == 22 ? "AAA        ║ BBB                                                                "
+                          : "AAA                                                                             ");
   }
 }
 
@@ -290,7 +298,7 @@ TEST_F(BrowseTest, RereadShowsWhatAnotherStationAppended) {
     type({"a", kSnapshotKey, key::kEscape});
     dbedit(platform, browse({5, 0, 11, 20}));
     ASSERT_EQ(snapshots.size(), 1u);
-    EXPECT_EQ(row_text(snapshots[0].screen, 7 + c.records, 0, 2), c.row_after);
+    EXPECT_EQ(row_text(snapshots[0].screen, 7 + c.records), pad(c.row_after, 80));
   }
 }
 
@@ -304,8 +312,8 @@ TEST_F(BrowseTest, ColumnTheTableLacksIsAnUndefinedIdentifier) {
   type({key::kEscape});
   dbedit(platform, browse({5, 0, 11, 30}, {"NAME", "NOSUCH"}));
   EXPECT_EQ(names, std::vector<std::string>{"NOSUCH"});
-  EXPECT_EQ(text(5, 0, 14), "NAME     NOSUCH");
-  EXPECT_EQ(text(7, 0, 14), "R01    ║       ");
+  EXPECT_EQ(row_text(screen(), 5), pad("NAME     NOSUCH", 80));
+  EXPECT_EQ(row_text(screen(), 7), "R01    ║                                                                        ");
 }
 
 }  // namespace
