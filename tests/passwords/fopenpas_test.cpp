@@ -34,7 +34,7 @@ TEST_F(FopenpasTest, NewTableHoldsTheMasterAndTheTwoDemonstrationRecords) {
 
   ASSERT_TRUE(FOPENPAS(program, kPos));
 
-  EXPECT_EQ(text(24, 0, 79), pad("Password file not found...  Creating it...", 80));
+  EXPECT_EQ(row_text(platform.screen, 24), pad("Password file not found...  Creating it...", 80));
   EXPECT_EQ(tones_heard(), (std::vector<Tone>{{52, 2}}));
   EXPECT_FALSE(std::filesystem::exists(drive / "VARNPAS.$$$"));
   // Nothing but the table is left in the module directory.
@@ -111,10 +111,11 @@ TEST_F(FopenpasTest, ExistingTableIsOpenedAndNeverChanged) {
   const std::string before = read_bytes(pos_table());
   clock.advance(std::chrono::hours(49));
   platform.screen.say(24, 0, "row 24 as it was");
+  const std::string row24 = row_text(platform.screen, 24);
 
   ASSERT_TRUE(FOPENPAS(program, kPos));
   EXPECT_EQ(platform.tables.reccount(), 4u);
-  EXPECT_EQ(text(24, 0, 15), "row 24 as it was");
+  EXPECT_EQ(row_text(platform.screen, 24), row24);
   EXPECT_TRUE(tones_heard().empty());
   platform.tables.close_all();
   EXPECT_EQ(read_bytes(pos_table()), before);
@@ -132,7 +133,7 @@ TEST_F(FopenpasTest, TableHeldExclusivelyByAnotherStationAnswersFalse) {
   platform.screen.move_cursor(5, 40);
   const auto t0 = clock.now();
   EXPECT_FALSE(FOPENPAS(program, kPos));
-  EXPECT_EQ(text(6, 0, 39), pad("Password file being used exclusively...", 40));
+  EXPECT_EQ(row_text(platform.screen, 6), pad("Password file being used exclusively...", 80));
   EXPECT_EQ(tones_heard(), (std::vector<Tone>{{3432, 2}, {2432, 3}, {4132, 2}, {52, 2}}));
   EXPECT_GE(clock.now() - t0, std::chrono::seconds(30));
   EXPECT_LT(clock.now() - t0, std::chrono::seconds(31));
@@ -196,7 +197,8 @@ TEST_F(FopenpasTest, ATableAnotherStationMadeAndHoldsExclusivelyIsNotOpened) {
   };
   EXPECT_FALSE(FOPENPAS(program, kPos));
   EXPECT_FALSE(platform.tables.used());
-  EXPECT_EQ(text(platform.screen.row(), 0, 38), "Password file being used exclusively...");
+  EXPECT_EQ(row_text(platform.screen, platform.screen.row()),
+            pad("Password file being used exclusively...", 80));
   EXPECT_EQ(tones_heard().size(), 5u);  // the creation's tone, then the four
   other.platform.tables.close_all();
   EXPECT_EQ(pos_records()[0].password(), stored("THEIRS"));

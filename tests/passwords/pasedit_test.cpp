@@ -10,6 +10,7 @@
 #include "passwords/record_form.h"
 #include "platform/db/lock_layout.h"
 #include "support/test_bytes.h"
+#include "platform/screen/screen_text.h"
 
 namespace varn::testing {
 namespace {
@@ -18,7 +19,84 @@ using Tone = RecordingToneSink::Tone;
 using namespace key;
 
 constexpr Attribute kYellow = 0x0E, kGreen = 0x0A, kInverse = 0x4F, kInverse1 = 0x40,
-                    kBlue = 0x09;
+                    kBlue = 0x09, kBlinkingRed = 0x8C;  // RBLINK
+
+// The screens' rows as they show. A date d is the fixture clock's, as the new
+// table's records carry it; their time is the clock's 10:30:00.
+constexpr const char* kTitleRow =
+    R"(╔═══════════════════════[ BROWSE PASSWORDS - \VARNPOS\ ]═══════════════════════╗)";
+constexpr const char* kLegendRow =
+    "║Esc (Exit)   F1 (Help)   F2 (Edit)   Ctrl N (Add)   Ctrl U (Delete)           ║";
+constexpr const char* kEmptyGridRow =
+    "║                               ║          ║          ║          ║             ║";
+
+// The password prompt, rows 11-15, with the typing masked.
+Rows prompt_rows(const std::string& masked) {
+  return {
+      "  ┌──────────────────────────────────────────────────────────────────────────┐  ",
+      R"(  │  Module: \VARNPOS\                                                       │  )",
+      "  │                                                                          │  ",
+      "  │  Enter Your Password: " + pad(masked, 51) + "│  ",
+      "  └──────────────────────────────────────────────────────────────────────────┘  ",
+  };
+}
+
+// The panel, rows 2-6, on the master record and on the first demonstration record.
+Rows master_panel(const std::string& d) {
+  return {
+      "║    Password: ****                                             Date: " + d + " ║",
+      "║        Name: MASTER                                      Last Date: " + d + " ║",
+      "║     Program: VARNPOS                                     Last Time: 10:30:00 ║",
+      "║     Exclude:                                                                 ║",
+      "║     Comment: INITIAL STARTUP                                                 ║",
+  };
+}
+Rows demo_panel(const std::string& d) {
+  return {
+      "║    Password: **                                               Date: " + d + " ║",
+      "║        Name: DEMO USER                                   Last Date: " + d + " ║",
+      "║     Program: VARNPOS                                     Last Time: 10:30:00 ║",
+      "║     Exclude: 6,7                                                             ║",
+      "║     Comment: DEMO USE OF EXCLUDE                                             ║",
+  };
+}
+
+// The grid's rows 11-13 on the new table: its fields as stored, the
+// passwords scrambled.
+Rows new_table_grid(const std::string& d) {
+  return {
+      "║MASTER                         ║ U?OJ     ║ " + d + " ║ " + d + " ║ 10:30:00    ║",
+      "║DEMO USER                      ║ CS       ║ " + d + " ║ " + d + " ║ 10:30:00    ║",
+      "║DEMO USER                      ║ CCJKKQ   ║ " + d + " ║ " + d + " ║ 10:30:00    ║",
+  };
+}
+
+// Row 24 under the browser: the place of the record among the records, and
+// the mark of a marked one.
+std::string status_row(const std::string& place, bool marked = false) {
+  return pad("", 28) + pad(marked ? "<DELETED>" : "", 30) + pad(place, 22);
+}
+
+// The whole browser, rows 1-24, as it opens on the new table.
+Rows new_table_browser(const std::string& d) {
+  Rows rows = {kTitleRow};
+  for (const std::string& row : master_panel(d)) rows.push_back(row);
+  rows.insert(rows.end(), {
+      "╚══════════════════════════════════════════════════════════════════════════════╝",
+      "╔══════════════════════════════════════════════════════════════════════════════╗",
+      "║NAME                             PASSWORD   DATE       LASTDATE   LASTTIME    ║",
+      "║───────────────────────────────╥──────────╥──────────╥──────────╥─────────────║",
+  });
+  for (const std::string& row : new_table_grid(d)) rows.push_back(row);
+  for (int i = 0; i < 7; ++i) rows.push_back(kEmptyGridRow);
+  rows.insert(rows.end(), {
+      "║───────────────────────────────╨──────────╨──────────╨──────────╨─────────────║",
+      kLegendRow,
+      "╚══════════════════════════════════════════════════════════════════════════════╝",
+      status_row("1/3"),
+  });
+  return rows;
+}
 
 class PaseditTest : public PasswordTest {
  protected:
@@ -26,21 +104,15 @@ class PaseditTest : public PasswordTest {
 
   void run() { EXPECT_EQ(PASEDIT(program, kPos), ""); }
 
-  // The panel's values as a snapshot shows them.
-  static std::string panel(const Screen& s, int row) { return text(s, row, 15, 54); }
-  // True iff one of the grid's data rows begins with the text.
-  static bool grid_shows(const Screen& s, const std::string& begins) {
-    for (int row = 11; row <= 20; ++row)
-      if (text(s, row, 1, static_cast<int>(begins.size())) == begins) return true;
-    return false;
-  }
+  // The date of the new table's records.
+  std::string made() const { return clock.local().date.text(); }
 };
 
 TEST_F(PaseditTest, EscapeAtThePromptSoundsThreeTonesAndShowsNoBrowser) {
   type({"VA", kEscape});
   run();
   EXPECT_EQ(tones_heard(), (std::vector<Tone>{{2432, 3}, {4132, 2}, {52, 2}}));
-  EXPECT_NE(text(22, 1, 10), "Esc (Exit)");
+  EXPECT_EQ(row_text(platform.screen, 22), pad("", 80));  // no legend
   EXPECT_EQ(program.signed_in_user, "");
   EXPECT_EQ(program.last_signed_in_user, "");
   EXPECT_TRUE(platform.tables.used());
@@ -51,18 +123,14 @@ TEST_F(PaseditTest, PromptMasksTheTypingAndHoldsUntilAMasterPasswordIsTyped) {
         "  VARN", kEnter, kSnapshotKey, kEscape});
   run();
   ASSERT_EQ(snapshots.size(), 3u);
-  const Screen& prompt = snapshots[0].screen;
-  EXPECT_EQ(text(prompt, 11, 2, 4), "┌──");
-  EXPECT_EQ(text(prompt, 15, 75, 77), "──┘");
-  EXPECT_EQ(text(prompt, 12, 5, 24), "Module: \\VARNPOS\\   ");
-  EXPECT_EQ(text(prompt, 14, 5, 32), "Enter Your Password: *****  ");
+  EXPECT_EQ(text_rows(snapshots[0].screen, 11, 15), prompt_rows("*****"));
   EXPECT_EQ(snapshots[0].wait.routine, "PASEDIT");
   EXPECT_EQ(snapshots[0].wait.variable, "THEUSER");
   // A wrong password keeps the cursor in the field with the text as typed.
-  EXPECT_EQ(text(snapshots[1].screen, 14, 26, 32), "*****  ");
+  EXPECT_EQ(row_text(snapshots[1].screen, 14), prompt_rows("*****")[3]);
   EXPECT_EQ(snapshots[1].screen.row(), 14);
   // Through the prompt with blanks before the password; letter case counts.
-  EXPECT_EQ(text(snapshots[2].screen, 22, 1, 10), "Esc (Exit)");
+  EXPECT_EQ(row_text(snapshots[2].screen, 22), kLegendRow);
   EXPECT_EQ(snapshots[2].signed_in_user, "MASTER");
   EXPECT_EQ(program.signed_in_user, "");
   EXPECT_EQ(program.last_signed_in_user, "MASTER");
@@ -74,35 +142,19 @@ TEST_F(PaseditTest, BrowserScreen) {
   run();
   ASSERT_EQ(snapshots.size(), 1u);
   const Screen& s = snapshots[0].screen;
-  // Title centred on the upper frame: 32 characters from column 24.
-  EXPECT_EQ(text(s, 1, 22, 57), "══[ BROWSE PASSWORDS - \\VARNPOS\\ ]══");
-  EXPECT_EQ(s.at(1, 24).attr, kInverse);
-  EXPECT_EQ(s.at(1, 23).attr, kBlue);
-  EXPECT_EQ(text(s, 1, 0, 0) + text(s, 7, 0, 0) + text(s, 8, 0, 0) + text(s, 23, 79, 79), "╔╚╔╝");
-  EXPECT_EQ(text(s, 22, 0, 79),
-            "║" + pad("Esc (Exit)   F1 (Help)   F2 (Edit)   Ctrl N (Add)   Ctrl U (Delete)", 78) +
-                "║");
-  EXPECT_EQ(s.at(22, 78).attr, kInverse1);
-  // Captions in green, values in yellow, the password masked.
-  EXPECT_EQ(text(s, 2, 5, 21), "Password: ****   ");
-  EXPECT_EQ(text(s, 3, 5, 44), "    Name: " + pad("MASTER", 30));
-  EXPECT_EQ(text(s, 4, 5, 22), " Program: VARNPOS ");
-  EXPECT_EQ(text(s, 5, 5, 34), " Exclude: " + pad("", 20));
-  EXPECT_EQ(text(s, 6, 5, 54), " Comment: " + pad("INITIAL STARTUP", 40));
-  const std::string date = clock.local().date.text();
-  EXPECT_EQ(text(s, 2, 59, 77), "     Date: " + date);
-  EXPECT_EQ(text(s, 3, 59, 77), "Last Date: " + date);
-  EXPECT_EQ(text(s, 4, 59, 77), "Last Time: 10:30:00");
-  EXPECT_EQ(s.at(2, 5).attr, kGreen);
-  EXPECT_EQ(s.at(2, 15).attr, kYellow);
-  EXPECT_EQ(s.at(3, 44).attr, kYellow);
-  // The grid: the table's field names as headings, the three records.
-  EXPECT_EQ(text(s, 9, 1, 4), "NAME");
-  EXPECT_EQ(text(s, 11, 1, 6), "MASTER");
-  EXPECT_EQ(text(s, 12, 1, 9), "DEMO USER");
-  EXPECT_EQ(text(s, 13, 1, 9), "DEMO USER");
-  EXPECT_EQ(text(s, 14, 1, 9), pad("", 9));
-  EXPECT_EQ(text(s, 24, 58, 78), pad("1/3", 21));
+  // The panel over the grid of the table's records, headed by its field
+  // names; the password masked in the panel.
+  EXPECT_EQ(text_rows(s, 1, 24), new_table_browser(made()));
+  // The title centred on the upper frame, 32 characters from column 24.
+  EXPECT_EQ(attr_hex(s, 1), attr_cells(kBlue, 24) + attr_cells(kInverse, 32) + attr_cells(kBlue, 24));
+  // Captions in green, values in yellow.
+  EXPECT_EQ(attr_hex(s, 2), attr_cells(kBlue, 5) + attr_cells(kGreen, 10) + attr_cells(kYellow, 7) +
+                                attr_cells(kBlue, 37) + attr_cells(kGreen, 11) + attr_cells(kYellow, 8) +
+                                attr_cells(kBlue, 2));
+  EXPECT_EQ(attr_hex(s, 3), attr_cells(kBlue, 5) + attr_cells(kGreen, 10) + attr_cells(kYellow, 30) +
+                                attr_cells(kBlue, 14) + attr_cells(kGreen, 11) + attr_cells(kYellow, 8) +
+                                attr_cells(kBlue, 2));
+  EXPECT_EQ(attr_hex(s, 22), attr_cells(kBlue, 1) + attr_cells(kInverse1, 78) + attr_cells(kBlue, 1));
   EXPECT_EQ(snapshots[0].wait.routine, "DBEDIT");
 }
 
@@ -111,17 +163,11 @@ TEST_F(PaseditTest, PanelFollowsTheGridCursor) {
   type({kDown, kSnapshotKey, kUp, kSnapshotKey, kCtrlPgDn, kDown, kSnapshotKey, kEscape});
   run();
   ASSERT_EQ(snapshots.size(), 3u);
-  const Screen& second = snapshots[0].screen;
-  EXPECT_EQ(panel(second, 2).substr(0, 7), "**     ");
-  EXPECT_EQ(panel(second, 3).substr(0, 30), pad("DEMO USER", 30));
-  EXPECT_EQ(panel(second, 5).substr(0, 20), pad("6,7", 20));
-  EXPECT_EQ(panel(second, 6), pad("DEMO USE OF EXCLUDE", 40));
-  EXPECT_EQ(text(second, 24, 58, 78), pad("2/3", 21));
-  // A shorter name covers the longer one entirely.
-  const Screen& first = snapshots[1].screen;
-  EXPECT_EQ(panel(first, 3).substr(0, 30), pad("MASTER", 30));
-  EXPECT_EQ(panel(first, 2).substr(0, 7), "****   ");
-  EXPECT_EQ(text(snapshots[2].screen, 24, 58, 78), pad("3/3", 21));
+  EXPECT_EQ(text_rows(snapshots[0].screen, 2, 6), demo_panel(made()));
+  EXPECT_EQ(row_text(snapshots[0].screen, 24), status_row("2/3"));
+  // Shorter values cover the longer ones entirely.
+  EXPECT_EQ(text_rows(snapshots[1].screen, 2, 6), master_panel(made()));
+  EXPECT_EQ(row_text(snapshots[2].screen, 24), status_row("3/3"));
 }
 
 TEST_F(PaseditTest, F1RunsTheContextHelpAndTheBrowserGoesOn) {
@@ -143,10 +189,11 @@ TEST_F(PaseditTest, WithoutAContextHelpF1DoesNothing) {
   run();
   EXPECT_FALSE(platform.keyboard.bound(kF1));
   ASSERT_EQ(snapshots.size(), 1u);
-  EXPECT_EQ(text(snapshots[0].screen, 3, 15, 20), "MASTER");
+  EXPECT_EQ(row_text(snapshots[0].screen, 3), master_panel(made())[1]);
 }
 
 TEST_F(PaseditTest, AddWritesANewLastRecordWithTheTimeTheFormOpened) {
+  const std::string made_on = made();
   clock.set_local({Date::from_ymd(2027, 1, 31), 23, 59, 58});
   sign_in();
   type({kCtrlN, kSnapshotKey});
@@ -156,19 +203,26 @@ TEST_F(PaseditTest, AddWritesANewLastRecordWithTheTimeTheFormOpened) {
 
   ASSERT_EQ(snapshots.size(), 2u);
   const Screen& form = snapshots[0].screen;
-  EXPECT_EQ(text(form, 1, 3, 16), "[ Add Record ]");
-  EXPECT_EQ(form.at(1, 3).attr, 0x8C);  // RBLINK: blinking bright red
-  EXPECT_EQ(text(form, 2, 70, 77), "01/31/27");
-  EXPECT_EQ(text(form, 4, 70, 77), "23:59:58");
+  EXPECT_EQ(text_rows(form, 1, 4), Rows({
+      R"(╔══[ Add Record ]═══════[ BROWSE PASSWORDS - \VARNPOS\ ]═══════════════════════╗)",
+      "║    Password:                                                  Date: 01/31/27 ║",
+      "║        Name:                                             Last Date: 01/31/27 ║",
+      "║     Program:                                             Last Time: 23:59:58 ║",
+  }));
+  EXPECT_EQ(attr_hex(form, 1), attr_cells(kBlue, 3) + attr_cells(kBlinkingRed, 14) + attr_cells(kBlue, 7) +
+                                   attr_cells(kInverse, 32) + attr_cells(kBlue, 24));
   EXPECT_EQ(snapshots[0].wait.routine, "PASFUNCT");
   EXPECT_EQ(snapshots[0].wait.variable, "ARRTEMP1");
 
+  // The form's caption gone, the new record last in the grid, and current.
   const Screen& after = snapshots[1].screen;
-  EXPECT_EQ(text(after, 1, 2, 20), repeat("═", 19));
-  EXPECT_EQ(after.at(1, 3).attr, kBlue);
-  EXPECT_EQ(panel(after, 3).substr(0, 30), pad("NEW USER", 30));
-  EXPECT_EQ(text(after, 24, 58, 78), pad("4/4", 21));
-  EXPECT_TRUE(grid_shows(after, "NEW USER"));
+  EXPECT_EQ(row_text(after, 1), kTitleRow);
+  EXPECT_EQ(attr_hex(after, 1), attr_cells(kBlue, 24) + attr_cells(kInverse, 32) + attr_cells(kBlue, 24));
+  EXPECT_EQ(row_text(after, 3), "║        Name: NEW USER                                    Last Date: 01/31/27 ║");
+  Rows grid = new_table_grid(made_on);
+  grid.push_back("║NEW USER                       ║ MCTLR    ║ 01/31/27 ║ 01/31/27 ║ 23:59:58    ║");
+  EXPECT_EQ(text_rows(after, 11, 14), grid);
+  EXPECT_EQ(row_text(after, 24), status_row("4/4"));
 
   const auto records = pos_records();
   ASSERT_EQ(records.size(), 4u);
@@ -194,9 +248,9 @@ TEST_F(PaseditTest, AddAbandonedWithEscapeAppendsNothing) {
   EXPECT_EQ(read_bytes(pos_table()), before);
   ASSERT_EQ(snapshots.size(), 1u);
   EXPECT_EQ(snapshots[0].recno, 2u);
-  EXPECT_EQ(panel(snapshots[0].screen, 3).substr(0, 30), pad("DEMO USER", 30));
-  EXPECT_EQ(text(snapshots[0].screen, 1, 3, 19), "═════════════════");
-  EXPECT_EQ(text(snapshots[0].screen, 14, 1, 9), pad("", 9));
+  EXPECT_EQ(row_text(snapshots[0].screen, 1), kTitleRow);
+  EXPECT_EQ(row_text(snapshots[0].screen, 3), demo_panel(made())[1]);
+  EXPECT_EQ(row_text(snapshots[0].screen, 14), kEmptyGridRow);
 }
 
 TEST_F(PaseditTest, AFormWithoutANameAddsNothing) {
@@ -243,7 +297,8 @@ TEST_F(PaseditTest, ProgramFieldRefusesAndUpperCasesInTheForm) {
   run();
   ASSERT_EQ(snapshots.size(), 2u);
   EXPECT_EQ(snapshots[0].screen.row(), 4);  // still in the program field
-  EXPECT_EQ(text(snapshots[0].screen, 4, 15, 22), "POS     ");
+  EXPECT_EQ(row_text(snapshots[0].screen, 4),
+            "║     Program: POS                                         Last Time: 10:30:00 ║");
   EXPECT_EQ(snapshots[1].screen.row(), 5);  // on to the exclude list
   const auto records = pos_records();
   ASSERT_EQ(records.size(), 4u);
@@ -256,12 +311,11 @@ TEST_F(PaseditTest, AnUnmatchablePasswordKeepsTheCursorAndSaysWhy) {
         kEscape});
   run();
   ASSERT_EQ(snapshots.size(), 2u);
-  EXPECT_EQ(text(snapshots[0].screen, 24, 0, 79),
+  EXPECT_EQ(row_text(snapshots[0].screen, 24),
             pad("This password could never be matched: it may not begin with !", 80));
   EXPECT_EQ(snapshots[0].screen.row(), 2);
   // Left once it is taken: row 24 as it was, the cursor in the name.
-  EXPECT_EQ(text(snapshots[1].screen, 24, 0, 27), pad("", 28));
-  EXPECT_EQ(text(snapshots[1].screen, 24, 58, 78), pad("1/3", 21));
+  EXPECT_EQ(row_text(snapshots[1].screen, 24), status_row("1/3"));
   EXPECT_EQ(snapshots[1].screen.row(), 3);
   EXPECT_EQ(pos_records().size(), 3u);
 }
@@ -283,8 +337,10 @@ TEST_F(PaseditTest, EditKeepsMasterNamesAndTheDates) {
       kDown, kF2, kSnapshotKey, kCtrlW, kEscape});
   run();
   ASSERT_EQ(snapshots.size(), 1u);
-  EXPECT_EQ(text(snapshots[0].screen, 1, 3, 17), "[ Edit Record ]");
-  EXPECT_EQ(text(snapshots[0].screen, 2, 15, 21), "****** ");  // SECOND, masked
+  EXPECT_EQ(text_rows(snapshots[0].screen, 1, 2), Rows({
+      R"(╔══[ Edit Record ]══════[ BROWSE PASSWORDS - \VARNPOS\ ]═══════════════════════╗)",
+      "║    Password: ******                                           Date:   /  /   ║",  // SECOND
+  }));
 
   const auto after = pos_records();
   ASSERT_EQ(after.size(), 4u);
@@ -316,15 +372,15 @@ TEST_F(PaseditTest, CtrlUMarksAndUnmarksAndAMarkedMasterStillLetsIn) {
   run();
   EXPECT_TRUE(pos_records()[0].deleted());
   ASSERT_EQ(snapshots.size(), 1u);
-  EXPECT_EQ(text(snapshots[0].screen, 24, 28, 36), "<DELETED>");
-  EXPECT_EQ(text(snapshots[0].screen, 11, 1, 6), "MASTER");  // marked records stay in the grid
+  EXPECT_EQ(row_text(snapshots[0].screen, 24), status_row("1/3", true));
+  EXPECT_EQ(row_text(snapshots[0].screen, 11), new_table_grid(made())[0]);  // marked records stay in the grid
 
   sign_in();
   type({kCtrlU, kSnapshotKey, kEscape});
   run();
   EXPECT_FALSE(pos_records()[0].deleted());
   ASSERT_EQ(snapshots.size(), 2u);
-  EXPECT_EQ(text(snapshots[1].screen, 24, 28, 36), "         ");
+  EXPECT_EQ(row_text(snapshots[1].screen, 24), status_row("1/3"));
 }
 
 TEST_F(PaseditTest, OtherKeysDoNothing) {
@@ -335,7 +391,7 @@ TEST_F(PaseditTest, OtherKeysDoNothing) {
   EXPECT_EQ(read_bytes(pos_table()), before);
   ASSERT_EQ(snapshots.size(), 1u);
   EXPECT_EQ(snapshots[0].recno, 1u);
-  EXPECT_EQ(text(snapshots[0].screen, 3, 15, 20), "MASTER");
+  EXPECT_EQ(row_text(snapshots[0].screen, 3), master_panel(made())[1]);
 }
 
 TEST_F(PaseditTest, TableWithOtherFieldsIsBrowsedByItsOwnFieldNames) {
@@ -351,8 +407,10 @@ TEST_F(PaseditTest, TableWithOtherFieldsIsBrowsedByItsOwnFieldNames) {
   type({kSnapshotKey, kEscape});
   run();
   ASSERT_EQ(snapshots.size(), 1u);
-  EXPECT_EQ(text(snapshots[0].screen, 9, 1, 6), "USERID");
-  EXPECT_EQ(text(snapshots[0].screen, 3, 15, 20), "MASTER");
+  EXPECT_EQ(row_text(snapshots[0].screen, 9),
+            "║USERID   NAME                             PASSWORD   DATE       LASTDATE      ║");
+  EXPECT_EQ(row_text(snapshots[0].screen, 3),
+            "║        Name: MASTER                                      Last Date:   /  /   ║");
 }
 
 // A password table made by another tool, its fields at other widths, open
@@ -407,7 +465,7 @@ TEST_F(OtherWidthsTest, APasswordLongerThanANarrowPasswordFieldIsRefused) {
         kEscape});
   run();
   ASSERT_EQ(snapshots.size(), 1u);
-  EXPECT_EQ(text(snapshots[0].screen, 24, 0, 79),
+  EXPECT_EQ(row_text(snapshots[0].screen, 24),
             pad("This password could never be matched: the password file keeps only 5 characters", 80));
   EXPECT_EQ(snapshots[0].screen.row(), 2);
   ASSERT_EQ(platform.tables.reccount(), 2u);
@@ -432,8 +490,7 @@ TEST_F(PaseditTest, AnAddRefusedByAnotherStationWritesNothingAndSaysSo) {
             pad("Password file locked by another station...  Record not added", 80));
   ASSERT_EQ(snapshots.size(), 1u);
   EXPECT_EQ(snapshots[0].recno, 2u);
-  EXPECT_EQ(text(snapshots[0].screen, 24, 0, 9), pad("", 10));
-  EXPECT_EQ(text(snapshots[0].screen, 24, 58, 78), pad("2/3", 21));
+  EXPECT_EQ(row_text(snapshots[0].screen, 24), status_row("2/3"));
 }
 
 }  // namespace

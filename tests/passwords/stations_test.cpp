@@ -153,7 +153,7 @@ TEST_F(StationsTest, TableOpenedExclusivelyElsewhereIsNotOpened) {
   EXPECT_FALSE(FOPENPAS(program, kPos));
   to_other.send('Q');
   EXPECT_EQ(other_exit_status(), 0);
-  EXPECT_EQ(text(1, 0, 38), "Password file being used exclusively...");
+  EXPECT_EQ(row_text(platform.screen, 1), pad("Password file being used exclusively...", 80));
   EXPECT_FALSE(platform.tables.used());
 }
 
