@@ -1,6 +1,7 @@
-// ErrorSession: the program on a headless terminal, a FakeClock, a recording
-// tone sink and a temporary directory as the drive, with the colour table and
-// the error procedures in place, for the tests of the error handling.
+// ErrorSession: the program on the shared stack and a temporary drive, with
+// the colour table and the error procedures in place and a printer port that
+// cannot be opened, for the tests of the error handling; readers of the
+// drive's files and of the terminal's last frame.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,30 +11,23 @@
 #include <string>
 
 #include "error_handling/error_procedures.h"
-#include "platform/clock/fake_clock.h"
 #include "platform/screen/screen_text.h"
-#include "platform/terminal/headless_terminal.h"
-#include "platform/tone/tone.h"
 #include "program/program.h"
 #include "screen_conventions/colorset.h"
-#include "support/headless_session.h"
-#include "support/temp_dir.h"
+#include "support/on_temp_drive.h"
+#include "support/program_stack.h"
 
 namespace varn {
 
-struct ErrorSession {
+struct ErrorSession : testing::OnTempDrive<testing::ProgramStack> {
   // The wall clock starts at 09:05:07 on March 7th, 2024.
   static LocalTime start_time() { return {Date::from_ymd(2024, 3, 7), 9, 5, 7}; }
 
-  explicit ErrorSession(const std::string& printer_port = {}) : printer_port_(printer_port) {
+  ErrorSession() : OnTempDrive({.start = start_time(), .settings = [](Settings& s) {
+                                  s.printer = (s.drive / "lpt-missing" / "lp0").string();
+                                }}) {
     program.colours = colour_table();
     register_error_procedures(program);
-  }
-
-  Settings settings() const {
-    Settings s = testing::settings_on(drive);
-    s.printer = printer_port_.empty() ? (drive.path() / "lpt-missing" / "lp0").string() : printer_port_;
-    return s;
   }
 
   std::filesystem::path host(const std::string& name) const { return drive.path() / name; }
@@ -52,14 +46,6 @@ struct ErrorSession {
   Attribute attr(const std::string& spec) const {
     return ColourSetting().parse(spec, platform.screen.monochrome()).standard();
   }
-
-  std::string printer_port_;
-  testing::TempDir drive;
-  FakeClock clock{start_time()};
-  HeadlessTerminal term{clock};
-  RecordingToneSink tones;
-  Platform platform{term, clock, tones, settings()};
-  Program program{platform};
 };
 
 // Runs body, which must end in a break; returns the break's message.

@@ -1,9 +1,8 @@
-// A Platform and a Program for the help's tests: a HeadlessTerminal on a
-// FakeClock seen through a witness that keeps the screen the user saw at
-// each key, a recording tone sink, the built-in colour table, the error
-// procedures, a temporary directory as the drive, exclusive opening off as
+// The help's tests: the program on the shared stack, its terminal seen
+// through the witness that keeps the screen the user saw at each key, with
+// the built-in colour table, the error procedures, exclusive opening off as
 // after start-up, and F1 bound to the context help as the password browser
-// leaves it.
+// leaves it; the help table's records and helpers.
 //
 // Keys are scripted a millisecond apart, so that the screen at a key is the
 // one the program showed while it waited for it.
@@ -13,16 +12,18 @@
 
 #include <chrono>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "error_handling/error_procedures.h"
 #include "help/varnhelp.h"
-#include "passwords/password_fixture.h"
 #include "platform/db/work_areas.h"
+#include "platform/keyboard/key_codes.h"
+#include "platform/screen/screen_text.h"
 #include "screen_conventions/colorset.h"
-#include "support/witness_terminal.h"
+#include "support/on_temp_drive.h"
+#include "support/program_stack.h"
+#include "support/test_bytes.h"
 
 namespace varn::testing {
 
@@ -46,24 +47,18 @@ inline Attribute attribute_of(const std::string& spec) {
   return s.colour().standard();
 }
 
-class HelpTest : public ::testing::Test {
+class HelpTest : public ::testing::Test, protected OnTempDrive<ProgramStack> {
  protected:
   static constexpr int kScratchArea = 200;
   static constexpr const char* kHome = "\\VARN\\VARNHELP";
 
-  HelpTest()
-      : term(clock), witness(term), platform(witness, clock, tones, settings_on(drive)), program(platform) {
-    tones.screen = &platform.screen;
+  HelpTest() : OnTempDrive({.witness = true}) {
     program.colours = colour_table();
     platform.tables.set_exclusive(false);
     register_error_procedures(program);
     program.context_help = help_hot_key(program);
     platform.keyboard.bind(key::kF1, program.context_help);
   }
-
-  void type(std::initializer_list<Keys> items) { script_.type(items); }
-  // Lets the script's later keys come d after the last one.
-  void pause(Clock::Duration d) { script_.pause(d); }
 
   void help(const std::string& routine, const std::string& variable = "") {
     VARNHELP(program, routine, 0, variable);
@@ -124,22 +119,8 @@ class HelpTest : public ::testing::Test {
     static const Screen none;
     return i < witness.at_key.size() ? witness.at_key[i] : none;
   }
-  static std::string text(const Screen& s, int row, int col0 = 0, int col1 = 79) {
-    return row_text(s, row, col0, col1);
-  }
   std::string today() const { return clock.local().date.dtos(); }
   Attribute attr(std::string ColourVariables::*colour) const { return attribute_of(program.colours.*colour); }
-
-  FakeClock clock;
-  HeadlessTerminal term;
-  WitnessTerminal witness;
-  ToneLog tones;
-  TempDir drive;
-  Platform platform;
-  Program program;
-
- private:
-  KeyScript script_{term, clock, 1ms};
 };
 
 }  // namespace varn::testing

@@ -1,7 +1,7 @@
-// A Platform and a Program for the password tables' tests: a HeadlessTerminal
-// on a FakeClock, a recording tone sink, the built-in colour table, and a
-// temporary directory as the drive, with exclusive opening off as after
-// start-up.
+// The password tables' tests: the program on the shared stack (a temporary
+// drive, a ToneLog, the FakeClock seen through a HookedClock) with the
+// built-in colour table and exclusive opening off as after start-up; the
+// readers of a password table's bytes, and its domain helpers.
 //
 // Keys are scripted a millisecond apart, so that at most one waits at a
 // time, as when a user types. F10 is a snapshot key: pressed in any wait
@@ -10,27 +10,20 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "passwords/crypt.h"
 #include "passwords/fopenpas.h"
-#include "platform/clock/fake_clock.h"
 #include "platform/keyboard/key_codes.h"
-#include "platform/platform.h"
-#include "platform/screen/screen_text.h"
-#include "platform/terminal/headless_terminal.h"
-#include "platform/tone/tone.h"
-#include "program/program.h"
 #include "screen_conventions/colorset.h"
-#include "support/headless_session.h"
+#include "support/on_temp_drive.h"
+#include "support/program_stack.h"
 #include "support/python_reader.h"
-#include "support/temp_dir.h"
 #include "support/test_bytes.h"
 
 namespace varn::testing {
@@ -86,40 +79,7 @@ inline std::string read_with_python_dbf(const std::filesystem::path& table) {
   return python_reader_output("tests/passwords/read_password_table.py", table);
 }
 
-// The tone sink of the tests: every tone, and what row 24 showed when it
-// sounded.
-class ToneLog final : public ToneSink {
- public:
-  using Tone = RecordingToneSink::Tone;
-  void tone(int hz, double ticks) override {
-    tones.push_back({hz, ticks});
-    if (screen) row24.push_back(row_text(*screen, 24));
-    if (on_tone) on_tone(hz);
-  }
-  std::vector<Tone> tones;
-  std::vector<std::string> row24;
-  const Screen* screen = nullptr;
-  // Runs at each tone: the moment another station may act.
-  std::function<void(int hz)> on_tone;
-};
-
-// The platform's clock: the test's FakeClock, with a hook that sees every
-// sleep (a lock retry's pause among them).
-class HookedClock final : public Clock {
- public:
-  explicit HookedClock(FakeClock& clock) : clock_(clock) {}
-  TimePoint now() const override { return clock_.now(); }
-  LocalTime local() const override { return clock_.local(); }
-  void sleep_until(TimePoint when) override {
-    if (on_sleep) on_sleep(when - clock_.now());
-    clock_.sleep_until(when);
-  }
-  std::function<void(Duration)> on_sleep;
-
- private:
-  FakeClock& clock_;
-};
-
+// What the snapshot key recorded.
 struct Snapshot {
   WaitState wait;
   Screen screen;
@@ -127,24 +87,17 @@ struct Snapshot {
   uint32_t recno = 0;
 };
 
-class PasswordTest : public ::testing::Test {
+class PasswordTest : public ::testing::Test, protected OnTempDrive<ProgramStack> {
  protected:
-  static constexpr int kSnapshotKey = key::kF10;
   static constexpr const char* kPos = "\\VARNPOS\\";
 
-  PasswordTest()
-      : term(clock), station_clock(clock), platform(term, station_clock, tones, settings_on(drive)),
-        program(platform) {
-    tones.screen = &platform.screen;
+  PasswordTest() {
     program.colours = colour_table();
     platform.tables.set_exclusive(false);
-    platform.keyboard.bind(kSnapshotKey, [this](const WaitState& wait) {
+    bind_snapshot_key([this](const WaitState& wait) {
       snapshots.push_back({wait, platform.screen, program.signed_in_user, platform.tables.recno()});
     });
   }
-
-  // Scripts keys after those already scripted, one a millisecond.
-  void type(std::initializer_list<Keys> items) { script_.type(items); }
 
   // Makes the module directory and its new password table, open in area 1.
   void make_module(const std::string& directory = "VARNPOS") {
@@ -177,28 +130,13 @@ class PasswordTest : public ::testing::Test {
     t.unlock();
   }
 
-  std::string text(int row, int col0, int col1) const { return row_text(platform.screen, row, col0, col1); }
-  static std::string text(const Screen& s, int row, int col0, int col1) { return row_text(s, row, col0, col1); }
-  static std::string hex(Attribute attr, int cells) { return attr_cells(attr, cells); }
-  // Lets the script's later keys come d after the last one.
-  void pause(Clock::Duration d) { script_.pause(d); }
   // Types the initial master password at the prompt.
   void sign_in() { type({"VARN", key::kEnter}); }
 
-  std::vector<RecordingToneSink::Tone> tones_heard() const { return tones.tones; }
+  std::vector<ToneLog::Tone> tones_heard() const { return tones.tones; }
   std::string today_dtos() const { return clock.local().date.dtos(); }
 
-  FakeClock clock;
-  HeadlessTerminal term;
-  HookedClock station_clock;
-  ToneLog tones;
-  TempDir drive;
-  Platform platform;
-  Program program;
   std::vector<Snapshot> snapshots;
-
- private:
-  KeyScript script_{term, clock, std::chrono::milliseconds(1)};
 };
 
 }  // namespace varn::testing

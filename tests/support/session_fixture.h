@@ -1,7 +1,7 @@
-// A whole program session for the shell's and the screens' tests: a
-// HeadlessTerminal on a FakeClock, a recording tone sink and a temporary
-// directory as the drive (and the current directory), with the password
-// screens and the mouse adapter replaced by recorders.
+// A whole program session for the shell's and the screens' tests: the
+// program on the shared stack and a temporary drive (and the current
+// directory), with the password screens and the mouse adapter replaced by
+// recorders; the bytes of a small table for colour files.
 //
 // Keys are scripted ten milliseconds apart from two seconds after the start,
 // when the opening screen has played, so that at most one waits at a time
@@ -15,19 +15,16 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "platform/clock/fake_clock.h"
 #include "platform/keyboard/key_codes.h"
-#include "platform/platform.h"
 #include "platform/screen/screen_text.h"
-#include "platform/terminal/headless_terminal.h"
-#include "platform/tone/tone.h"
 #include "program/program.h"
-#include "support/headless_session.h"
-#include "support/temp_dir.h"
+#include "support/on_temp_drive.h"
+#include "support/program_stack.h"
 #include "support/test_bytes.h"
 
 namespace varn::shell_testing {
@@ -76,14 +73,11 @@ inline std::string dbf_bytes(const std::vector<std::pair<std::string, int>>& fie
 
 class Session {
  public:
-  static constexpr int kSnapshotKey = key::kF10;
+  static constexpr int kSnapshotKey = testing::PlatformStack::kSnapshotKey;
 
   explicit Session(bool colour_display = true,
                    LocalTime start = {Date::from_ymd(2026, 12, 20), 10, 30, 0})
-      : clock(start), term(clock), start_(clock.now()), script_(term, clock, 10ms, start_ + 2s) {
-    term.set_colour_display(colour_display);
-    platform = std::make_unique<Platform>(term, clock, tones, testing::settings_on(drive));
-    program = std::make_unique<Program>(*platform);
+      : stack_({.start = start, .colour_display = colour_display, .key_gap = 10ms, .first_key = 2s}) {
     program->subsystems.FOPENPAS = [this](Program&, const std::string& directory) {
       fopenpas_calls.push_back(directory);
       if (on_fopenpas) on_fopenpas(directory);
@@ -101,15 +95,17 @@ class Session {
       ++mouse_off;
       return true;
     };
-    platform->keyboard.bind(kSnapshotKey, [this](const WaitState& state) {
+    stack_.bind_snapshot_key([this](const WaitState& state) {
       snapshots.push_back(platform->screen);
       wait_states.push_back(state);
     });
   }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   // Scripts keys, each ten milliseconds after the one before.
   Session& keys(std::initializer_list<Keys> items) {
-    script_.type(items);
+    stack_.type(items);
     return *this;
   }
 
@@ -120,14 +116,20 @@ class Session {
   }
 
   std::string varn_dat() const { return read_bytes(drive / "VARN.DAT"); }
-  Clock::Duration elapsed() const { return clock.now() - start_; }
+  Clock::Duration elapsed() const { return stack_.elapsed(); }
 
-  TempDir drive;
-  FakeClock clock;
-  HeadlessTerminal term;
-  RecordingToneSink tones;
-  std::unique_ptr<Platform> platform;
-  std::unique_ptr<Program> program;
+ private:
+  testing::OnTempDrive<testing::ProgramStack> stack_;
+
+ public:
+  // The stack's parts; the shell's tests reach the platform and the program
+  // through pointers.
+  const TempDir& drive = stack_.drive;
+  FakeClock& clock = stack_.clock;
+  HeadlessTerminal& term = stack_.term;
+  testing::ToneLog& tones = stack_.tones;
+  Platform* const platform = &stack_.platform;
+  Program* const program = &stack_.program;
 
   std::vector<std::string> fopenpas_calls, pasedit_calls;
   bool fopenpas_answer = true;
@@ -135,10 +137,6 @@ class Session {
   int mouse_on = 0, mouse_off = 0;
   std::vector<Screen> snapshots;
   std::vector<WaitState> wait_states;
-
- private:
-  Clock::TimePoint start_;
-  testing::KeyScript script_;
 };
 
 }  // namespace varn::shell_testing

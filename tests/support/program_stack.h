@@ -1,0 +1,20 @@
+// ProgramStack: a PlatformStack with the program's state on its platform.
+#pragma once
+
+#include <filesystem>
+#include <utility>
+
+#include "program/program.h"
+#include "support/platform_stack.h"
+
+namespace varn::testing {
+
+class ProgramStack : public PlatformStack {
+ public:
+  explicit ProgramStack(const std::filesystem::path& drive, StackOptions options = {})
+      : PlatformStack(drive, std::move(options)), program(platform) {}
+
+  Program program;
+};
+
+}  // namespace varn::testing
