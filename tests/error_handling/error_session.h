@@ -23,9 +23,10 @@ struct ErrorSession : testing::OnTempDrive<testing::ProgramStack> {
   // The wall clock starts at 09:05:07 on March 7th, 2024.
   static LocalTime start_time() { return {Date::from_ymd(2024, 3, 7), 9, 5, 7}; }
 
-  ErrorSession() : OnTempDrive({.start = start_time(), .settings = [](Settings& s) {
-                                  s.printer = (s.drive / "lpt-missing" / "lp0").string();
-                                }}) {
+  ErrorSession()
+      : OnTempDrive({.start = start_time(), .settings = [](Settings& s) {
+                       s.printer = (s.drive / "lpt-missing" / "lp0").string();
+                     }}) {
     program.colours = colour_table();
     register_error_procedures(program);
   }

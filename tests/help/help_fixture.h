@@ -120,7 +120,9 @@ class HelpTest : public ::testing::Test, protected OnTempDrive<ProgramStack> {
     return i < witness.at_key.size() ? witness.at_key[i] : none;
   }
   std::string today() const { return clock.local().date.dtos(); }
-  Attribute attr(std::string ColourVariables::*colour) const { return attribute_of(program.colours.*colour); }
+  Attribute attr(std::string ColourVariables::*colour) const {
+    return attribute_of(program.colours.*colour);
+  }
 };
 
 }  // namespace varn::testing

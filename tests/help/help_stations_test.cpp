@@ -18,18 +18,12 @@ namespace {
 using ::testing::HasSubstr;
 
 // Another station's program on the same drive, tables opened shared.
-struct StationProgram {
-  explicit StationProgram(const std::filesystem::path& root)
-      : term(clock), platform(term, clock, tones, settings_on(root)), program(platform) {
+struct StationProgram : ProgramStack {
+  explicit StationProgram(const std::filesystem::path& root) : ProgramStack(root) {
     program.colours = colour_table();
     platform.tables.set_exclusive(false);
     register_error_procedures(program);
   }
-  FakeClock clock;
-  HeadlessTerminal term;
-  RecordingToneSink tones;
-  Platform platform;
-  Program program;
 };
 
 // The other station, driven by the test's messages.

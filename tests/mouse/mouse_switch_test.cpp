@@ -4,23 +4,17 @@
 
 #include <vector>
 
-#include "platform/clock/fake_clock.h"
-#include "platform/terminal/headless_terminal.h"
-#include "platform/tone/tone.h"
-#include "program/program.h"
+#include "support/on_temp_drive.h"
+#include "support/program_stack.h"
 
 namespace varn {
 namespace {
 
 using Kind = MouseReport::Kind;
 
-struct MouseSession {
-  explicit MouseSession(bool mouse_setting = true) : settings(with_mouse(mouse_setting)) {}
-  static Settings with_mouse(bool on) {
-    Settings s;
-    s.mouse = on;
-    return s;
-  }
+struct MouseSession : testing::OnTempDrive<testing::ProgramStack> {
+  explicit MouseSession(bool mouse_setting = true)
+      : OnTempDrive({.settings = [mouse_setting](Settings& s) { s.mouse = mouse_setting; }}) {}
   // Reports go in, the keys they made come out.
   std::vector<int> keys_from(const std::vector<MouseReport>& reports) {
     for (const auto& r : reports) term.mouse(r);
@@ -33,13 +27,6 @@ struct MouseSession {
     for (int i = 0; i < n; ++i) r.push_back({Kind::move, from + i, 3});
     return r;
   }
-
-  Settings settings;
-  FakeClock clock;
-  HeadlessTerminal term{clock};
-  RecordingToneSink tones;
-  Platform platform{term, clock, tones, settings};
-  Program program{platform};
 };
 
 TEST(MouseSwitch, OnInstallsTheRoutineAndOffRemovesIt) {

@@ -72,10 +72,8 @@ TEST_F(FopenpasTest, NewTableHoldsTheMasterAndTheTwoDemonstrationRecords) {
   EXPECT_EQ(platform.tables.selected(), 1);
   EXPECT_TRUE(platform.tables.used());
   EXPECT_EQ(platform.tables.reccount(), 3u);
-  FakeClock other_clock;
-  HeadlessTerminal other_term(other_clock);
-  RecordingToneSink other_tones;
-  Platform other(other_term, other_clock, other_tones, settings_on(drive));
+  PlatformStack other_station(drive.path());
+  Platform& other = other_station.platform;
   EXPECT_TRUE(other.tables.use("\\varnpos\\varnpas.cfg", false));
 }
 
@@ -124,10 +122,8 @@ TEST_F(FopenpasTest, ExistingTableIsOpenedAndNeverChanged) {
 TEST_F(FopenpasTest, TableHeldExclusivelyByAnotherStationAnswersFalse) {
   make_module();
   platform.tables.close_all();
-  FakeClock other_clock;
-  HeadlessTerminal other_term(other_clock);
-  RecordingToneSink other_tones;
-  Platform other(other_term, other_clock, other_tones, settings_on(drive));
+  PlatformStack other_station(drive.path());
+  Platform& other = other_station.platform;
   ASSERT_TRUE(other.tables.use("\\VARNPOS\\VARNPAS.CFG", true));
 
   platform.screen.move_cursor(5, 40);
@@ -152,17 +148,11 @@ TEST_F(FopenpasTest, TableHeldExclusivelyByAnotherStationAnswersFalse) {
 
 // Another station on the same drive, in this process: its own work areas
 // exclude ours as another machine's would.
-struct OtherStation {
-  explicit OtherStation(const std::filesystem::path& drive)
-      : term(clock), platform(term, clock, tones, settings_on(drive)), program(platform) {
+struct OtherStation : ProgramStack {
+  explicit OtherStation(const std::filesystem::path& drive) : ProgramStack(drive) {
     platform.tables.set_exclusive(false);
     platform.settings.master_password = "THEIRS";
   }
-  FakeClock clock;
-  HeadlessTerminal term;
-  RecordingToneSink tones;
-  Platform platform;
-  Program program;
 };
 
 TEST_F(FopenpasTest, ATableAnotherStationMadeMeanwhileStandsAndIsOpened) {

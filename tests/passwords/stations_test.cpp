@@ -54,12 +54,9 @@ pid_t other_station(const TempDir& drive, Pipe& to_other, Pipe& from_other, Body
   from_other.close_read();
   int status = 1;
   try {
-    FakeClock clock;
-    HeadlessTerminal term(clock);
-    RecordingToneSink tones;
-    Platform platform(term, clock, tones, settings_on(drive));
-    platform.tables.set_exclusive(false);
-    status = body(platform);
+    PlatformStack station(drive.path());
+    station.platform.tables.set_exclusive(false);
+    status = body(station.platform);
   } catch (...) {
     status = 2;
   }

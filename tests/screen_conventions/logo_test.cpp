@@ -7,8 +7,9 @@
 
 #include "platform/screen/cp437.h"
 #include "screen_conventions/colorset.h"
+#include "support/on_temp_drive.h"
+#include "support/program_stack.h"
 #include "support/session_fixture.h"
-#include "support/witness_terminal.h"
 
 namespace varn::shell_testing {
 namespace {
@@ -58,13 +59,9 @@ TEST(Logo, ProductPageAndModuleColumnsEndScrolledIntoTheBox) {
 // What the user sees: the word standing in the box during the wait, and the
 // module columns beginning on blank rows, never over the letters.
 TEST(Logo, TheWordStandsDuringTheWaitAndTheNamesBeginOnBlankRows) {
-  TempDir drive;
-  FakeClock clock;
-  HeadlessTerminal term(clock);
-  testing::WitnessTerminal witness(term);
-  RecordingToneSink tones;
-  Platform platform(witness, clock, tones, testing::settings_on(drive));
-  Program program(platform);
+  testing::OnTempDrive<testing::ProgramStack> stack({.witness = true});
+  testing::WitnessTerminal& witness = stack.witness;
+  Program& program = stack.program;
   COLORSET(program);
   witness.keep_presented = true;
   LOGO(program);

@@ -67,7 +67,8 @@ class PlatformStack {
         term(clock),
         witness(term),
         station_clock(clock),
-        platform(platform_terminal(options), station_clock, tones, drive_settings(drive, options.settings)),
+        platform(platform_terminal(options), station_clock, tones,
+                 drive_settings(drive, options.settings)),
         start_(clock.now()),
         script_(term, clock, options.key_gap, start_ + options.first_key) {
     tones.screen = &platform.screen;
@@ -81,11 +82,15 @@ class PlatformStack {
   void pause(Clock::Duration d) { script_.pause(d); }
   // Binds the snapshot key: in any wait state that reads keys with hot
   // keys, pressing it runs record.
-  void bind_snapshot_key(Keyboard::HotKey record) { platform.keyboard.bind(kSnapshotKey, std::move(record)); }
+  void bind_snapshot_key(Keyboard::HotKey record) {
+    platform.keyboard.bind(kSnapshotKey, std::move(record));
+  }
   Clock::Duration elapsed() const { return clock.now() - start_; }
 
   // The platform's screen, or another, as text and attributes.
-  std::string text(int row, int col0, int col1) const { return row_text(platform.screen, row, col0, col1); }
+  std::string text(int row, int col0, int col1) const {
+    return row_text(platform.screen, row, col0, col1);
+  }
   static std::string text(const Screen& s, int row, int col0 = 0, int col1 = Screen::kCols - 1) {
     return row_text(s, row, col0, col1);
   }

@@ -77,7 +77,8 @@ class Session {
 
   explicit Session(bool colour_display = true,
                    LocalTime start = {Date::from_ymd(2026, 12, 20), 10, 30, 0})
-      : stack_({.start = start, .colour_display = colour_display, .key_gap = 10ms, .first_key = 2s}) {
+      : stack_(
+            {.start = start, .colour_display = colour_display, .key_gap = 10ms, .first_key = 2s}) {
     program->subsystems.FOPENPAS = [this](Program&, const std::string& directory) {
       fopenpas_calls.push_back(directory);
       if (on_fopenpas) on_fopenpas(directory);

@@ -30,7 +30,9 @@ class InputTest : public ::testing::Test, protected OnTempDrive<PlatformStack> {
  protected:
   InputTest() {
     platform.screen.set_colour("W/N,N/W,N,N,W+/B");
-    bind_snapshot_key([this](const WaitState& wait) { snapshots.push_back({wait, platform.screen}); });
+    bind_snapshot_key([this](const WaitState& wait) {
+      snapshots.push_back({wait, platform.screen});
+    });
   }
 
   const Screen& screen() const { return platform.screen; }
