@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/files/variable_file.h"
-#include "shell/module_table.h"
 #include "shell/subsystems.h"
 #include "support/session_fixture.h"
 #include "support/test_bytes.h"
@@ -13,7 +12,8 @@
 namespace varn::shell_testing {
 namespace {
 
-using testing::repeat;
+using testing::attr_cells;
+using testing::pad;
 
 using key::kDown;
 using key::kEnd;
@@ -23,20 +23,61 @@ using key::kEscape;
 constexpr int kSnap = Session::kSnapshotKey;
 constexpr Attribute kMenuEntry = 0x0F;      // WHITE: bright white on black
 constexpr Attribute kMenuHighlight = 0x70;  // its enhanced pair: black on white
+constexpr Attribute kFrame = 0x09;          // BLUE
+constexpr Attribute kBlinking = 0x8F;       // WBLINK: blinking bright white on black
+constexpr Attribute kGreen = 0x0A;          // GREEN
 
-// The text of the menu window's row r (0-based), trailing blanks cut.
-std::string menu_row(const Screen& s, int r) {
-  std::string text = row_text(s, 3 + r, 2, 36);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+// The module menu's window draws fifteen of these rows between its frame's;
+// the rest of the screen's rows (the heading, the calendar, the logo) are
+// the heading screen's.
+constexpr const char* kMenuTop = "╔═══════[ SELECT VARN MODULE ]══════╗";
+constexpr const char* kMenuEntries[] = {
+    "║VARN Menu                          ║",
+    "║Inventory, Purchasing, Receiving   ║",
+    "║POS, Point of Sale                 ║",
+    "║Time & Billing                     ║",
+    "║AR, Accounts Receivable            ║",
+    "║AP, Accounts Payable               ║",
+    "║GL, General Ledger                 ║",
+    "║Look Up VARN Databases             ║",
+    "║Payroll                            ║",
+    "║Quotes                             ║",
+    "║Back Orders                        ║",
+    "║MRP, Materials Requirement Planning║",
+    "║Price Books, Lists                 ║",
+    "║Bar Codes                          ║",
+    "║Index                              ║",
+    "║End of Period, Physical Inventory  ║",
+    "║Smart Reports & Routines           ║",
+    "║Graphic Reports                    ║",
+    "║Sales Contacts                     ║",
+    "║Membership                         ║",
+    "║Order Entry                        ║",
+    "║Shipping Log                       ║",
+};
+constexpr const char* kMenuBottom = "╚═══════════════════════════════════╝";
+
+// The menu window, rows 2-18 and columns 1-37, listing the entries from
+// entry `top` (1-based) on.
+Rows menu_window(int top) {
+  Rows rows = {kMenuTop};
+  for (int e = top; e < top + 15; ++e) rows.push_back(kMenuEntries[e - 1]);
+  rows.push_back(kMenuBottom);
+  return rows;
 }
+Rows window_of(const Screen& s) { return text_rows(s, 2, 18, 1, 37); }
 
-// The window row on which the highlight stands, or -1.
-int highlighted_row(const Screen& s) {
-  for (int r = 0; r < 15; ++r) {
-    if (s.at(3 + r, 2).attr == kMenuHighlight) return r;
-  }
-  return -1;
+// The attributes of the window's fifteen entries (rows 3-17, columns 2-36)...
+Rows entry_attrs(const Screen& s) {
+  Rows rows;
+  for (int row = 3; row <= 17; ++row) rows.push_back(attr_hex(s, row, 2, 36));
+  return rows;
+}
+// ... as the highlight on window row `row` (0-based) leaves them.
+Rows highlight_on(int row) {
+  Rows rows(15, attr_cells(kMenuEntry, 35));
+  rows[row] = attr_cells(kMenuHighlight, 35);
+  return rows;
 }
 
 std::string directory_setting(const std::string& varn_dat, const std::string& name) {
@@ -65,12 +106,26 @@ TEST(Varnpas, FirstStartShowsTheMenuOnItsFirstEntryAndWritesVarnDat) {
 
   ASSERT_EQ(s.snapshots.size(), 1u);
   const Screen& menu = s.snapshots[0];
-  EXPECT_EQ(menu_row(menu, 0), "VARN Menu");
-  EXPECT_EQ(menu_row(menu, 1), "Inventory, Purchasing, Receiving");
-  EXPECT_EQ(menu_row(menu, 14), "Index");
-  EXPECT_EQ(highlighted_row(menu), 0);
-  EXPECT_EQ(menu.at(4, 2).attr, kMenuEntry);
-  EXPECT_EQ(row_text(menu, 2, 1, 37), "╔" + repeat("═", 7) + "[ SELECT VARN MODULE ]" + repeat("═", 6) + "╗");
+  EXPECT_EQ(window_of(menu), Rows({
+      "╔═══════[ SELECT VARN MODULE ]══════╗",
+      "║VARN Menu                          ║",
+      "║Inventory, Purchasing, Receiving   ║",
+      "║POS, Point of Sale                 ║",
+      "║Time & Billing                     ║",
+      "║AR, Accounts Receivable            ║",
+      "║AP, Accounts Payable               ║",
+      "║GL, General Ledger                 ║",
+      "║Look Up VARN Databases             ║",
+      "║Payroll                            ║",
+      "║Quotes                             ║",
+      "║Back Orders                        ║",
+      "║MRP, Materials Requirement Planning║",
+      "║Price Books, Lists                 ║",
+      "║Bar Codes                          ║",
+      "║Index                              ║",
+      "╚═══════════════════════════════════╝",
+  }));
+  EXPECT_EQ(entry_attrs(menu), highlight_on(0));
   EXPECT_EQ(s.wait_states[0].routine, "ACHOICE");
   EXPECT_FALSE(menu.cursor_visible());
   EXPECT_EQ(s.varn_dat().size(), 912u);
@@ -87,9 +142,8 @@ TEST(Varnpas, EscapeLeftAndRightEndWithTheStartingScreenScrolledUp) {
     s.keys({way_out});
     VARNPAS(*s.program);
 
-    EXPECT_EQ(row_text(screen, 0, 0, 15), std::string(16, ' '));
-    EXPECT_EQ(row_text(screen, 23, 0, 18), "bottom row at start");
-    EXPECT_EQ(row_text(screen, 24), std::string(80, ' '));
+    EXPECT_EQ(row_text(screen, 0), pad("", 80));
+    EXPECT_EQ(text_rows(screen, 23, 24), Rows({pad("bottom row at start", 80), pad("", 80)}));
     EXPECT_EQ(screen.row(), 24);
     EXPECT_EQ(screen.col(), 0);
     EXPECT_TRUE(screen.cursor_visible());
@@ -117,9 +171,8 @@ TEST(Varnpas, MenuReopensOnTheModuleLastChosen) {
     VARNPAS(*s.program);
 
     ASSERT_EQ(s.snapshots.size(), 1u);
-    const Screen& menu = s.snapshots[0];
-    EXPECT_EQ(menu_row(menu, 0), ModuleTable::modules()[c.top_entry - 1].title);
-    EXPECT_EQ(highlighted_row(menu), c.highlight_row);
+    EXPECT_EQ(window_of(s.snapshots[0]), menu_window(c.top_entry));
+    EXPECT_EQ(entry_attrs(s.snapshots[0]), highlight_on(c.highlight_row));
     EXPECT_EQ(s.mouse_on, 2);
     ASSERT_EQ(s.fopenpas_calls.size(), 1u);
     EXPECT_EQ(s.fopenpas_calls, s.pasedit_calls);
@@ -136,10 +189,8 @@ TEST(Varnpas, ModuleWithATableGoesToThePasswordScreensInCapitals) {
   EXPECT_EQ(s.fopenpas_calls, std::vector<std::string>{"\\VARNMEM\\"});
   EXPECT_EQ(s.pasedit_calls, std::vector<std::string>{"\\VARNMEM\\"});
   ASSERT_EQ(s.snapshots.size(), 1u);
-  EXPECT_EQ(menu_row(s.snapshots[0], 12), "Membership");
-  EXPECT_EQ(menu_row(s.snapshots[0], 14), "Shipping Log");
-  EXPECT_EQ(highlighted_row(s.snapshots[0]), 12);
-  EXPECT_EQ(s.snapshots[0].at(15, 2).attr, kMenuHighlight);
+  EXPECT_EQ(window_of(s.snapshots[0]), menu_window(8));  // Membership on row 12, the last entry below
+  EXPECT_EQ(entry_attrs(s.snapshots[0]), highlight_on(12));
 }
 
 TEST(Varnpas, TableInUseElsewhereSkipsThePasswordScreens) {
@@ -153,9 +204,8 @@ TEST(Varnpas, TableInUseElsewhereSkipsThePasswordScreens) {
   EXPECT_TRUE(s.pasedit_calls.empty());
   ASSERT_EQ(s.snapshots.size(), 1u);
   // The menu as it stood at the choice: on entry 3, no box over rows 12-16.
-  EXPECT_EQ(highlighted_row(s.snapshots[0]), 0);
-  EXPECT_EQ(menu_row(s.snapshots[0], 0), "POS, Point of Sale");
-  EXPECT_EQ(menu_row(s.snapshots[0], 10), "Price Books, Lists");
+  EXPECT_EQ(window_of(s.snapshots[0]), menu_window(3));
+  EXPECT_EQ(entry_attrs(s.snapshots[0]), highlight_on(0));
 }
 
 TEST(Varnpas, InstallDialogueAsksAboutTheChosenModule) {
@@ -165,14 +215,18 @@ TEST(Varnpas, InstallDialogueAsksAboutTheChosenModule) {
 
   ASSERT_EQ(s.snapshots.size(), 1u);
   const Screen& d = s.snapshots[0];
-  EXPECT_EQ(row_text(d, 12, 1, 78), "╔" + repeat("═", 76) + "╗");
-  EXPECT_EQ(row_text(d, 16, 1, 78), "╚" + repeat("═", 76) + "╝");
-  EXPECT_EQ(row_text(d, 13, 5, 50), "Passwords Not Installed In: POS, Point of Sale");
-  EXPECT_EQ(d.at(13, 33).attr, 0x8F);  // WBLINK: blinking bright white on black
-  EXPECT_EQ(d.at(13, 5).attr, 0x0F);
-  EXPECT_EQ(row_text(d, 15, 5, 19), "Install?  (Y/N)");
-  EXPECT_EQ(d.at(15, 16).attr, kMenuHighlight);  // the prompt starts on "Y"
-  EXPECT_EQ(d.at(15, 18).attr, kMenuEntry);
+  EXPECT_EQ(text_rows(d, 12, 16), Rows({
+      " ╔════════════════════════════════════════════════════════════════════════════╗ ",
+      " ║   Passwords Not Installed In: POS, Point of Sale                           ║ ",
+      " ║                                                                            ║ ",
+      " ║   Install?  (Y/N)                                                          ║ ",
+      " ╚════════════════════════════════════════════════════════════════════════════╝ ",
+  }));
+  // The module's name blinks; the prompt starts on "Y".
+  EXPECT_EQ(attr_hex(d, 13), attr_cells(kFrame, 5) + attr_cells(kMenuEntry, 28) + attr_cells(kBlinking, 18) +
+                                 attr_cells(kFrame, 29));
+  EXPECT_EQ(attr_hex(d, 15), attr_cells(kFrame, 5) + attr_cells(kMenuEntry, 11) + attr_cells(kMenuHighlight, 1) +
+                                 attr_cells(kMenuEntry, 3) + attr_cells(kFrame, 60));
   EXPECT_EQ(s.wait_states[0].routine, "VARNPAS");
   EXPECT_EQ(s.wait_states[0].variable, "X");
 }
@@ -182,14 +236,14 @@ TEST(Varnpas, DeclinedInstallBringsTheMenuBackOnTheNextModule) {
     const char* what;
     std::vector<Keys> to_module;
     std::vector<Keys> answer;
-    int highlight_row;
-    const char* highlighted;
+    int top_entry;      // the module shown on the window's first row
+    int highlight_row;  // window row of the highlight
   };
   const Case cases[] = {
-      {"N typed", {kDown, kDown}, {"N"}, 1, "Time & Billing"},
-      {"N chosen and confirmed", {kDown, kDown}, {key::kRight, kEnter}, 1, "Time & Billing"},
-      {"Escape", {kDown, kDown}, {kEscape}, 1, "Time & Billing"},
-      {"N on the last module", {kEnd}, {"N"}, 14, "Shipping Log"},
+      {"N typed", {kDown, kDown}, {"N"}, 3, 1},  // on Time & Billing
+      {"N chosen and confirmed", {kDown, kDown}, {key::kRight, kEnter}, 3, 1},
+      {"Escape", {kDown, kDown}, {kEscape}, 3, 1},
+      {"N on the last module", {kEnd}, {"N"}, 8, 14},  // on Shipping Log
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,8 +255,8 @@ TEST(Varnpas, DeclinedInstallBringsTheMenuBackOnTheNextModule) {
     VARNPAS(*s.program);
 
     ASSERT_EQ(s.snapshots.size(), 1u);
-    EXPECT_EQ(highlighted_row(s.snapshots[0]), c.highlight_row);
-    EXPECT_EQ(menu_row(s.snapshots[0], c.highlight_row), c.highlighted);
+    EXPECT_EQ(window_of(s.snapshots[0]), menu_window(c.top_entry));
+    EXPECT_EQ(entry_attrs(s.snapshots[0]), highlight_on(c.highlight_row));
     EXPECT_FALSE(s.snapshots[0].cursor_visible());
     EXPECT_TRUE(s.fopenpas_calls.empty());
     EXPECT_EQ(directory_setting(s.varn_dat(), "E_VARNPOS"), "\\VARNPOS\\");
@@ -218,17 +272,19 @@ TEST(Varnpas, YAcceptsAtOnceAndEscapeInTheFieldStoresNothing) {
 
   ASSERT_EQ(s.snapshots.size(), 2u);
   const Screen& field = s.snapshots[0];
-  EXPECT_EQ(row_text(field, 14, 5, 21), "(ie: C:\\VARNPOS\\)");
-  EXPECT_EQ(field.at(14, 5).attr, 0x0A);  // GREEN
-  EXPECT_EQ(row_text(field, 15, 5, 68),
-            "Enter Drive/Directory/Location: \\VARNPOS\\" + std::string(23, ' '));
-  EXPECT_EQ(field.at(15, 37).attr, kMenuHighlight);
+  EXPECT_EQ(text_rows(field, 14, 15), Rows({
+      R"( ║   (ie: C:\VARNPOS\)                                                        ║ )",
+      R"( ║   Enter Drive/Directory/Location: \VARNPOS\                                ║ )",
+  }));
+  EXPECT_EQ(attr_hex(field, 14), attr_cells(kFrame, 5) + attr_cells(kGreen, 17) + attr_cells(kFrame, 58));
+  EXPECT_EQ(attr_hex(field, 15), attr_cells(kFrame, 5) + attr_cells(kMenuEntry, 32) +
+                                     attr_cells(kMenuHighlight, 32) + attr_cells(kFrame, 11));
   EXPECT_TRUE(field.cursor_visible());
   EXPECT_EQ(s.wait_states[0].routine, "VARNPAS");
   EXPECT_EQ(s.wait_states[0].variable, "XTEMP4");
 
-  EXPECT_EQ(highlighted_row(s.snapshots[1]), 1);
-  EXPECT_EQ(menu_row(s.snapshots[1], 1), "Time & Billing");
+  EXPECT_EQ(window_of(s.snapshots[1]), menu_window(3));
+  EXPECT_EQ(entry_attrs(s.snapshots[1]), highlight_on(1));  // on Time & Billing
   EXPECT_TRUE(s.fopenpas_calls.empty());
   EXPECT_EQ(directory_setting(written, "E_VARNPOS"), "\\VARNPOS\\");
 }
@@ -292,7 +348,8 @@ TEST(Varnpas, BreakEndsTheProgramWhereItStandsWithTheMouseOff) {
     s.keys({kEnter});
     VARNPAS(*s.program);
 
-    EXPECT_EQ(row_text(s.platform->screen, 0, 1, 26), "VARN Passwords Version 2.0");
+    // The heading still stands (left of the calendar).
+    EXPECT_EQ(row_text(s.platform->screen, 0, 0, 47), pad(" VARN Passwords Version 2.0", 48));
     EXPECT_EQ(s.mouse_off, 1);
     EXPECT_EQ(s.program->break_message, message);
   }
@@ -306,7 +363,7 @@ TEST(Varnpas, HangupEndsTheProgramAsTheShutdownDoes) {
   s.keys({kEnter});
   VARNPAS(*s.program);
 
-  EXPECT_EQ(row_text(s.platform->screen, 23, 0, 18), "bottom row at start");
+  EXPECT_EQ(row_text(s.platform->screen, 23), pad("bottom row at start", 80));
   EXPECT_EQ(s.platform->screen.row(), 24);
   EXPECT_EQ(s.mouse_off, 1);
   EXPECT_TRUE(s.program->break_message.empty());
