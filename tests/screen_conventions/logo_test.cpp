@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "platform/screen/cp437.h"
 #include "screen_conventions/colorset.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"
@@ -14,8 +13,31 @@
 namespace varn::shell_testing {
 namespace {
 
+using testing::attr_cells;
+using testing::pad;
+
 // One second of waiting after the product page, then seven steps of 0.05 s.
 constexpr auto kFullLength = 1s + 7 * 50ms;
+
+// The product page standing in the box, rows 5 to 20.
+const Rows kWordInTheBox = {
+    " ║      ████▒░      ████▒░     ▄████▄▒░     ███████████▄▒░   ████▄▒░   ████▒░  ║",
+    " ║      ████▒░      ████▒░   ▄███▀▀███▄▒░   ████████████▄▒░  █████▄▒░  ████▒░  ║",
+    " ║      ████▒░      ████▒░  ████▒░  ████▒░  ████▒░    ████▒░ ██████▄▒░ ████▒░  ║",
+    " ║      ████▒░      ████▒░ ████▒░    ████▒░ ████▒░    ████▒░ ████▀███▄▒████▒░  ║",
+    " ║      ▀███▄▒░    ▄███▀▒░ ████▒░    ████▒░ ████▒░   ▄████▒░ ████▒▀███▄████▒░  ║",
+    " ║       ████▒░    ████▒░  ████▒░    ████▒░ ███████████▀▒░   ████▒░▀███████▒░  ║",
+    " ║       ▀███▄▒░  ▄███▀▒░  ██████████████▒░ █████████▀▒░     ████▒░ ▀██████▒░  ║",
+    " ║        ████▒░  ████▒░   ██████████████▒░ ████▒░ ▀███▄▒░   ████▒░  ▀█████▒░  ║",
+    " ║        ▀███▄▒░▄███▀▒░   ████▒░    ████▒░ ████▒░  ▀███▄▒░  ████▒░   ▀████▒░  ║",
+    " ║         ████▒░████▒░    ████▒░    ████▒░ ████▒░    ████▒░ ████▒░    ████▒░  ║",
+    " ║          ▀██████▀▒░     ████▒░    ████▒░ ████▒░    ████▒░ ████▒░    ████▒░  ║",
+    " ║            ▀██▀▒░       ████▒░    ████▒░ ████▒░    ████▒░ ████▒░    ████▒░  ║",
+    " ║            ░░░░░░       ░░░░░░    ░░░░░░ ░░░░░░    ░░░░░░ ░░░░░░    ░░░░░░  ║",
+    " ║                                                                             ║",
+    " ║                                                                             ║",
+    " ║                                                                             ║",
+};
 
 TEST(Logo, ProductPageAndModuleColumnsEndScrolledIntoTheBox) {
   Session s;
@@ -24,34 +46,38 @@ TEST(Logo, ProductPageAndModuleColumnsEndScrolledIntoTheBox) {
   const Screen& screen = s.platform->screen;
 
   EXPECT_EQ(s.elapsed(), kFullLength);
-  EXPECT_EQ(row_text(screen, 4, 1, 2) + row_text(screen, 4, 78, 79), "╔══╗");
-  EXPECT_EQ(row_text(screen, 21, 1, 2) + row_text(screen, 21, 78, 79), "╚══╝");
-  EXPECT_EQ(row_text(screen, 12, 1, 1) + row_text(screen, 12, 79, 79), "║║");
-  EXPECT_EQ(screen.at(4, 1).attr, 0x19);  // B+/B
   // The caption page's first nine lines on rows 5 to 13; rows 14 to 20
   // hold the module names and nothing else.
-  const std::array<std::string, 16>& caption = logo_caption_page();
-  for (int row = 5; row <= 20; ++row) {
-    SCOPED_TRACE(row);
-    std::string expected = row <= 13 ? caption[row - 5] : "";
-    expected.resize(77, ' ');
-    std::string shown = row_text(screen, row, 2, 78);
-    if (row >= 14) {
-      shown.replace(3, 19, 19, ' ');   // the left names, columns 5 to 23
-      shown.replace(58, 19, 19, ' ');  // the right names, columns 60 to 78
-    }
-    EXPECT_EQ(shown, expected);
-  }
-  EXPECT_EQ(row_text(screen, 8, 2, 78), caption[3] + std::string(77 - caption[3].size(), ' '));
-  EXPECT_EQ(screen.at(8, 27).attr, 0x1F);  // W+/B
-  EXPECT_EQ(row_text(screen, 14, 5, 23), "Inventory          ");
-  EXPECT_EQ(row_text(screen, 20, 5, 23), "MRP                ");
-  EXPECT_EQ(row_text(screen, 14, 60, 78), "Payroll            ");
-  EXPECT_EQ(row_text(screen, 17, 60, 78), "Back Orders        ");
-  EXPECT_EQ(row_text(screen, 20, 60, 78), "Index              ");
-  EXPECT_EQ(screen.at(14, 5).attr, 0x1D);  // BR+/B
-  EXPECT_EQ(row_text(screen, 24), std::string(80, ' '));
-  EXPECT_EQ(screen.at(24, 0).attr, 0x07);
+  EXPECT_EQ(text_rows(screen, 4, 21),
+            Rows({
+                " ╔═════════════════════════════════════════════════════════════════════════════╗",
+                " ║                                                                             ║",
+                " ║                                                                             ║",
+                " ║                                                                             ║",
+                " ║                         VARN Passwords Version 2.0                          ║",
+                " ║                                                                             ║",
+                " ║            The password administrator of the VARN business suite            ║",
+                " ║                                                                             ║",
+                " ║                                                                             ║",
+                " ║                                                                             ║",
+                " ║   Inventory                                              Payroll            ║",
+                " ║   Point of Sale                                          LookUp             ║",
+                " ║   Quotes                                                 Passwords          ║",
+                " ║   Accounts Receivable                                    Back Orders        ║",
+                " ║   Accounts Payable                                       End of Period      ║",
+                " ║   General Ledger                                         Smart Reports      ║",
+                " ║   MRP                                                    Index              ║",
+                " ╚═════════════════════════════════════════════════════════════════════════════╝",
+            }));
+  // The box in B+/B, the caption in W+/B, the module names in BR+/B.
+  EXPECT_EQ(attr_hex(screen, 4), attr_cells(0x0F, 1) + attr_cells(0x19, 79));
+  EXPECT_EQ(attr_hex(screen, 8),
+            attr_cells(0x0F, 1) + attr_cells(0x19, 1) + attr_cells(0x1F, 77) + attr_cells(0x19, 1));
+  EXPECT_EQ(attr_hex(screen, 14), attr_cells(0x0F, 1) + attr_cells(0x19, 1) + attr_cells(0x1F, 3) +
+                                      attr_cells(0x1D, 19) + attr_cells(0x1F, 36) +
+                                      attr_cells(0x1D, 19) + attr_cells(0x19, 1));
+  EXPECT_EQ(row_text(screen, 24), pad("", 80));
+  EXPECT_EQ(attr_hex(screen, 24), attr_cells(0x07, 80));
   EXPECT_EQ(screen.colour().standard(), 0x07);  // W/N
   EXPECT_TRUE(screen.cursor_visible());
 }
@@ -66,14 +92,7 @@ TEST(Logo, TheWordStandsDuringTheWaitAndTheNamesBeginOnBlankRows) {
   witness.keep_presented = true;
   LOGO(program);
 
-  auto box_row = [](const Screen& s, int row) { return row_text(s, row, 2, 78); };
-  auto page_row = [](const std::string& line) { return cp437_to_utf8(line + std::string(77 - line.size(), ' ')); };
-  const std::array<std::string, 16>& page = logo_page();
-  auto word_stands = [&](const Screen& s) {
-    for (int line = 0; line < 16; ++line)
-      if (box_row(s, 5 + line) != page_row(page[line])) return false;
-    return true;
-  };
+  auto word_stands = [](const Screen& s) { return text_rows(s, 5, 20) == kWordInTheBox; };
   const auto& frames = witness.presented;
   EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), word_stands)) << "the word was never shown whole";
 
@@ -81,9 +100,16 @@ TEST(Logo, TheWordStandsDuringTheWaitAndTheNamesBeginOnBlankRows) {
     return row_text(s, 20, 5, 13) == "Inventory";
   });
   ASSERT_NE(first_names, frames.end());
-  for (int row = 14; row <= 19; ++row) EXPECT_EQ(box_row(*first_names, row), std::string(77, ' ')) << row;
-  std::string last = box_row(*first_names, 20);
-  EXPECT_EQ(last.substr(0, 3) + last.substr(12, 46), std::string(49, ' '));
+  EXPECT_EQ(text_rows(*first_names, 14, 20),
+            Rows({
+                " ║                                                                             ║",
+                " ║                                                                             ║",
+                " ║                                                                             ║",
+                " ║                                                                             ║",
+                " ║                                                                             ║",
+                " ║                                                                             ║",
+                " ║   Inventory                                              Payroll            ║",
+            }));
 }
 
 TEST(Logo, ProductPageIsTheWordInBlocksWithItsShadeAndShadow) {

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "support/session_fixture.h"
+#include "support/test_bytes.h"
 
 namespace varn::shell_testing {
 namespace {
+
+using testing::attr_cells;
+using testing::pad;
 
 TEST(ScreenUtilities, PadCutsOrFillsToTheLength) {
   EXPECT_EQ(PAD("5/12", 21), "5/12" + std::string(17, ' '));
@@ -28,11 +32,9 @@ TEST(ScreenUtilities, Center1WritesAtTheColumnOfItsLength) {
     const std::string text(static_cast<size_t>(c.length), 'x');
     EXPECT_EQ(CENTER1(*s.program, text, 7), "");
     const Screen& screen = s.platform->screen;
-    EXPECT_EQ(row_text(screen, 7, c.column, c.column + c.length - 1), text);
-    if (c.column > 0) {
-      EXPECT_EQ(row_text(screen, 7, c.column - 1, c.column - 1), " ");
-    }
-    EXPECT_EQ(screen.at(7, c.column).attr, 0x1E);
+    EXPECT_EQ(row_text(screen, 7), pad(std::string(c.column, ' ') + text, 80));
+    EXPECT_EQ(attr_hex(screen, 7), attr_cells(0x07, c.column) + attr_cells(0x1E, c.length) +
+                                       attr_cells(0x07, 80 - c.column - c.length));
   }
 }
 
@@ -46,8 +48,8 @@ TEST(ScreenUtilities, Center1CutsATextWiderThanTheRowToItsFirst80Characters) {
     text += "]";
     EXPECT_EQ(CENTER1(*s.program, text, 7), "");
     const Screen& screen = s.platform->screen;
-    EXPECT_EQ(row_text(screen, 7, 0, 79), text.substr(0, 80));
-    EXPECT_EQ(row_text(screen, 8, 0, 4), "under");
+    EXPECT_EQ(row_text(screen, 7), text.substr(0, 80));
+    EXPECT_EQ(row_text(screen, 8), pad("under", 80));
   }
 }
 

@@ -21,8 +21,8 @@ TEST_F(Statline2Test, EmptyTableShowsNoneAndLeavesTheMarkColumn) {
   platform.tables.use("EMPTY.DBF");
   mark_row();
   EXPECT_EQ(STATLINE2(program), 0);
-  EXPECT_EQ(text(24, 28, 36), "#########");
-  EXPECT_EQ(text(24, 58, 79), "<NONE>               #");
+  EXPECT_EQ(row_text(platform.screen, 24),
+            "##########################################################<NONE>               #");
 }
 
 TEST_F(Statline2Test, PastTheLastRecordShowsEof) {
@@ -31,8 +31,8 @@ TEST_F(Statline2Test, PastTheLastRecordShowsEof) {
   platform.tables.skip(1);
   mark_row();
   STATLINE2(program);
-  EXPECT_EQ(text(24, 27, 37), "#         #");
-  EXPECT_EQ(text(24, 57, 79), "#                <EOF>#");
+  EXPECT_EQ(row_text(platform.screen, 24),
+            "############################         #####################                <EOF>#");
 }
 
 TEST_F(Statline2Test, ShowsTheRecordPositionAndTheDeletedMark) {
@@ -43,14 +43,14 @@ TEST_F(Statline2Test, ShowsTheRecordPositionAndTheDeletedMark) {
   platform.tables.unlock();
   mark_row();
   STATLINE2(program);
-  EXPECT_EQ(text(24, 28, 36), "<DELETED>");
-  EXPECT_EQ(text(24, 58, 79), "3/3" + std::string(18, ' ') + "#");
-  EXPECT_EQ(platform.screen.at(24, 28).attr, platform.screen.colour().standard());
+  EXPECT_EQ(row_text(platform.screen, 24),
+            "############################<DELETED>#####################3/3                  #");
+  EXPECT_EQ(attr_hex(platform.screen, 24), hex(platform.screen.colour().standard(), 80));
 
   platform.tables.go_to(1);
   STATLINE2(program);
-  EXPECT_EQ(text(24, 28, 36), "         ");
-  EXPECT_EQ(text(24, 58, 78), "1/3" + std::string(18, ' '));
+  EXPECT_EQ(row_text(platform.screen, 24),
+            "############################         #####################1/3                  #");
 }
 
 }  // namespace

@@ -8,9 +8,14 @@
 
 #include "platform/screen/cp437.h"
 #include "platform/screen/screen_text.h"
+#include "support/headless_session.h"
+#include "support/test_bytes.h"
 
 namespace varn {
 namespace {
+
+using testing::attr_cells;
+using testing::pad;
 
 // Text of UTF-8 literals as the code page 437 bytes the program writes.
 std::string cp(std::string_view utf8) { return cp437_from_utf8(utf8); }
@@ -18,7 +23,7 @@ std::string cp(std::string_view utf8) { return cp437_from_utf8(utf8); }
 TEST(Screen, StartsBlankLightGreyOnBlack) {
   Screen s;
   EXPECT_EQ(row_text(s, 0), std::string(80, ' '));
-  EXPECT_EQ(attr_hex(s, 24, 78, 79), "0707");
+  EXPECT_EQ(attr_hex(s, 24), attr_cells(0x07, 80));
   EXPECT_EQ(s.row(), 0);
   EXPECT_EQ(s.col(), 0);
 }
@@ -33,21 +38,23 @@ TEST(Screen, SayWritesInTheCurrentColourAndMovesTheCursor) {
   s.say_enhanced(4, 0, "E");
   s.say_unselected(4, 1, "U");
   s.say_attr(4, 2, "A", 0x4E);
-  EXPECT_EQ(row_text(s, 3, 9, 16), " onetwo ");
-  EXPECT_EQ(attr_hex(s, 3, 9, 16), "071F1F1F1F1F1F07");
-  EXPECT_EQ(attr_hex(s, 4, 0, 2), "4E714E");
+  EXPECT_EQ(row_text(s, 3), pad("          onetwo", 80));
+  EXPECT_EQ(attr_hex(s, 3), attr_cells(0x07, 10) + attr_cells(0x1F, 6) + attr_cells(0x07, 64));
+  EXPECT_EQ(attr_hex(s, 4),
+            attr_cells(0x4E, 1) + attr_cells(0x71, 1) + attr_cells(0x4E, 1) + attr_cells(0x07, 77));
 }
 
 TEST(Screen, SayClipsAtTheEdges) {
   Screen s;
   s.say(2, 76, "abcdefgh");
-  EXPECT_EQ(row_text(s, 2, 74, 79), "  abcd");
-  EXPECT_EQ(row_text(s, 3, 0, 3), "    ");  // nothing wraps onto the next row
-  EXPECT_EQ(s.col(), 80);                    // just past the last column
-  s.say_here("more");                        // nothing more fits
-  EXPECT_EQ(row_text(s, 2, 74, 79), "  abcd");
+  const std::string clipped = "                                                                            abcd";
+  EXPECT_EQ(row_text(s, 2), clipped);
+  EXPECT_EQ(row_text(s, 3), pad("", 80));  // nothing wraps onto the next row
+  EXPECT_EQ(s.col(), 80);                  // just past the last column
+  s.say_here("more");                      // nothing more fits
+  EXPECT_EQ(row_text(s, 2), clipped);
   s.say(5, -3, "wxyz");
-  EXPECT_EQ(row_text(s, 5, 0, 2), "z  ");
+  EXPECT_EQ(row_text(s, 5), pad("z", 80));
   EXPECT_EQ(s.col(), 1);
   const auto before = s.cells();
   s.say(-1, 0, "x");
@@ -61,14 +68,30 @@ TEST(Screen, FramesDrawTheBorderOnly) {
   s.set_colour("W+/B");
   s.say(3, 12, "keep");
   s.frame({2, 10, 4, 19}, FrameStyle::double_line);
-  EXPECT_EQ(text_rows(s, 2, 4, 10, 19), Rows({"╔════════╗", "║ keep   ║", "╚════════╝"}));
-  EXPECT_EQ(attr_hex(s, 2, 10, 19), "1F1F1F1F1F1F1F1F1F1F");
-  EXPECT_EQ(attr_hex(s, 3, 10, 12), "1F071F");
+  EXPECT_EQ(text_rows(s, 2, 4),
+            Rows({
+                "          ╔════════╗                                                            ",
+                "          ║ keep   ║                                                            ",
+                "          ╚════════╝                                                            ",
+            }));
+  EXPECT_EQ(attr_hex(s, 2), attr_cells(0x07, 10) + attr_cells(0x1F, 10) + attr_cells(0x07, 60));
+  EXPECT_EQ(attr_hex(s, 3), attr_cells(0x07, 10) + attr_cells(0x1F, 1) + attr_cells(0x07, 1) +
+                                attr_cells(0x1F, 4) + attr_cells(0x07, 3) + attr_cells(0x1F, 1) +
+                                attr_cells(0x07, 60));
   s.frame({6, 0, 8, 3}, FrameStyle::single);
-  EXPECT_EQ(text_rows(s, 6, 8, 0, 3), Rows({"┌──┐", "│  │", "└──┘"}));
+  EXPECT_EQ(text_rows(s, 6, 8),
+            Rows({
+                "┌──┐                                                                            ",
+                "│  │                                                                            ",
+                "└──┘                                                                            ",
+            }));
   // A frame running off the screen is clipped, not wrapped.
   s.frame({23, 77, 26, 82}, FrameStyle::single);
-  EXPECT_EQ(text_rows(s, 23, 24, 77, 79), Rows({"┌──", "│  "}));
+  EXPECT_EQ(text_rows(s, 23, 24),
+            Rows({
+                "                                                                             ┌──",
+                "                                                                             │  ",
+            }));
 }
 
 TEST(Screen, ClearBlanksInTheStandardColourAndHomesTheCursor) {
@@ -77,13 +100,13 @@ TEST(Screen, ClearBlanksInTheStandardColourAndHomesTheCursor) {
   s.say(2, 0, "ghijkl");
   s.set_colour("W/R");
   s.clear({1, 2, 2, 3});
-  EXPECT_EQ(text_rows(s, 1, 2, 0, 5), Rows({"ab  ef", "gh  kl"}));
-  EXPECT_EQ(attr_hex(s, 2, 1, 4), "07474707");
+  EXPECT_EQ(text_rows(s, 1, 2), Rows({pad("ab  ef", 80), pad("gh  kl", 80)}));
+  EXPECT_EQ(attr_hex(s, 2), attr_cells(0x07, 2) + attr_cells(0x47, 2) + attr_cells(0x07, 76));
   EXPECT_EQ(s.row(), 1);
   EXPECT_EQ(s.col(), 2);
   s.clear_all();
   EXPECT_EQ(screen_text(s), std::string(25, '\n'));
-  EXPECT_EQ(attr_hex(s, 24, 79, 79), "47");
+  EXPECT_EQ(attr_hex(s, 24), attr_cells(0x47, 80));
 }
 
 TEST(Screen, ScrollMovesRowsOfTheRectangle) {
@@ -107,7 +130,9 @@ TEST(Screen, ScrollMovesRowsOfTheRectangle) {
     SCOPED_TRACE(c.lines);
     Screen s = filled();
     s.scroll({0, 1, 3, 3}, c.lines);
-    EXPECT_EQ(text_rows(s, 0, 3, 0, 3), c.expected);
+    Rows expected;
+    for (const std::string& row : c.expected) expected.push_back(pad(row, 80));
+    EXPECT_EQ(text_rows(s, 0, 3), expected);
   }
 }
 
@@ -118,15 +143,15 @@ TEST(Screen, SaveAndRestoreARectangle) {
   s.clear_all();
   s.say(10, 9, "XXXXXXX");
   s.restore(saved);
-  EXPECT_EQ(row_text(s, 10, 9, 15), "XunderX");
+  EXPECT_EQ(row_text(s, 10), pad("         XunderX", 80));
   const Screen::Saved whole = s.save_all();
   s.clear_all();
   s.restore(whole);
-  EXPECT_EQ(row_text(s, 10, 9, 15), "XunderX");
+  EXPECT_EQ(row_text(s, 10), pad("         XunderX", 80));
   // A damaged save is ignored rather than written out of bounds.
   Screen::Saved bad{{0, 0, 1, 1}, {Cell{}}};
   s.restore(bad);
-  EXPECT_EQ(row_text(s, 10, 9, 15), "XunderX");
+  EXPECT_EQ(row_text(s, 10), pad("         XunderX", 80));
 }
 
 TEST(Screen, ConsoleOutFollowsConsoleRules) {
@@ -135,16 +160,16 @@ TEST(Screen, ConsoleOutFollowsConsoleRules) {
   s.set_bell([&] { ++bells; });
   s.move_cursor(5, 0);
   s.console_out("abc\rX\n1\x08" "2\x07");
-  EXPECT_EQ(text_rows(s, 5, 6, 0, 3), Rows({"Xbc ", " 2  "}));
+  EXPECT_EQ(text_rows(s, 5, 6), Rows({pad("Xbc", 80), pad(" 2", 80)}));
   EXPECT_EQ(bells, 1);
   EXPECT_EQ(s.row(), 6);
   EXPECT_EQ(s.col(), 2);
   // Other control bytes show as their glyphs.
   s.console_out("\x01\x1B\x09");
-  EXPECT_EQ(row_text(s, 6, 2, 4), "☺←○");
+  EXPECT_EQ(row_text(s, 6), " 2☺←○                                                                           ");
   // Backspace stops at column 0.
   s.console_out("\r\x08\x08Z");
-  EXPECT_EQ(row_text(s, 6, 0, 0), "Z");
+  EXPECT_EQ(row_text(s, 6), "Z2☺←○                                                                           ");
 }
 
 TEST(Screen, ConsoleOutWrapsAndScrollsAtTheBottom) {
@@ -153,18 +178,19 @@ TEST(Screen, ConsoleOutWrapsAndScrollsAtTheBottom) {
   s.say(1, 0, "second");
   s.move_cursor(23, 78);
   s.console_out("abc");  // 78, 79, then row 24 column 0
-  EXPECT_EQ(row_text(s, 23, 78, 79), "ab");
-  EXPECT_EQ(row_text(s, 24, 0, 0), "c");
+  const std::string ab_at_the_end = "                                                                              ab";
+  EXPECT_EQ(row_text(s, 23), ab_at_the_end);
+  EXPECT_EQ(row_text(s, 24), pad("c", 80));
   EXPECT_EQ(s.row(), 24);
   EXPECT_EQ(s.col(), 1);
   // A line break on the bottom row scrolls the whole screen up one row.
   s.console_out("\r\n");
   EXPECT_EQ(s.row(), 24);
   EXPECT_EQ(s.col(), 0);
-  EXPECT_EQ(row_text(s, 0, 0, 5), "second");
-  EXPECT_EQ(row_text(s, 22, 78, 79), "ab");
-  EXPECT_EQ(row_text(s, 23, 0, 0), "c");
-  EXPECT_EQ(row_text(s, 24), std::string(80, ' '));
+  EXPECT_EQ(row_text(s, 0), pad("second", 80));
+  EXPECT_EQ(row_text(s, 22), ab_at_the_end);
+  EXPECT_EQ(row_text(s, 23), pad("c", 80));
+  EXPECT_EQ(row_text(s, 24), pad("", 80));
   // Filling the bottom row to its end moves on to a fresh bottom row.
   s.console_out(std::string(80, 'z'));
   EXPECT_EQ(row_text(s, 23), std::string(80, 'z'));
@@ -177,7 +203,7 @@ TEST(Screen, ConsoleOutAfterASayThatReachedTheEdge) {
   s.say(4, 75, "abcde");
   ASSERT_EQ(s.col(), 80);
   s.console_out("f");
-  EXPECT_EQ(row_text(s, 5, 0, 0), "f");
+  EXPECT_EQ(row_text(s, 5), pad("f", 80));
 }
 
 TEST(Screen, CountsChangesAndTellsTheObserver) {
@@ -254,9 +280,9 @@ TEST(Screen, SetColourGivesBackThePreviousSetting) {
 TEST(Screen, ProgramTextIsCodePage437) {
   Screen s;
   s.say(0, 0, cp("░▒▓█ é"));
-  EXPECT_EQ(attr_hex(s, 0, 0, 0), "07");
+  EXPECT_EQ(attr_hex(s, 0), attr_cells(0x07, 80));
   EXPECT_EQ(static_cast<uint8_t>(s.at(0, 0).glyph), 0xB0);
-  EXPECT_EQ(row_text(s, 0, 0, 5), "░▒▓█ é");
+  EXPECT_EQ(row_text(s, 0), "░▒▓█ é                                                                          ");
 }
 
 }  // namespace
