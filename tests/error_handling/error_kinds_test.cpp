@@ -16,6 +16,14 @@ using Tone = RecordingToneSink::Tone;
 // A value that must never show: it stands for a password in a field.
 const std::string kSecret = "PW7SECRET";
 
+// The error screen's row of the message: "Error: " and the message between
+// the frame's sides.
+std::string error_row(const std::string& message) {
+  std::string text = "Error: " + message;
+  text.resize(75, ' ');
+  return " ║ " + text + "║ ";
+}
+
 void make_table(ErrorSession& s, const std::string& name) {
   s.platform.tables.create(name, {{"NAME", db::FieldType::character, 10, 0},
                                   {"AGE", db::FieldType::numeric, 3, 0}});
@@ -83,7 +91,7 @@ TEST(ErrorKinds, EachKindReachesItsProcedureWithItsMessage) {
     ASSERT_TRUE(broke.has_value()) << "no error screen";
     const std::string message =
         std::string("Proc ") + c.routine + " line " + std::to_string(line) + ", " + c.message;
-    EXPECT_EQ(s.shown(9, 3, 3 + 6 + message.size()), "Error: " + message);
+    EXPECT_EQ(s.shown(9), error_row(message));
     EXPECT_EQ(s.log(), ErrorSession::log_line(message));
     EXPECT_EQ(screen_text(s.term.frame()).find(kSecret), std::string::npos);
     EXPECT_EQ(s.log().find(kSecret), std::string::npos);
@@ -128,7 +136,7 @@ TEST(ErrorKinds, AFailedWriteNamesFileAndCauseOnTheScreenAndWholeInTheLog) {
     if (c.form != whole) {
       EXPECT_GT(7 + logged.size(), 74u);
     }
-    EXPECT_EQ(s.shown(9, 3, 3 + 6 + shown.size()), "Error: " + shown);
+    EXPECT_EQ(s.shown(9), error_row(shown));
     EXPECT_EQ(s.log(), ErrorSession::log_line(logged));
   }
 }

@@ -98,7 +98,8 @@ TEST(PrintError, FileSendsThePendingOutputIntoTheNamedFile) {
     s.platform.printer.print("LINE 1\r\n");
 
     EXPECT_EQ(s.read(c.file), "LINE 1\r\n");
-    EXPECT_EQ(s.shown(0, 0, 10), "Filename - ") << "the field's prompt while it waited";
+    EXPECT_EQ(s.shown(0), padded(std::string("Filename - ") + c.typed))
+        << "the field's prompt while it waited";
     EXPECT_EQ(row_text(s.platform.screen, 0), padded(""));
     EXPECT_TRUE(s.platform.printer.to_file());
     EXPECT_TRUE(s.platform.printer.device_printer());
@@ -132,7 +133,8 @@ TEST(PrintError, AFileThatCannotBeCreatedEndsThroughTheErrorScreen) {
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
   const std::string line = log.substr(head.size(), log.size() - head.size() - tail.size());
   EXPECT_EQ(line.find_first_not_of("0123456789"), std::string::npos) << log;
-  EXPECT_EQ(s.shown(6, 3, 46), "*** An unrecoverable error has occurred! ***");
+  EXPECT_EQ(s.shown(6),
+            " ║ *** An unrecoverable error has occurred! ***                               ║ ");
 }
 
 }  // namespace

@@ -18,22 +18,21 @@ using namespace std::chrono_literals;
 using Tone = RecordingToneSink::Tone;
 
 const std::vector<Tone> kAlarm{{2880, 1}, {1440, 1}, {3220, 1}, {4110, 1}};
+// The colour of the cells nothing wrote to.
+constexpr Attribute kUntouched = 0x07;
 
-// A row of the box: the frame's sides at columns 1 and 78, text from column 3.
-std::string box_row(const std::string& text) {
-  std::string inner = " " + text;
-  inner.resize(76, ' ');
-  return "║" + inner + "║";
+// A whole row of the box: the frame's sides at columns 1 and 78, text from
+// column 3, and outside them the cells the box leaves as they were.
+std::string box_row(std::string text, char outside = ' ') {
+  text.resize(75, ' ');
+  return std::string(1, outside) + "║ " + text + "║" + std::string(1, outside);
 }
-// Text padded with blanks to the width of columns 3 to 40.
-std::string row10(std::string text) {
-  text.resize(38, ' ');
-  return text;
-}
-std::string double_rule() {
-  std::string s;
-  for (int i = 0; i < 76; ++i) s += "═";
-  return s;
+// The attributes of a row of the box: the frame's colour, the text's colour
+// over its first cells, the frame's colour to the other side.
+std::string box_row_attrs(Attribute frame, Attribute text, int text_cells) {
+  using testing::attr_cells;
+  return attr_cells(kUntouched, 1) + attr_cells(frame, 2) + attr_cells(text, text_cells) +
+         attr_cells(frame, 76 - text_cells) + attr_cells(kUntouched, 1);
 }
 
 TEST(ShowErr, ShowsTheBoxInItsColoursSoundsTheAlarmAndBreaks) {
@@ -47,23 +46,34 @@ TEST(ShowErr, ShowsTheBoxInItsColoursSoundsTheAlarmAndBreaks) {
 
   ASSERT_TRUE(broke.has_value());
   EXPECT_EQ(*broke, "") << "the screen showed the error: nothing is left for stderr";
-  EXPECT_EQ(text_rows(s.term.frame(), 5, 12, 1, 78),
-            (Rows{"╔" + double_rule() + "╗",
-                  box_row("*** An unrecoverable error has occurred! ***"),
-                  box_row("Consult your programmer or consultant!"),
-                  box_row("When reporting errors, be sure to include all the following information:"),
-                  box_row("Error: " + message),
-                  box_row("Creating Error File: VARNERR.TXT"),
-                  box_row("Press any key to continue... <BREAK>"),
-                  "╚" + double_rule() + "╝"}));
-  const Screen& f = s.term.frame();
+  EXPECT_EQ(text_rows(s.term.frame(), 5, 12),
+            Rows({
+                " ╔════════════════════════════════════════════════════════════════════════════╗ ",
+                box_row("*** An unrecoverable error has occurred! ***"),
+                box_row("Consult your programmer or consultant!"),
+                box_row("When reporting errors, be sure to include all the following information:"),
+                box_row("Error: " + message),
+                box_row("Creating Error File: VARNERR.TXT"),
+                box_row("Press any key to continue... <BREAK>"),
+                " ╚════════════════════════════════════════════════════════════════════════════╝ ",
+            }));
+  // The frame and the cleared inside in RBLINK, each text in its colour.
   const ColourVariables& c = s.program.colours;
-  EXPECT_EQ(f.at(5, 1).attr, s.attr(c.RBLINK));
-  EXPECT_EQ(f.at(12, 78).attr, s.attr(c.RBLINK));
-  EXPECT_EQ(f.at(9, 2).attr, s.attr(c.RBLINK)) << "the cleared inside";
-  EXPECT_EQ(f.at(6, 3).attr, s.attr(c.CYAN));
-  for (int row : {7, 8, 9}) EXPECT_EQ(f.at(row, 3).attr, s.attr(c.WHITE)) << row;
-  EXPECT_EQ(f.at(11, 3).attr, s.attr(c.YELLOW));
+  const Attribute frame = s.attr(c.RBLINK), white = s.attr(c.WHITE);
+  const std::string rule = testing::attr_cells(kUntouched, 1) + testing::attr_cells(frame, 78) +
+                           testing::attr_cells(kUntouched, 1);
+  Rows attrs;
+  for (int row = 5; row <= 12; ++row) attrs.push_back(attr_hex(s.term.frame(), row));
+  EXPECT_EQ(attrs, Rows({
+                       rule,
+                       box_row_attrs(frame, s.attr(c.CYAN), 44),
+                       box_row_attrs(frame, white, 38),
+                       box_row_attrs(frame, white, 72),
+                       box_row_attrs(frame, white, 7 + static_cast<int>(message.size())),
+                       box_row_attrs(frame, white, 32),
+                       box_row_attrs(frame, s.attr(c.YELLOW), 36),
+                       rule,
+                   }));
   EXPECT_EQ(s.tones.tones, kAlarm);
   EXPECT_TRUE(s.platform.printer.console());
   EXPECT_FALSE(s.platform.printer.device_printer());
@@ -73,12 +83,12 @@ TEST(ShowErr, TheFirstErrorCreatesTheLogAndLaterOnesAppendByteForByte) {
   ErrorSession s;
   s.term.type('x');  // typed ahead: discarded, the wait runs out
   EXPECT_TRUE(break_of([&] { SHOW_ERR(s.program, "first"); }));
-  EXPECT_EQ(s.shown(10, 3, 40), row10("Creating Error File: VARNERR.TXT"));
+  EXPECT_EQ(s.shown(10), box_row("Creating Error File: VARNERR.TXT"));
   EXPECT_EQ(s.log(), ErrorSession::log_line("first"));
 
   s.clock.set_local({Date::from_ymd(2025, 11, 30), 23, 59, 58});
   EXPECT_TRUE(break_of([&] { SHOW_ERR(s.program, "second"); }));
-  EXPECT_EQ(s.shown(10, 3, 40), row10("Appending Error to File: VARNERR.TXT"));
+  EXPECT_EQ(s.shown(10), box_row("Appending Error to File: VARNERR.TXT"));
   EXPECT_EQ(s.log(), ErrorSession::log_line("first") +
                          "Date: 11/30/25 Time: 23:59:58 ** Error: second\r\n");
 }
@@ -92,8 +102,8 @@ TEST(ShowErr, ALongMessageIsCutOnTheScreenAndWholeInTheLog) {
 
   EXPECT_TRUE(break_of([&] { SHOW_ERR(s.program, message); }));
 
-  EXPECT_EQ(s.shown(9, 3, 76), ("Error: " + message).substr(0, 74));
-  EXPECT_EQ(s.shown(9, 77), " ║ ") << "nothing past 74 characters";
+  EXPECT_EQ(s.shown(9), box_row(("Error: " + message).substr(0, 74)))
+      << "nothing past 74 characters";
   EXPECT_EQ(s.log(), ErrorSession::log_line(message));
 }
 
@@ -118,12 +128,12 @@ TEST(ShowErr, ALogOverTheLimitIsEmptiedFirstWithTheLowToneAndAPause) {
       // Written after the pause, two seconds and five ticks later.
       EXPECT_EQ(s.log(), "Date: 03/07/24 Time: 09:05:09 ** Error: the new error\r\n");
       // Written over the text it replaces, whose end stays.
-      EXPECT_EQ(s.shown(10, 3, 40), row10("VARNERR.TXT too large! Erasing!!!TXT"));
+      EXPECT_EQ(s.shown(10), box_row("VARNERR.TXT too large! Erasing!!!TXT"));
       tones.push_back({123, 1});
       waited += Clock::kTick + std::chrono::seconds(2);
     } else {
       EXPECT_EQ(s.log(), old + ErrorSession::log_line("the new error"));
-      EXPECT_EQ(s.shown(10, 3, 40), row10("Appending Error to File: VARNERR.TXT"));
+      EXPECT_EQ(s.shown(10), box_row("Appending Error to File: VARNERR.TXT"));
     }
     EXPECT_EQ(s.tones.tones, tones);
     EXPECT_EQ(s.clock.now() - t0, waited);
@@ -169,7 +179,7 @@ TEST(ShowErr, RowsUnderTheBoxAndTheColourAreRestoredBeforeTheBreak) {
   EXPECT_EQ(screen.cells(), before);
   EXPECT_EQ(screen.colour(), colour);
   EXPECT_TRUE(screen.cursor_visible());
-  EXPECT_EQ(s.shown(6, 3, 46), "*** An unrecoverable error has occurred! ***")
+  EXPECT_EQ(s.shown(6), box_row("*** An unrecoverable error has occurred! ***", 'G'))
       << "the terminal showed the box while it waited";
 }
 

@@ -13,6 +13,11 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using C = ColourVariables;
+
+// The viewer's top row: its keys over the page.
+const std::string kKeyBar = pad(" Esc (Exit)   F1 (Help)   F5 (Find)   PgUp/PgDn", 80);
+const std::string kBlankRow(80, ' ');
 
 class ShowdocTest : public HelpTest {
  protected:
@@ -45,6 +50,10 @@ class ShowdocTest : public HelpTest {
     for (int r = 1; r < 25; ++r) out += row_text(s, r);
     return out;
   }
+  // A colour over n cells, as attr_hex writes a row.
+  std::string cells(std::string ColourVariables::*colour, int n) const {
+    return attr_cells(attr(colour), n);
+  }
 
   HelpCall call;
 };
@@ -55,15 +64,21 @@ TEST_F(ShowdocTest, ShortManualShowsItsTextTheBlanksAndAtOnceTheEndMessage) {
   const Screen before = platform.screen;
   EXPECT_THAT(view({key::kEscape}), ElementsAre(key::kLeft, key::kRight));
   const Screen& s = at_key(0);
-  EXPECT_EQ(text(s, 0, 0, 46), " Esc (Exit)   F1 (Help)   F5 (Find)   PgUp/PgDn");
-  EXPECT_EQ(text(s, 0, 47, 79), std::string(33, ' '));
-  EXPECT_EQ(s.at(0, 0).attr, attr(&ColourVariables::INVERSE1));
-  EXPECT_EQ(text(s, 1, 0, 5), "Hello ");
-  EXPECT_EQ(text(s, 2, 0, 5), "World ");
-  // 5 + 500 blanks after "World": row 8, column 25.
-  EXPECT_EQ(text(s, 8, 25, 51), " End or Beginning of File! ");
-  EXPECT_EQ(s.at(8, 25).attr, attr(&ColourVariables::BINVERSE2));
-  EXPECT_EQ(s.at(1, 0).attr, attr(&ColourVariables::CYAN));
+  // 5 + 500 blanks after "World": the end message at row 8, column 25.
+  EXPECT_EQ(text_rows(s, 0, 8), Rows({
+                                    kKeyBar,
+                                    pad("Hello", 80),
+                                    pad("World", 80),
+                                    kBlankRow,
+                                    kBlankRow,
+                                    kBlankRow,
+                                    kBlankRow,
+                                    kBlankRow,
+                                    pad("                          End or Beginning of File!", 80),
+                                }));
+  EXPECT_EQ(attr_hex(s, 0), cells(&C::INVERSE1, 80));
+  EXPECT_EQ(attr_hex(s, 1), cells(&C::CYAN, 80));
+  EXPECT_EQ(attr_hex(s, 8), cells(&C::CYAN, 25) + cells(&C::BINVERSE2, 27) + cells(&C::CYAN, 28));
   // Closed: the screen back, F1 bound to the viewer again, cursor on.
   EXPECT_EQ(screen_text(platform.screen), screen_text(before));
   EXPECT_TRUE(platform.keyboard.bound(key::kF1));
@@ -76,19 +91,31 @@ TEST_F(ShowdocTest, EndShowsTheLastBlockAgainWithTheEndMessageAndEatsItsEnter) {
   for (int i = 1; i <= 200; ++i) text_bytes += "Line " + std::to_string(1000 + i) + "\r\n";
   manual(text_bytes);
   EXPECT_THAT(view({key::kEnd, "x", key::kEscape}), ElementsAre(key::kLeft, key::kRight));
-  const std::string shown = page(at_key(1));
-  EXPECT_THAT(shown, HasSubstr("Line 1200"));
-  EXPECT_THAT(shown, HasSubstr("Line 1200" + std::string(71, ' ') + " End or Beginning of File! "));
-  EXPECT_THAT(shown, ::testing::Not(HasSubstr("Line 1153")));
+  // The last block (from the end of line 1153) scrolled up under the end
+  // message: its last 23 lines.
+  Rows last_block;
+  for (int line = 1178; line <= 1200; ++line)
+    last_block.push_back(pad("Line " + std::to_string(line), 80));
+  last_block.push_back(pad(" End or Beginning of File!", 80));
+  EXPECT_EQ(text_rows(at_key(1), 1, 24), last_block);
 }
 
 TEST_F(ShowdocTest, PagingPastTheEndShowsTheShortReadThenTheRestOfThePreviousBlock) {
   open_note("a note");
   manual(blocks("AB") + std::string(100, 'C'));
   view({key::kEscape});
-  const std::string shown = page(at_key(0));
-  EXPECT_EQ(shown.substr(0, 512), std::string(100, 'C') + std::string(412, 'B'));
-  EXPECT_EQ(shown.substr(512, 27), " End or Beginning of File! ");
+  // The 100 bytes of C over the start of the block of B, then the message.
+  const std::string b_row(80, 'B');
+  EXPECT_EQ(text_rows(at_key(0), 1, 7),
+            Rows({
+                std::string(80, 'C'),
+                std::string(20, 'C') + std::string(60, 'B'),
+                b_row,
+                b_row,
+                b_row,
+                b_row,
+                pad(std::string(32, 'B') + " End or Beginning of File!", 80),
+            }));
 }
 
 TEST_F(ShowdocTest, FirstScreenHomeAndPgUpFillThePage) {
@@ -118,13 +145,33 @@ TEST_F(ShowdocTest, KeySummaryThenTheViewMovesOnOneBlock) {
   open_note("a note");
   manual(blocks("ABCD"));
   view({key::kF1, "x", key::kEscape});
+  // The summary over the page (blocks A to C).
   const Screen& summary = at_key(1);
-  EXPECT_EQ(text(summary, 7, 5, 69), "While viewing the document for VARNPAS the keyboard is configured");
-  EXPECT_EQ(text(summary, 12, 11, 43), "           Examples:     PAGE: 50");
-  EXPECT_EQ(summary.at(12, 36).attr, attr(&ColourVariables::INVERSE));
-  EXPECT_EQ(text(summary, 21, 26, 53), "Press any key to continue...");
-  EXPECT_EQ(summary.at(21, 26).attr, attr(&ColourVariables::BINVERSE));
-  EXPECT_EQ(text(summary, 6, 2, 3), "\u2554\u2550");
+  EXPECT_EQ(text_rows(summary, 6, 21),
+            Rows({
+                "AA╔══════════════════════════════════════════════════════════════════════════╗AA",
+                "AA║  While viewing the document for VARNPAS the keyboard is configured       ║BB",
+                "BB║  as followed:                                                            ║BB",
+                "BB║                                                                          ║BB",
+                "BB║        Esc        Exit                                                   ║BB",
+                "BB║        F5         Find a string. This search is not case sensitive       ║BB",
+                "BB║                   Examples:     PAGE: 50                                 ║BB",
+                "BB║                                 INTRODUCTION                             ║CC",
+                "CC║                                 REPORTS                                  ║CC",
+                "CC║        Home       Return to the beginning of the document                ║CC",
+                "CC║        End        Go to the bottom of the document                       ║CC",
+                "CC║        PgUp       Page up                                                ║CC",
+                "CC║                                                                          ║CC",
+                "CC║        Any other key moves acts like PgDn (page down)                    ║CC",
+                "CC║                                                                          ║  ",
+                "  ║                       Press any key to continue...                       ║  ",
+            }));
+  EXPECT_EQ(attr_hex(summary, 12), cells(&C::CYAN, 2) + cells(&C::INVERSE1, 34) +
+                                       cells(&C::INVERSE, 8) + cells(&C::INVERSE1, 34) +
+                                       cells(&C::CYAN, 2));
+  EXPECT_EQ(attr_hex(summary, 21), cells(&C::CYAN, 2) + cells(&C::INVERSE1, 24) +
+                                       cells(&C::BINVERSE, 28) + cells(&C::INVERSE1, 24) +
+                                       cells(&C::CYAN, 2));
   EXPECT_THAT(page(at_key(2)), HasSubstr(std::string(80, 'D')));
 }
 
@@ -145,25 +192,33 @@ TEST_F(ShowdocTest, AChapterLandsOnItsHeading) {
   open_note("a note");
   manual(manual_with_chapters());
   view({key::kF5, key::kDown, key::kDown, key::kEnter, "x", key::kEscape});
-  const Screen& menu = at_key(1);
-  EXPECT_THAT(text(menu, 3), HasSubstr("[ Select Chapter or Find A String ]"));
-  EXPECT_EQ(text(menu, 4, 9, 25), "Find Any String: ");
-  EXPECT_EQ(text(menu, 5, 9, 21), "First Chapter");
-  EXPECT_EQ(text(menu, 6, 9, 22), "Second Chapter");
-  EXPECT_EQ(text(menu, 7, 9, 21), "Third Chapter");
-  EXPECT_EQ(text(menu, 8, 9, 20), std::string(12, ' '));
+  EXPECT_EQ(text_rows(at_key(1), 3, 8),
+            Rows({
+                "Table o╔══════════════[ Select Chapter or Find A String ]═══════════════╗       ",
+                "       ║ Find Any String:                                               ║       ",
+                "1. Firs║ First Chapter                                                  ║       ",
+                "2. Seco║ Second Chapter                                                 ║       ",
+                "3. Thir║ Third Chapter                                                  ║       ",
+                "       ║                                                                ║       ",
+            }));
   EXPECT_TRUE(call.chapters_built);
-  EXPECT_THAT(page(at_key(4)), HasSubstr("\u25a0 Second Chapter"));
-  EXPECT_THAT(page(at_key(4)), HasSubstr("Text of two."));
+  EXPECT_EQ(text_rows(at_key(4), 3, 4),
+            Rows({
+                "■ Second Chapter                                                                ",
+                pad("Text of two.", 80),
+            }));
 }
 
 TEST_F(ShowdocTest, WithoutTableOfContentsTheMenuComesFromTheLastBytesRead) {
   open_note("a note");
   manual(blocks("AB") + "x .... Last One\r\n");
   view({key::kF5, key::kEscape});
-  EXPECT_EQ(text(at_key(1), 4, 9, 25), "Find Any String: ");
-  EXPECT_EQ(text(at_key(1), 5, 9, 16), "Last One");
-  EXPECT_EQ(text(at_key(1), 6, 9, 16), std::string(8, ' '));
+  EXPECT_EQ(text_rows(at_key(1), 4, 6),
+            Rows({
+                "BBBBBBB║ Find Any String:                                               ║BBBBBBB",
+                "BBBBBBB║ Last One                                                       ║BBBBBBB",
+                "BBBBBBB║                                                                ║BBBBBBB",
+            }));
 }
 
 TEST_F(ShowdocTest, FindFieldOpensWithTheLastSearchText) {
@@ -173,10 +228,9 @@ TEST_F(ShowdocTest, FindFieldOpensWithTheLastSearchText) {
         key::kF5, key::kEnter, key::kCtrlY, "text of three", key::kEnter, "x",
         key::kF5, key::kEnter, key::kEscape, key::kEscape});
   // The opening that built the list offers TABLE OF CONTENTS.
-  EXPECT_EQ(text(at_key(2), 4, 5, 34), "Find String: TABLE OF CONTENTS");
+  EXPECT_EQ(text(at_key(2), 4), pad("     Find String: TABLE OF CONTENTS", 80));
   EXPECT_THAT(page(at_key(20)), HasSubstr("Text of three."));
-  EXPECT_EQ(text(at_key(23), 4, 5, 17), "Find String: ");
-  EXPECT_EQ(text(at_key(23), 4, 18, 47), pad("TEXT OF THREE", 30));
+  EXPECT_EQ(text(at_key(23), 4), pad("Text Find String: TEXT OF THREE", 80));
 }
 
 TEST_F(ShowdocTest, EscOrAnEmptyFindSearchesNothingAndTheViewMovesOnOneBlock) {
@@ -200,9 +254,7 @@ TEST_F(ShowdocTest, SearchGoesRoundToTheStartAndAMissStaysWhereReadingStood) {
   manual("Needle at the start\r\n" + blocks("ABCDEFGH"));
   view({key::kEnd, "x", key::kF5, key::kEnter, key::kCtrlY, "needle", key::kEnter, "y",
         key::kF5, key::kEnter, key::kCtrlY, "nowhere", key::kEnter, "z", key::kEscape});
-  const Screen& found = at_key(12);
-  EXPECT_EQ(text(found, 1, 0, 18), "Needle at the start");
-  EXPECT_EQ(text(found, 0, 0, 10), " Esc (Exit)");
+  EXPECT_EQ(text_rows(at_key(12), 0, 1), Rows({kKeyBar, pad("Needle at the start", 80)}));
   // A miss shows no message; the view goes on from where reading stood
   // (after the block of C and D that "y" paged to).
   EXPECT_THAT(page(at_key(24)), HasSubstr(std::string(21, 'C') + std::string(491, 'D')));
@@ -250,15 +302,30 @@ TEST_F(ShowdocTest, ContentsAtTheStartOfTheFileLoseNoEntry) {
   std::string later = std::string(98, '=') + "\r\nTABLE OF CONTENTS\r\n1 .... Alpha\r\n";
   later += std::string(8040 - later.size() - 2, '-') + "\r\n";
   later += "2 .... Last\r\n" + std::string(100, '-') + "\r\n3 .... Beyond\r\n" + body;
+  // The menu's rows 4 on, over the first page of the manual.
+  const Rows all_three{
+      "zzzzzzz║ Find Any String:                                               ║zzzzzzz",
+      "zzzzzzz║ Alpha                                                          ║zzzzzzz",
+      "zzzzzzz║ Beta                                                           ║zzzzzzz",
+      "zzzzzzz║ Gamma                                                          ║       ",
+      "       ║                                                                ║       ",
+  };
   struct Case {
     const char* what;
     std::string manual;
-    std::vector<std::string> menu;
+    Rows menu;
   } cases[] = {
-      {"contents at byte 0", "TABLE OF CONTENTS\r\n" + entries + body, {"Alpha", "Beta", "Gamma"}},
+      {"contents at byte 0", "TABLE OF CONTENTS\r\n" + entries + body, all_three},
       {"contents at byte 60", std::string(58, '=') + "\r\nTable of contents\r\n" + entries + body,
-       {"Alpha", "Beta", "Gamma"}},
-      {"contents at byte 100", later, {"Alpha", "Last"}},
+       all_three},
+      {"contents at byte 100",
+       later,
+       {
+           "1 .... ║ Find Any String:                                               ║       ",
+           "-------║ Alpha                                                          ║-------",
+           "-------║ Last                                                           ║-------",
+           "-------║                                                                ║-------",
+       }},
   };
   open_note("a note");
   for (const Case& c : cases) {
@@ -266,13 +333,7 @@ TEST_F(ShowdocTest, ContentsAtTheStartOfTheFileLoseNoEntry) {
     call = HelpCall{};
     manual(c.manual);
     view({key::kF5, key::kEscape});
-    const Screen& menu = witness.at_key.back();
-    EXPECT_EQ(text(menu, 4, 9, 25), "Find Any String: ");
-    for (size_t i = 0; i < c.menu.size(); ++i) {
-      const int row = 5 + static_cast<int>(i);
-      EXPECT_EQ(text(menu, row, 9, 8 + static_cast<int>(c.menu[i].size())), c.menu[i]) << row;
-    }
-    EXPECT_EQ(text(menu, 5 + static_cast<int>(c.menu.size()), 9, 20), std::string(12, ' '));
+    EXPECT_EQ(text_rows(witness.at_key.back(), 4, 3 + static_cast<int>(c.menu.size())), c.menu);
   }
 }
 
@@ -304,14 +365,14 @@ TEST_F(ShowdocTest, NoManualGivesTheScreenBackAtOnce) {
   platform.screen.say(5, 5, "KEEP");
   EXPECT_THAT(view({}), ElementsAre(key::kLeft, key::kRight));
   EXPECT_EQ(clock.now(), t0);
-  EXPECT_EQ(text(platform.screen, 5, 5, 8), "KEEP");
+  EXPECT_EQ(text(platform.screen, 5), pad("     KEEP", 80));
 }
 
 TEST_F(ShowdocTest, ControlBytesOfTheManualAreShownAsGlyphs) {
   open_note("a note");
   manual(std::string("\x1B[2J\0\0abc\x1B]0;title\x07", 18));
   view({key::kEscape});
-  EXPECT_EQ(text(at_key(0), 1, 0, 17), "\u2190[2J  abc\u2190]0;title");
+  EXPECT_EQ(text(at_key(0), 1), "←[2J  abc←]0;title" + std::string(62, ' '));
   // The terminal got glyphs, not sequences.
   EXPECT_EQ(term.frame().at(1, 0).glyph, 0x1B);
 }
@@ -321,7 +382,7 @@ TEST_F(ShowdocTest, F1AtTheEmptyNoteNoticeOpensTheManualAndClosingItEndsTheHelp)
   manual(manual_with_chapters());
   type({key::kF1, key::kEscape});
   help("VARNPAS");
-  EXPECT_THAT(text(at_key(1), 0), HasSubstr(" Esc (Exit)   F1 (Help)   F5 (Find)"));
+  EXPECT_EQ(text(at_key(1), 0), kKeyBar);
   EXPECT_EQ(term.pending(), 0u);
   const std::vector<HelpRecord> r = records();
   ASSERT_EQ(r.size(), 1u);
@@ -334,7 +395,7 @@ TEST_F(ShowdocTest, TextTypedIntoAnEmptyNoteComesBackAfterTheManual) {
   program.signed_in_user = "MASTER";
   type({"x", "my note", key::kF1, key::kEscape, key::kCtrlW});
   help("VARNPAS");
-  EXPECT_EQ(text(at_key(witness.at_key.size() - 1), 2, 1, 7), "my note");
+  EXPECT_EQ(text(at_key(witness.at_key.size() - 1), 2), "│my note" + std::string(71, ' ') + "│");
   const std::vector<HelpRecord> r = records();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].note, "my note");

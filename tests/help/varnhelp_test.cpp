@@ -14,8 +14,28 @@ namespace varn::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using C = ColourVariables;
 
-class VarnhelpTest : public HelpTest {};
+class VarnhelpTest : public HelpTest {
+ protected:
+  // A colour over n cells, as attr_hex writes a row.
+  std::string cells(std::string ColourVariables::*colour, int n) const {
+    return attr_cells(attr(colour), n);
+  }
+};
+
+// The note editor's window, rows 1-23: the top of its frame (with the
+// context), the note's lines and the line/column indicator.
+Rows editor_window(const std::string& top, const Rows& note, const std::string& position) {
+  Rows rows{top};
+  for (size_t line = 0; line < 19; ++line)
+    rows.push_back("│" + pad(line < note.size() ? note[line] : "", 78) + "│");
+  rows.push_back("├" + repeat("─", 78) + "┤");
+  rows.push_back("│    Esc  (Exit)   Ctrl W (Save Changes)   F1 (Read Manual)         " +
+                 pad(position, 11) + "│");
+  rows.push_back("└" + repeat("─", 78) + "┘");
+  return rows;
+}
 
 TEST_F(VarnhelpTest, BrowseSummaryThenTheNoteOfTheContext) {
   make_help_table();
@@ -33,25 +53,47 @@ TEST_F(VarnhelpTest, BrowseSummaryThenTheNoteOfTheContext) {
   type({"x", key::kEscape});
   help("DBEDIT");
 
+  // The summary under the caller's header line.
   const Screen& summary = at_key(0);
-  EXPECT_EQ(text(summary, 1, 0, 0), "\u250c");
-  EXPECT_THAT(text(summary, 1), HasSubstr("[ VARNPAS HELP     Program:DBEDIT   Variable:  ]"));
-  EXPECT_EQ(text(summary, 3, 3, 60), "- Special keys for 'moving around' the BROWSE screen are: ");
-  EXPECT_EQ(text(summary, 18, 5, 52), "Esc                 - Exit the current operation");
-  EXPECT_EQ(summary.at(18, 5).attr, attr(&ColourVariables::WHITE));
-  EXPECT_EQ(summary.at(18, 8).attr, attr(&ColourVariables::YELLOW));
-  EXPECT_EQ(text(summary, 24, 0, 33), "   Press any key to continue...   ");
-  EXPECT_EQ(summary.at(24, 0).attr, attr(&ColourVariables::RBLINK));
-  EXPECT_EQ(text(summary, 0, 0, 10), "HEADER LINE");
+  EXPECT_EQ(text_rows(summary, 0, 24),
+            Rows({
+                "HEADER LINE                                                                     ",
+                "┌───────────────[ VARNPAS HELP     Program:DBEDIT   Variable:  ]───────────────┐",
+                "│                                                                              │",
+                "│  - Special keys for 'moving around' the BROWSE screen are:                   │",
+                "│                                                                              │",
+                "│    Left Arrow Key      - Move to next field to your left                     │",
+                "│    Right Arrow Key     - Move to next field to your right                    │",
+                "│    Ctrl Home           - Go to the leftmost field                            │",
+                "│    Ctrl End            - Go to the rightmost field (on the end of the record)│",
+                "│    Up Arrow            - Move highlight to the previous record               │",
+                "│    Down Arrow          - Move highlight to the next record                   │",
+                "│    PgUp                - Page up a full screen of records                    │",
+                "│    PgDn                - Page down a full screen of records                  │",
+                "│    Ctrl PgUp           - Go to the beginning of the file                     │",
+                "│    Ctrl PgDn           - Go to the end or last record of the file            │",
+                "│    Ctrl N              - Add a record (where applicable)                     │",
+                "│    Ctrl U              - Delete a record (where applicable)                  │",
+                "│    F5,F6,F7            - To seek/find a record based upon the active index   │",
+                "│    Esc                 - Exit the current operation                          │",
+                "│                                                                              │",
+                "│    Remember that there are many more fields to the right of the screen.      │",
+                "│    Press the right arrow key to view them...                                 │",
+                "│                                                                              │",
+                "└──────────────────────────────────────────────────────────────────────────────┘",
+                "   Press any key to continue...                                                 ",
+            }));
+  EXPECT_EQ(attr_hex(summary, 18),
+            cells(&C::BLUE, 5) + cells(&C::WHITE, 3) + cells(&C::YELLOW, 45) + cells(&C::BLUE, 27));
+  EXPECT_EQ(attr_hex(summary, 24), cells(&C::RBLINK, 34) + cells(&C::BLUE, 46));
 
   const Screen& editor = at_key(1);
-  EXPECT_THAT(text(editor, 1), HasSubstr("[ VARN HELP    Called by Program: DBEDIT       Variable:  ]"));
-  EXPECT_EQ(text(editor, 2, 1, 11), "Stored note");
-  EXPECT_EQ(text(editor, 21, 0, 2), "\u251c\u2500\u2500");
-  EXPECT_EQ(text(editor, 21, 78, 79), "\u2500\u2524");
-  EXPECT_EQ(text(editor, 22, 5, 58), "Esc  (Exit)   Ctrl W (Save Changes)   F1 (Read Manual)");
-  EXPECT_EQ(text(editor, 22, 68, 77), "1/0       ");
-  EXPECT_EQ(editor.at(22, 68).attr, attr(&ColourVariables::INVERSE2));
+  EXPECT_EQ(text_rows(editor, 1, 23),
+            editor_window(
+                "┌─────────[ VARN HELP    Called by Program: DBEDIT       Variable:  ]──────────┐",
+                {"Stored note"}, "1/0"));
+  EXPECT_EQ(attr_hex(editor, 22),
+            cells(&C::BLUE, 1) + cells(&C::INVERSE2, 78) + cells(&C::BLUE, 1));
 
   // The caller comes back exactly; only the cursor stays on.
   Screen expected;
@@ -93,14 +135,25 @@ TEST_F(VarnhelpTest, SummaryForTheRoutineNameInTheOrderBrowseEditorOptionBox) {
 TEST_F(VarnhelpTest, EditorAndOptionBoxSummariesEndWithTheirHighlights) {
   type({"x", "y"});
   help("MEMOEDIT");
-  EXPECT_EQ(text(at_key(0), 15, 5, 10), "Ctrl W");
-  EXPECT_EQ(at_key(0).at(15, 5).attr, attr(&ColourVariables::WBLINK));
-  EXPECT_EQ(at_key(0).at(17, 5).attr, attr(&ColourVariables::WHITE));
-  EXPECT_EQ(text(at_key(0), 20, 5, 63), "the text is easily accessed using the special keys above...");
+  EXPECT_EQ(text_rows(at_key(0), 15, 20),
+            Rows({
+                "│    Ctrl W              - SAVE Changes and Exit                               │",
+                "│    Esc                 - ABORT Changes and Exit                              │",
+                "│    F2                  - Import another text file into your document         │",
+                "│                                                                              │",
+                "│    The margin may exceed the boundaries on the right side of the screen, but │",
+                "│    the text is easily accessed using the special keys above...               │",
+            }));
+  EXPECT_EQ(attr_hex(at_key(0), 15), cells(&C::BLUE, 5) + cells(&C::WBLINK, 6) +
+                                         cells(&C::YELLOW, 37) + cells(&C::BLUE, 32));
+  EXPECT_EQ(attr_hex(at_key(0), 17),
+            cells(&C::BLUE, 5) + cells(&C::WHITE, 2) + cells(&C::YELLOW, 63) + cells(&C::BLUE, 10));
   help("ACHOICE");
-  EXPECT_EQ(text(at_key(1), 15, 5, 60), "After highlighting the option you desire, press Enter...");
-  EXPECT_EQ(at_key(1).at(15, 53).attr, attr(&ColourVariables::WHITE));
-  EXPECT_EQ(at_key(1).at(15, 5).attr, attr(&ColourVariables::MAGENTA));
+  EXPECT_EQ(text(at_key(1), 15),
+            "│    After highlighting the option you desire, press Enter...                  │");
+  EXPECT_EQ(attr_hex(at_key(1), 15), cells(&C::BLUE, 5) + cells(&C::MAGENTA, 48) +
+                                         cells(&C::WHITE, 5) + cells(&C::MAGENTA, 3) +
+                                         cells(&C::BLUE, 19));
 }
 
 TEST_F(VarnhelpTest, NoHelpTableShowsOnlyTheSummaryAndCreatesNothing) {
@@ -118,13 +171,24 @@ TEST_F(VarnhelpTest, FirstF1InANewContextAddsItsRecordWithAnEmptyNoteEvenLeftWit
   help("PASFUNCT", "ARRTEMP1");
 
   const Screen& notice = at_key(0);
-  EXPECT_THAT(text(notice, 1), HasSubstr("[ VARN HELP    Called by Program: PASFUNCT     Variable: ARRTEMP1 ]"));
-  EXPECT_EQ(text(notice, 11, 17, 64), "No Online Help Messages Exist for this prompt...");
-  EXPECT_EQ(text(notice, 14, 17, 60), "press  F1  to view the document for VARNPAS.");
-  EXPECT_EQ(text(notice, 17, 17, 54), "          Press any key to continue...");
-  EXPECT_EQ(notice.at(17, 27).attr, attr(&ColourVariables::BINVERSE));
-  EXPECT_EQ(text(notice, 10, 12, 13), "\u2554\u2550");
-  EXPECT_EQ(notice.at(11, 17).attr, attr(&ColourVariables::INVERSE1));
+  EXPECT_EQ(text(notice, 1),
+            "┌─────[ VARN HELP    Called by Program: PASFUNCT     Variable: ARRTEMP1 ]──────┐");
+  EXPECT_EQ(text_rows(notice, 10, 17),
+            Rows({
+                "│           ╔════════════════════════════════════════════════════════╗         │",
+                "│           ║    No Online Help Messages Exist for this prompt...    ║         │",
+                "│           ║                                                        ║         │",
+                "│           ║    You can type in any help message you wish, or       ║         │",
+                "│           ║    press  F1  to view the document for VARNPAS.        ║         │",
+                "│           ║                                                        ║         │",
+                "│           ║                                                        ║         │",
+                "│           ║              Press any key to continue...              ║         │",
+            }));
+  EXPECT_EQ(attr_hex(notice, 11),
+            cells(&C::BLUE, 12) + cells(&C::INVERSE1, 58) + cells(&C::BLUE, 10));
+  EXPECT_EQ(attr_hex(notice, 17), cells(&C::BLUE, 12) + cells(&C::INVERSE1, 5) +
+                                      cells(&C::BINVERSE, 38) + cells(&C::INVERSE1, 15) +
+                                      cells(&C::BLUE, 10));
 
   const std::vector<HelpRecord> r = records();
   ASSERT_EQ(r.size(), 1u);
@@ -166,7 +230,8 @@ TEST_F(VarnhelpTest, ATypedNoteIsSavedCutToTheUserFieldWithTheLastSignInAtTheMen
   EXPECT_EQ(r[0].note, "first line\r\nsecond");
   EXPECT_EQ(r[0].lastuser, "MAST");
   // The line/column indicator followed the cursor.
-  EXPECT_EQ(text(at_key(witness.at_key.size() - 1), 22, 68, 77), "2/6       ");
+  EXPECT_EQ(text(at_key(witness.at_key.size() - 1), 22),
+            "│    Esc  (Exit)   Ctrl W (Save Changes)   F1 (Read Manual)         2/6        │");
 }
 
 TEST_F(VarnhelpTest, SummaryWaitsNinetySecondsAndTheNoticeTen) {
@@ -176,8 +241,10 @@ TEST_F(VarnhelpTest, SummaryWaitsNinetySecondsAndTheNoticeTen) {
   help("DBEDIT");
   ASSERT_EQ(witness.at_key.size(), 1u);
   // The Esc reached the editor: no notice on the screen then, and its window.
-  EXPECT_EQ(text(at_key(0), 11, 17, 64), std::string(48, ' '));
-  EXPECT_EQ(text(at_key(0), 22, 68, 77), "1/0       ");
+  EXPECT_EQ(text_rows(at_key(0), 1, 23),
+            editor_window(
+                "┌─────────[ VARN HELP    Called by Program: DBEDIT       Variable:  ]──────────┐",
+                {}, "1/0"));
   EXPECT_EQ(clock.now() - t0, 100s + 1ms);
 }
 
@@ -187,7 +254,7 @@ TEST_F(VarnhelpTest, OnlyTheCurrentDirectorysTableIsUsedWithoutANotice) {
   type({key::kCtrlW});
   help("VARNPAS");
   EXPECT_TRUE(tones.tones.empty());
-  EXPECT_EQ(text(at_key(0), 2, 1, 10), "local note");
+  EXPECT_EQ(text(at_key(0), 2), "│local note" + std::string(68, ' ') + "│");
   EXPECT_TRUE(std::filesystem::exists(drive / "VARNHELP.NTX"));
   EXPECT_EQ(records("VARNHELP")[0].lastdate, today());
 }
@@ -223,8 +290,8 @@ TEST_F(VarnhelpTest, AddRefusedByAnotherStationGivesUpWithOneLine) {
   other.send("done");
   EXPECT_EQ(other.wait(), 0);
 
-  EXPECT_EQ(text(at_key(0), 24, 1, 74),
-            "The help table is in use at another station: the note cannot be added now.");
+  EXPECT_EQ(text(at_key(0), 24),
+            pad(" The help table is in use at another station: the note cannot be added now.", 80));
   const std::vector<HelpRecord> r = records();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].callprg, "DBEDIT    ");

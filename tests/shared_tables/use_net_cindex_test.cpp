@@ -12,7 +12,20 @@
 namespace varn::testing {
 namespace {
 
-class UseNetTest : public HelpTest {};
+using C = ColourVariables;
+
+// The colour of the cells nothing wrote to.
+constexpr Attribute kUntouched = 0x07;
+
+class SharedTablesTest : public HelpTest {
+ protected:
+  // A colour over n cells, as attr_hex writes a row.
+  std::string attr_run(std::string ColourVariables::*variable, int n) const {
+    return attr_cells(attr(variable), n);
+  }
+};
+
+class UseNetTest : public SharedTablesTest {};
 
 TEST_F(UseNetTest, MissingTableAnswersFalseWithoutNoticeOrTone) {
   const Screen before = platform.screen;
@@ -64,17 +77,24 @@ TEST_F(UseNetTest, ExclusiveHolderGivesFiveNoticesCountingDownTwoSecondsEach) {
   EXPECT_EQ(tones.tones[0].ticks, 1);
   ASSERT_EQ(witness.at_key.size(), 1u);
   const Screen& third = at_key(0);
-  EXPECT_EQ(text(third, 14, 12, 46), "Trying to LOCK File: \\VARN\\VARNHELP");
-  EXPECT_EQ(text(third, 15, 12, 24), "Count Down: 3");
-  EXPECT_EQ(third.at(15, 12).attr, attr(&ColourVariables::RBLINK));
-  EXPECT_EQ(text(third, 13, 1, 2), "\u250c\u2500");
-  EXPECT_EQ(third.at(13, 1).attr, attr(&ColourVariables::RED));
+  EXPECT_EQ(
+      text_rows(third, 13, 15),
+      Rows({
+          " ┌────────────────────────────────────────────────────────────────────────────┐ ",
+          " │          Trying to LOCK File: \\VARN\\VARNHELP                               │ ",
+          " │          Count Down: 3                                                     │ ",
+      }));
+  EXPECT_EQ(attr_hex(third, 13),
+            attr_cells(kUntouched, 1) + attr_run(&C::RED, 78) + attr_cells(kUntouched, 1));
+  EXPECT_EQ(attr_hex(third, 15), attr_cells(kUntouched, 1) + attr_run(&C::RED, 11) +
+                                     attr_run(&C::RBLINK, 13) + attr_run(&C::RED, 54) +
+                                     attr_cells(kUntouched, 1));
   // Each notice leaves the screen and colour as they were.
-  EXPECT_EQ(text(platform.screen, 14, 12, 27), "UNDER THE NOTICE");
+  EXPECT_EQ(text(platform.screen, 14), pad("            UNDER THE NOTICE", 80));
   EXPECT_EQ(platform.screen.colour().standard(), colour.standard());
 }
 
-class CindexTest : public HelpTest {
+class CindexTest : public SharedTablesTest {
  protected:
   // A table of n records with a character key, open in area 9.
   void make_table(int n) {
@@ -155,19 +175,29 @@ TEST_F(CindexTest, BoxShowsNamesCountAndScale) {
     return Value(std::string());
   });
   EXPECT_TRUE(CINDEX(program, kHome, "HELP", "CALLPRG+SPY()"));
+  // The box as the third record's key is made: two records' worth of bar.
+  EXPECT_EQ(
+      text_rows(during, 9, 16),
+      Rows({
+          "                 ┌──────────────────────────────────────────────────────────┐   ",
+          "                 │      Database Name: \\VARN\\VARNHELP.DBF                   │   ",
+          "                 │         Index Name: HELP.NTX                             │   ",
+          "                 │  Number of Records: 3                                    │   ",
+          "                 │  ┌──────────────────────────────────────────────────┐    │   ",
+          "                 │  │█████████████████████████████████                 │    │   ",
+          "                 │  └──────────────────────────────────────────────────┘    │   ",
+          "                 │  0 ─ 10 ─ 20 ─ 30 ─ 40 ─ 50 ─ 60 ─ 70 ─ 80 ─ 90 ─ 100 %  │   ",
+      }));
+  const std::string left = attr_cells(kUntouched, 17) + attr_run(&C::BLUE, 3);
+  const std::string right = attr_cells(kUntouched, 3);
+  EXPECT_EQ(attr_hex(during, 9), attr_cells(kUntouched, 17) + attr_run(&C::BLUE, 60) + right);
+  EXPECT_EQ(attr_hex(during, 10), left + attr_run(&C::YELLOW, 19) + attr_run(&C::WHITE, 18) +
+                                      attr_run(&C::BLUE, 20) + right);
+  EXPECT_EQ(attr_hex(during, 14), left + attr_run(&C::CYAN, 1) + attr_run(&C::RED, 33) +
+                                      attr_run(&C::CYAN, 18) + attr_run(&C::BLUE, 5) + right);
+  EXPECT_EQ(attr_hex(during, 16), left + attr_run(&C::CYAN, 54) + attr_run(&C::BLUE, 3) + right);
   // The terminal shows the box while the keys are made.
-  EXPECT_EQ(text(shown, 11, 20, 46), "       Index Name: HELP.NTX");
-  EXPECT_EQ(text(during, 10, 20, 56), "    Database Name: \\VARN\\VARNHELP.DBF");
-  EXPECT_EQ(text(during, 11, 20, 46), "       Index Name: HELP.NTX");
-  EXPECT_EQ(text(during, 12, 20, 39), "Number of Records: 3");
-  EXPECT_EQ(text(during, 16, 20, 73),
-            "0 \u2500 10 \u2500 20 \u2500 30 \u2500 40 \u2500 50 \u2500 60 \u2500 70 \u2500 80 \u2500 90 "
-            "\u2500 100 %");
-  EXPECT_EQ(during.at(10, 20).attr, attr(&ColourVariables::YELLOW));
-  EXPECT_EQ(during.at(10, 39).attr, attr(&ColourVariables::WHITE));
-  EXPECT_EQ(during.at(16, 20).attr, attr(&ColourVariables::CYAN));
-  EXPECT_EQ(during.at(9, 17).attr, attr(&ColourVariables::BLUE));
-  EXPECT_EQ(during.at(14, 21).attr, attr(&ColourVariables::RED));
+  EXPECT_EQ(text(shown, 11), text(during, 11));
   EXPECT_TRUE(std::filesystem::exists(drive / "HELP.NTX"));
 }
 
@@ -189,7 +219,8 @@ TEST_F(CindexTest, EmptyTableShowsNoRecordsAndFiftyShadedCells) {
     return Value(std::string());
   });
   EXPECT_TRUE(CINDEX(program, kHome, kHome, "CALLPRG+SPY()"));
-  EXPECT_EQ(text(during, 12, 20, 40), "Number of Records: 0 ");
+  EXPECT_EQ(text(during, 12),
+            "                 │  Number of Records: 0                                    │   ");
   EXPECT_NE(std::find(bars.begin(), bars.end(), cells("\u2593", 50)), bars.end());
 }
 
@@ -214,13 +245,15 @@ TEST_F(CindexTest, ProgressBarCellsForTheRecordPointer) {
     platform.screen.clear({14, 21, 14, 70});
     platform.tables.go_to(c.recno);
     EXPECT_EQ(FCINDEX(program), "");
-    EXPECT_EQ(row_text(platform.screen, 14, 21, 70), cells("\u2588", c.blocks));
+    EXPECT_EQ(row_text(platform.screen, 14),
+              std::string(21, ' ') + cells("█", c.blocks) + std::string(9, ' '));
   }
   // Past the last record nothing is written.
   platform.screen.say(14, 21, "KEEP");
   platform.tables.go_to(101);
   EXPECT_EQ(FNINDEX(program), 0);
-  EXPECT_EQ(row_text(platform.screen, 14, 21, 24), "KEEP");
+  EXPECT_EQ(row_text(platform.screen, 14),
+            std::string(21, ' ') + "KEEP" + repeat("█", 46) + std::string(9, ' '));
 }
 
 TEST_F(CindexTest, RecordCountPicture) {
