@@ -14,13 +14,11 @@
 #include "platform/db/dbt_memo.h"
 #include "platform/db/ntx_index.h"
 #include "support/temp_dir.h"
+#include "support/test_bytes.h"
 
 namespace varn::check {
 
-inline std::string pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
+using testing::pad;
 
 struct CheckRun {
   int status = -1;

@@ -33,10 +33,8 @@ namespace varn::testing {
 inline std::vector<std::string> raw_records(const std::filesystem::path& file) {
   const std::string b = read_bytes(file);
   if (b.size() < 32) return {};
-  auto u16 = [&](size_t at) { return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8; };
-  const uint32_t count = static_cast<uint8_t>(b[4]) | static_cast<uint8_t>(b[5]) << 8 |
-                         static_cast<uint8_t>(b[6]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[7])) << 24;
-  const size_t header = u16(8), length = u16(10);
+  const uint32_t count = get_u32(b, 4);
+  const size_t header = get_u16(b, 8), length = get_u16(b, 10);
   std::vector<std::string> records;
   for (uint32_t r = 0; r < count && header + (r + 1) * length <= b.size(); ++r)
     records.push_back(b.substr(header + r * length, length));

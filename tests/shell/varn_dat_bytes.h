@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/test_bytes.h"
 
 namespace varn::shell_testing {
 
@@ -18,9 +19,7 @@ inline std::string text_entry(const std::string& name, const std::string& value)
   std::string header(32, '\0');
   header.replace(0, name.size(), name);
   header[11] = '\xC3';
-  const size_t n = value.size() + 1;
-  header[16] = static_cast<char>(n & 0xFF);
-  header[17] = static_cast<char>(n >> 8);
+  testing::put_u16(header, 16, static_cast<uint16_t>(value.size() + 1));
   return header + value + '\0';
 }
 
@@ -57,7 +56,7 @@ inline std::vector<std::string> entry_names(const std::string& file) {
   while (at + 32 <= file.size()) {
     names.push_back(file.substr(at, file.find('\0', at) - at));
     const char type = static_cast<char>(file[at + 11] & 0x7F);
-    const size_t n = static_cast<uint8_t>(file[at + 16]) | static_cast<uint8_t>(file[at + 17]) << 8;
+    const size_t n = testing::get_u16(file, at + 16);
     at += 32 + (type == 'C' ? n : type == 'L' ? 1 : 8);
   }
   return names;

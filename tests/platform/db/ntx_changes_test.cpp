@@ -15,6 +15,7 @@
 #include "platform/db/ntx_index.h"
 #include "platform/db/ntx_verifier.h"
 #include "support/temp_dir.h"
+#include "support/test_bytes.h"
 
 namespace varn::db {
 namespace {
@@ -182,9 +183,7 @@ TEST(NtxChanges, RemovingAnAbsentEntryIsNotFoundAndChangesNothing) {
 }
 
 uint16_t update_counter(const std::filesystem::path& file) {
-  const std::string b = varn::testing::read_bytes(file);
-  return static_cast<uint16_t>(static_cast<unsigned char>(b[2]) |
-                               static_cast<unsigned char>(b[3]) << 8);
+  return varn::testing::get_u16(varn::testing::read_bytes(file), 2);
 }
 
 TEST(NtxChanges, AnOpenSeesAnotherOpensChangesAndTheCounterMovesWithEach) {

@@ -12,22 +12,19 @@
 
 namespace varn::db::ntx_damage {
 
+using varn::testing::get_u16;
+using varn::testing::get_u32;
 using varn::testing::put_u16;
 using varn::testing::put_u32;
 
-inline uint32_t u32(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
-inline uint16_t u16(const std::string& b, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
-                               static_cast<unsigned char>(b[at + 1]) << 8);
-}
 // Where item i of the page at off starts, through the page's offset array.
-inline size_t item_at(const std::string& b, uint32_t page, int i) { return page + u16(b, page + 2 + 2 * i); }
-inline uint32_t root_of(const std::string& b) { return u32(b, 4); }
-inline uint32_t first_child(const std::string& b, uint32_t page) { return u32(b, item_at(b, page, 0)); }
+inline size_t item_at(const std::string& b, uint32_t page, int i) {
+  return page + get_u16(b, page + 2 + 2 * i);
+}
+inline uint32_t root_of(const std::string& b) { return get_u32(b, 4); }
+inline uint32_t first_child(const std::string& b, uint32_t page) {
+  return get_u32(b, item_at(b, page, 0));
+}
 
 struct Damage {
   const char* what;
@@ -57,7 +54,8 @@ inline const Damage kDamage[] = {
        const uint32_t root = root_of(b);
        put_u32(b, item_at(b, root, 1), first_child(b, root));
      }},
-    {"N > M", false, [](std::string& b) { put_u16(b, root_of(b), static_cast<uint16_t>(u16(b, 18) + 1)); }},
+    {"N > M", false,
+     [](std::string& b) { put_u16(b, root_of(b), static_cast<uint16_t>(get_u16(b, 18) + 1)); }},
     {"item offset outside the page", false,
      [](std::string& b) { put_u16(b, root_of(b) + 2, 1020); }},
     {"keys out of order in a page", false,
@@ -65,12 +63,12 @@ inline const Damage kDamage[] = {
     {"keys out of order along a path", false,
      [](std::string& b) {
        const uint32_t leaf = first_child(b, first_child(b, root_of(b)));
-       for (int i = 0; i < u16(b, leaf); ++i) b[item_at(b, leaf, i) + 8] = '9';
+       for (int i = 0; i < get_u16(b, leaf); ++i) b[item_at(b, leaf, i) + 8] = '9';
      }},
     {"bad signature", false, [](std::string& b) { put_u16(b, 0, 9); }},
     {"item size not key size + 8", false, [](std::string& b) { put_u16(b, 12, 50); }},
     {"half page above M / 2", false,
-     [](std::string& b) { put_u16(b, 20, static_cast<uint16_t>(u16(b, 18) / 2 + 1)); }},
+     [](std::string& b) { put_u16(b, 20, static_cast<uint16_t>(get_u16(b, 18) / 2 + 1)); }},
     {"free chain outside the file", false, [](std::string& b) { put_u32(b, 8, 1024 * 5000); }},
     {"truncated header", false, [](std::string& b) { b.resize(500); }},
     {"truncated pages", false, [](std::string& b) { b.resize(b.size() - 1024); }},

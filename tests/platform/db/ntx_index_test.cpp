@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/test_bytes.h"
 
 namespace varn::db {
 namespace {
@@ -145,9 +146,7 @@ TEST(NtxIndex, StoresTheExpressionAndHeaderFields) {
   EXPECT_EQ(bytes.substr(22, expr.size()), expr);
   EXPECT_EQ(bytes.substr(22 + expr.size(), 279 - 22 - expr.size()),
             std::string(279 - 22 - expr.size(), '\0'));
-  auto u16 = [&](size_t at) {
-    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
-  };
+  auto u16 = [&](size_t at) { return varn::testing::get_u16(bytes, at); };
   EXPECT_EQ(u16(0), 6);        // signature
   EXPECT_EQ(u16(12), 38);      // item size
   EXPECT_EQ(u16(14), 30);      // key size

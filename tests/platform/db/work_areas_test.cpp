@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <functional>
 
+#include "platform/db/db_fixture.h"
 #include "platform/db/work_area.h"
 #include "platform/db/work_areas.h"
-#include "platform/db/db_fixture.h"
 #include "platform/files/fault_plan.h"
+#include "support/test_bytes.h"
 
 namespace varn::db {
 namespace {
@@ -246,7 +247,7 @@ TEST_F(WorkAreasTest, ARecordPackedAwayByAnotherProgramIsTheEndOfTheTable) {
     tables.go_to(5);
     // The pack: records 1 and 2 kept, the count 2, the file cut after them.
     std::string bytes = read_bytes(dir / "PACKED.DBF");
-    const size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+    const size_t header = varn::testing::get_u16(bytes, 8);
     const size_t length = 6;
     bytes.resize(header + 2 * length);
     bytes += '\x1A';
