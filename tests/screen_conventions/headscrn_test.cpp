@@ -78,7 +78,8 @@ TEST(Headscrn, OnlyTodaysCellIsYellow) {
     SCOPED_TRACE(day);
     Painted p(Date::from_ymd(1998, 2, day));
     // February 1998: four full weeks from a Sunday, then two empty rows.
-    std::vector<std::string> weeks{"ddddddd", "ddddddd", "ddddddd", "ddddddd", "       ", "       "};
+    std::vector<std::string> weeks{"ddddddd", "ddddddd", "ddddddd",
+                                   "ddddddd", "       ", "       "};
     weeks[(day - 1) / 7][(day - 1) % 7] = 't';
     Rows attrs, expected;
     for (int row = 3; row <= 8; ++row) {
@@ -125,8 +126,9 @@ TEST(Headscrn, PaintsTheMenuFrameBannersAndKeyLine) {
   EXPECT_EQ(row_text(s, 2),
             " ╔═══════[ SELECT VARN MODULE ]══════╗          ├────────────────────┤          ");
   // BLUE frame, INVERSE title.
-  EXPECT_EQ(attr_hex(s, 2), attr_cells(kBlue, 9) + attr_cells(kInverse, 22) + attr_cells(kBlue, 17) +
-                                attr_cells(kInverse1, 22) + attr_cells(kBlue, 10));
+  EXPECT_EQ(attr_hex(s, 2), attr_cells(kBlue, 9) + attr_cells(kInverse, 22) +
+                                attr_cells(kBlue, 17) + attr_cells(kInverse1, 22) +
+                                attr_cells(kBlue, 10));
   // The word VARN in six rows of 33 columns from column 43, in WHITE.
   EXPECT_EQ(text_rows(s, 10, 24),
             Rows({
@@ -149,7 +151,8 @@ TEST(Headscrn, PaintsTheMenuFrameBannersAndKeyLine) {
   EXPECT_EQ(attr_hex(s, 11), attr_cells(kBlue, 43) + attr_cells(kWhite, 33) + attr_cells(kBlue, 4));
   EXPECT_EQ(attr_hex(s, 19), attr_cells(kBlue, 2) + attr_cells(kCyan, 78));
   // The key line INVERSE1, the key of the choice INVERSE.
-  EXPECT_EQ(attr_hex(s, 24), attr_cells(kInverse1, 26) + attr_cells(kInverse, 12) + attr_cells(kInverse1, 42));
+  EXPECT_EQ(attr_hex(s, 24),
+            attr_cells(kInverse1, 26) + attr_cells(kInverse, 12) + attr_cells(kInverse1, 42));
   EXPECT_EQ(s.colour().standard(), kWhite);  // left in WHITE
 }
 

@@ -194,7 +194,8 @@ TEST_F(FormTest, MaskedFieldShowsAMaskPerTypedCharacter) {
   f.mask = '#';
   show_field(platform, f);
   EXPECT_EQ(row_text(screen(), 2), pad("               ###", 80));
-  EXPECT_EQ(attr_hex(screen(), 2), hex(standard(), 15) + hex(unselected(), 7) + hex(standard(), 58));
+  EXPECT_EQ(attr_hex(screen(), 2),
+            hex(standard(), 15) + hex(unselected(), 7) + hex(standard(), 58));
 }
 
 TEST_F(FormTest, TypingPastTheEndMovesOnAndPastTheLastFieldEndsTheForm) {
@@ -254,8 +255,10 @@ TEST_F(FormTest, InsertIndicatorFollowsTheStatusIndicatorsSetting) {
               pad(indicators ? "                                                            Ins"
                              : "                                                            ...",
                   80));
-    EXPECT_EQ(row_text(screen(), 0),
-              pad(indicators ? "" : "                                                            ...", 80));
+    EXPECT_EQ(
+        row_text(screen(), 0),
+        pad(indicators ? "" : "                                                            ...",
+            80));
   }
 }
 

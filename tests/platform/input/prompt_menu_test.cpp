@@ -55,7 +55,8 @@ TEST_F(PromptMenuTest, HighlightCursorAndWaitState) {
   ASSERT_EQ(snapshots.size(), 2u);
   const Snapshot& first = snapshots[0];
   EXPECT_EQ(row_text(first.screen, 15), pad("                Y N", 80));
-  EXPECT_EQ(attr_hex(first.screen, 15), hex(standard(), 16) + hex(enhanced(), 1) + hex(standard(), 63));
+  EXPECT_EQ(attr_hex(first.screen, 15),
+            hex(standard(), 16) + hex(enhanced(), 1) + hex(standard(), 63));
   EXPECT_FALSE(first.screen.cursor_visible());
   EXPECT_EQ(first.wait.routine, "VARNPAS");
   EXPECT_EQ(first.wait.variable, "X");

@@ -249,7 +249,8 @@ TEST_F(BrowseTest, ColumnsScrollSidewaysByWholeColumns) {
     EXPECT_EQ(row_text(screen(), 5), pad(a + "            " + b, 80));
     EXPECT_EQ(row_text(screen(), 7), a + a + a + "        ║ " + b + b + b + std::string(64, ' '));
     const int x = c.shown[0] - 'A' + 1 == c.column ? 0 : 13;
-    EXPECT_EQ(attr_hex(screen(), 7), hex(standard(), x) + hex(enhanced(), 10) + hex(standard(), 70 - x));
+    EXPECT_EQ(attr_hex(screen(), 7),
+              hex(standard(), x) + hex(enhanced(), 10) + hex(standard(), 70 - x));
   }
   // A column shows only when the whole of it fits.
   for (int right : {22, 21}) {
@@ -257,9 +258,11 @@ TEST_F(BrowseTest, ColumnsScrollSidewaysByWholeColumns) {
     platform.screen.clear_all();
     type({key::kEscape});
     dbedit(platform, browse({5, 0, 9, right}));
-    EXPECT_EQ(row_text(screen(), 7),
-              right == 22 ? "AAA        ║ BBB                                                                "
-                          : "AAA                                                                             ");
+    EXPECT_EQ(
+        row_text(screen(), 7),
+        right == 22
+            ? "AAA        ║ BBB                                                                "
+            : "AAA                                                                             ");
   }
 }
 
@@ -313,7 +316,8 @@ TEST_F(BrowseTest, ColumnTheTableLacksIsAnUndefinedIdentifier) {
   dbedit(platform, browse({5, 0, 11, 30}, {"NAME", "NOSUCH"}));
   EXPECT_EQ(names, std::vector<std::string>{"NOSUCH"});
   EXPECT_EQ(row_text(screen(), 5), pad("NAME     NOSUCH", 80));
-  EXPECT_EQ(row_text(screen(), 7), "R01    ║                                                                        ");
+  EXPECT_EQ(row_text(screen(), 7),
+            "R01    ║                                                                        ");
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ TEST(Screen, SayWritesInTheCurrentColourAndMovesTheCursor) {
 TEST(Screen, SayClipsAtTheEdges) {
   Screen s;
   s.say(2, 76, "abcdefgh");
-  const std::string clipped = "                                                                            abcd";
+  const std::string clipped =
+      "                                                                            abcd";
   EXPECT_EQ(row_text(s, 2), clipped);
   EXPECT_EQ(row_text(s, 3), pad("", 80));  // nothing wraps onto the next row
   EXPECT_EQ(s.col(), 80);                  // just past the last column
@@ -166,10 +167,12 @@ TEST(Screen, ConsoleOutFollowsConsoleRules) {
   EXPECT_EQ(s.col(), 2);
   // Other control bytes show as their glyphs.
   s.console_out("\x01\x1B\x09");
-  EXPECT_EQ(row_text(s, 6), " 2☺←○                                                                           ");
+  EXPECT_EQ(row_text(s, 6),
+            " 2☺←○                                                                           ");
   // Backspace stops at column 0.
   s.console_out("\r\x08\x08Z");
-  EXPECT_EQ(row_text(s, 6), "Z2☺←○                                                                           ");
+  EXPECT_EQ(row_text(s, 6),
+            "Z2☺←○                                                                           ");
 }
 
 TEST(Screen, ConsoleOutWrapsAndScrollsAtTheBottom) {
@@ -178,7 +181,8 @@ TEST(Screen, ConsoleOutWrapsAndScrollsAtTheBottom) {
   s.say(1, 0, "second");
   s.move_cursor(23, 78);
   s.console_out("abc");  // 78, 79, then row 24 column 0
-  const std::string ab_at_the_end = "                                                                              ab";
+  const std::string ab_at_the_end =
+      "                                                                              ab";
   EXPECT_EQ(row_text(s, 23), ab_at_the_end);
   EXPECT_EQ(row_text(s, 24), pad("c", 80));
   EXPECT_EQ(s.row(), 24);
@@ -282,7 +286,8 @@ TEST(Screen, ProgramTextIsCodePage437) {
   s.say(0, 0, cp("░▒▓█ é"));
   EXPECT_EQ(attr_hex(s, 0), attr_cells(0x07, 80));
   EXPECT_EQ(static_cast<uint8_t>(s.at(0, 0).glyph), 0xB0);
-  EXPECT_EQ(row_text(s, 0), "░▒▓█ é                                                                          ");
+  EXPECT_EQ(row_text(s, 0),
+            "░▒▓█ é                                                                          ");
 }
 
 }  // namespace
