@@ -189,7 +189,7 @@ TEST_F(PaseditTest, WithoutAContextHelpF1DoesNothing) {
   run();
   EXPECT_FALSE(platform.keyboard.bound(kF1));
   ASSERT_EQ(snapshots.size(), 1u);
-  EXPECT_EQ(row_text(snapshots[0].screen, 3), master_panel(made())[1]);
+  EXPECT_EQ(row_text(snapshots[0].screen, 3), master_panel(made())[1]);  // the name
 }
 
 TEST_F(PaseditTest, AddWritesANewLastRecordWithTheTimeTheFormOpened) {
@@ -249,7 +249,7 @@ TEST_F(PaseditTest, AddAbandonedWithEscapeAppendsNothing) {
   ASSERT_EQ(snapshots.size(), 1u);
   EXPECT_EQ(snapshots[0].recno, 2u);
   EXPECT_EQ(row_text(snapshots[0].screen, 1), kTitleRow);
-  EXPECT_EQ(row_text(snapshots[0].screen, 3), demo_panel(made())[1]);
+  EXPECT_EQ(row_text(snapshots[0].screen, 3), demo_panel(made())[1]);  // the name
   EXPECT_EQ(row_text(snapshots[0].screen, 14), kEmptyGridRow);
 }
 
@@ -391,7 +391,7 @@ TEST_F(PaseditTest, OtherKeysDoNothing) {
   EXPECT_EQ(read_bytes(pos_table()), before);
   ASSERT_EQ(snapshots.size(), 1u);
   EXPECT_EQ(snapshots[0].recno, 1u);
-  EXPECT_EQ(row_text(snapshots[0].screen, 3), master_panel(made())[1]);
+  EXPECT_EQ(row_text(snapshots[0].screen, 3), master_panel(made())[1]);  // the name
 }
 
 TEST_F(PaseditTest, TableWithOtherFieldsIsBrowsedByItsOwnFieldNames) {
