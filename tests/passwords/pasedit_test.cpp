@@ -146,15 +146,18 @@ TEST_F(PaseditTest, BrowserScreen) {
   // names; the password masked in the panel.
   EXPECT_EQ(text_rows(s, 1, 24), new_table_browser(made()));
   // The title centred on the upper frame, 32 characters from column 24.
-  EXPECT_EQ(attr_hex(s, 1), attr_cells(kBlue, 24) + attr_cells(kInverse, 32) + attr_cells(kBlue, 24));
+  EXPECT_EQ(attr_hex(s, 1),
+            attr_cells(kBlue, 24) + attr_cells(kInverse, 32) + attr_cells(kBlue, 24));
   // Captions in green, values in yellow.
   EXPECT_EQ(attr_hex(s, 2), attr_cells(kBlue, 5) + attr_cells(kGreen, 10) + attr_cells(kYellow, 7) +
-                                attr_cells(kBlue, 37) + attr_cells(kGreen, 11) + attr_cells(kYellow, 8) +
+                                attr_cells(kBlue, 37) + attr_cells(kGreen, 11) +
+                                attr_cells(kYellow, 8) + attr_cells(kBlue, 2));
+  EXPECT_EQ(attr_hex(s, 3), attr_cells(kBlue, 5) + attr_cells(kGreen, 10) +
+                                attr_cells(kYellow, 30) + attr_cells(kBlue, 14) +
+                                attr_cells(kGreen, 11) + attr_cells(kYellow, 8) +
                                 attr_cells(kBlue, 2));
-  EXPECT_EQ(attr_hex(s, 3), attr_cells(kBlue, 5) + attr_cells(kGreen, 10) + attr_cells(kYellow, 30) +
-                                attr_cells(kBlue, 14) + attr_cells(kGreen, 11) + attr_cells(kYellow, 8) +
-                                attr_cells(kBlue, 2));
-  EXPECT_EQ(attr_hex(s, 22), attr_cells(kBlue, 1) + attr_cells(kInverse1, 78) + attr_cells(kBlue, 1));
+  EXPECT_EQ(attr_hex(s, 22),
+            attr_cells(kBlue, 1) + attr_cells(kInverse1, 78) + attr_cells(kBlue, 1));
   EXPECT_EQ(snapshots[0].wait.routine, "DBEDIT");
 }
 
@@ -209,18 +212,22 @@ TEST_F(PaseditTest, AddWritesANewLastRecordWithTheTimeTheFormOpened) {
       "║        Name:                                             Last Date: 01/31/27 ║",
       "║     Program:                                             Last Time: 23:59:58 ║",
   }));
-  EXPECT_EQ(attr_hex(form, 1), attr_cells(kBlue, 3) + attr_cells(kBlinkingRed, 14) + attr_cells(kBlue, 7) +
-                                   attr_cells(kInverse, 32) + attr_cells(kBlue, 24));
+  EXPECT_EQ(attr_hex(form, 1), attr_cells(kBlue, 3) + attr_cells(kBlinkingRed, 14) +
+                                   attr_cells(kBlue, 7) + attr_cells(kInverse, 32) +
+                                   attr_cells(kBlue, 24));
   EXPECT_EQ(snapshots[0].wait.routine, "PASFUNCT");
   EXPECT_EQ(snapshots[0].wait.variable, "ARRTEMP1");
 
   // The form's caption gone, the new record last in the grid, and current.
   const Screen& after = snapshots[1].screen;
   EXPECT_EQ(row_text(after, 1), kTitleRow);
-  EXPECT_EQ(attr_hex(after, 1), attr_cells(kBlue, 24) + attr_cells(kInverse, 32) + attr_cells(kBlue, 24));
-  EXPECT_EQ(row_text(after, 3), "║        Name: NEW USER                                    Last Date: 01/31/27 ║");
+  EXPECT_EQ(attr_hex(after, 1),
+            attr_cells(kBlue, 24) + attr_cells(kInverse, 32) + attr_cells(kBlue, 24));
+  EXPECT_EQ(row_text(after, 3),
+            "║        Name: NEW USER                                    Last Date: 01/31/27 ║");
   Rows grid = new_table_grid(made_on);
-  grid.push_back("║NEW USER                       ║ MCTLR    ║ 01/31/27 ║ 01/31/27 ║ 23:59:58    ║");
+  grid.push_back(
+      "║NEW USER                       ║ MCTLR    ║ 01/31/27 ║ 01/31/27 ║ 23:59:58    ║");
   EXPECT_EQ(text_rows(after, 11, 14), grid);
   EXPECT_EQ(row_text(after, 24), status_row("4/4"));
 
@@ -373,7 +380,8 @@ TEST_F(PaseditTest, CtrlUMarksAndUnmarksAndAMarkedMasterStillLetsIn) {
   EXPECT_TRUE(pos_records()[0].deleted());
   ASSERT_EQ(snapshots.size(), 1u);
   EXPECT_EQ(row_text(snapshots[0].screen, 24), status_row("1/3", true));
-  EXPECT_EQ(row_text(snapshots[0].screen, 11), new_table_grid(made())[0]);  // marked records stay in the grid
+  // Marked records stay in the grid.
+  EXPECT_EQ(row_text(snapshots[0].screen, 11), new_table_grid(made())[0]);
 
   sign_in();
   type({kCtrlU, kSnapshotKey, kEscape});

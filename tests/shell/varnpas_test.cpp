@@ -189,7 +189,8 @@ TEST(Varnpas, ModuleWithATableGoesToThePasswordScreensInCapitals) {
   EXPECT_EQ(s.fopenpas_calls, std::vector<std::string>{"\\VARNMEM\\"});
   EXPECT_EQ(s.pasedit_calls, std::vector<std::string>{"\\VARNMEM\\"});
   ASSERT_EQ(s.snapshots.size(), 1u);
-  EXPECT_EQ(window_of(s.snapshots[0]), menu_window(8));  // Membership on row 12, the last entry below
+  // Membership on row 12, the last entry below it.
+  EXPECT_EQ(window_of(s.snapshots[0]), menu_window(8));
   EXPECT_EQ(entry_attrs(s.snapshots[0]), highlight_on(12));
 }
 
@@ -223,10 +224,11 @@ TEST(Varnpas, InstallDialogueAsksAboutTheChosenModule) {
       " ╚════════════════════════════════════════════════════════════════════════════╝ ",
   }));
   // The module's name blinks; the prompt starts on "Y".
-  EXPECT_EQ(attr_hex(d, 13), attr_cells(kFrame, 5) + attr_cells(kMenuEntry, 28) + attr_cells(kBlinking, 18) +
-                                 attr_cells(kFrame, 29));
-  EXPECT_EQ(attr_hex(d, 15), attr_cells(kFrame, 5) + attr_cells(kMenuEntry, 11) + attr_cells(kMenuHighlight, 1) +
-                                 attr_cells(kMenuEntry, 3) + attr_cells(kFrame, 60));
+  EXPECT_EQ(attr_hex(d, 13), attr_cells(kFrame, 5) + attr_cells(kMenuEntry, 28) +
+                                 attr_cells(kBlinking, 18) + attr_cells(kFrame, 29));
+  EXPECT_EQ(attr_hex(d, 15), attr_cells(kFrame, 5) + attr_cells(kMenuEntry, 11) +
+                                 attr_cells(kMenuHighlight, 1) + attr_cells(kMenuEntry, 3) +
+                                 attr_cells(kFrame, 60));
   EXPECT_EQ(s.wait_states[0].routine, "VARNPAS");
   EXPECT_EQ(s.wait_states[0].variable, "X");
 }
@@ -276,7 +278,8 @@ TEST(Varnpas, YAcceptsAtOnceAndEscapeInTheFieldStoresNothing) {
       R"( ║   (ie: C:\VARNPOS\)                                                        ║ )",
       R"( ║   Enter Drive/Directory/Location: \VARNPOS\                                ║ )",
   }));
-  EXPECT_EQ(attr_hex(field, 14), attr_cells(kFrame, 5) + attr_cells(kGreen, 17) + attr_cells(kFrame, 58));
+  EXPECT_EQ(attr_hex(field, 14),
+            attr_cells(kFrame, 5) + attr_cells(kGreen, 17) + attr_cells(kFrame, 58));
   EXPECT_EQ(attr_hex(field, 15), attr_cells(kFrame, 5) + attr_cells(kMenuEntry, 32) +
                                      attr_cells(kMenuHighlight, 32) + attr_cells(kFrame, 11));
   EXPECT_TRUE(field.cursor_visible());
