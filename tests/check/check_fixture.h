@@ -13,12 +13,14 @@
 #include "platform/db/dbf_header.h"
 #include "platform/db/dbt_memo.h"
 #include "platform/db/ntx_index.h"
+#include "support/password_fields.h"
 #include "support/temp_dir.h"
 #include "support/test_bytes.h"
 
 namespace varn::check {
 
 using testing::pad;
+using testing::password_fields;
 
 struct CheckRun {
   int status = -1;
@@ -62,14 +64,6 @@ inline std::string table_bytes(const std::vector<db::FieldSpec>& fields, const s
   std::string bytes = db::DbfHeader::encode(fields, Date::from_ymd(2024, 5, 6), static_cast<uint32_t>(rows.size()));
   for (const std::string& r : rows) bytes += r;
   return bytes + db::DbfHeader::kEndOfFile;
-}
-
-inline std::vector<db::FieldSpec> password_fields() {
-  using db::FieldType;
-  return {{"NAME", FieldType::character, 30, 0},    {"PASSWORD", FieldType::character, 7, 0},
-          {"DATE", FieldType::date, 8, 0},          {"LASTDATE", FieldType::date, 8, 0},
-          {"LASTTIME", FieldType::character, 8, 0}, {"PROGRAM", FieldType::character, 8, 0},
-          {"EXCLUDE", FieldType::character, 20, 0}, {"COMMENT", FieldType::character, 40, 0}};
 }
 
 inline std::string password_table(const std::vector<PasswordRow>& rows) {

@@ -14,21 +14,15 @@
 #include "platform/errors/error_dispatch.h"
 #include "platform/errors/routine_stack.h"
 #include "platform/files/dos_path.h"
+#include "support/password_fields.h"
 #include "support/temp_dir.h"
 
 namespace varn::db::testing {
 
+using varn::testing::password_fields;
 using varn::testing::read_bytes;
 using varn::testing::TempDir;
 using varn::testing::write_bytes;
-
-// The eight fields of a password table.
-inline std::vector<FieldSpec> password_fields() {
-  return {{"NAME", FieldType::character, 30, 0},    {"PASSWORD", FieldType::character, 7, 0},
-          {"DATE", FieldType::date, 8, 0},          {"LASTDATE", FieldType::date, 8, 0},
-          {"LASTTIME", FieldType::character, 8, 0}, {"PROGRAM", FieldType::character, 8, 0},
-          {"EXCLUDE", FieldType::character, 20, 0}, {"COMMENT", FieldType::character, 40, 0}};
-}
 
 // One error as its procedure received it: description, model (open and
 // misc errors), file (open errors) or name (undefined identifiers).
