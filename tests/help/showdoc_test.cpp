@@ -266,7 +266,8 @@ TEST_F(ShowdocTest, ATextAcrossTwoWindowsIsFoundInTheSecond) {
   manual(std::string(508, 'a') + "Straddle" + std::string(3000, 'b'));
   view({key::kF5, key::kEnter, key::kCtrlY, "straddle", key::kEnter, "x", key::kEscape});
   // The window from byte 432, which overlaps the first by 80 bytes.
-  EXPECT_EQ(page(at_key(12)).substr(0, 84), std::string(76, 'a') + "Straddle");
+  EXPECT_EQ(text_rows(at_key(12), 1, 2),
+            Rows({std::string(76, 'a') + "Stra", "ddle" + std::string(76, 'b')}));
 }
 
 TEST_F(ShowdocTest, StandbyAndSearchingReachTheTerminalBeforeTheWork) {
