@@ -33,9 +33,9 @@ std::vector<Note> notes(Platform& platform) {
 
 TEST(HelpInTheProgram, BrowserRecordFormAndMenuEachHaveTheirNote) {
   Session s;
-  wire_subsystems(*s.program);
-  register_error_procedures(*s.program);
-  Platform& p = *s.platform;
+  wire_subsystems(s.program);
+  register_error_procedures(s.program);
+  Platform& p = s.platform;
   std::filesystem::create_directories(s.drive / "VARNPOS");
   std::filesystem::create_directories(s.drive / "VARN");
   p.tables.create("\\VARN\\VARNHELP",
@@ -43,7 +43,7 @@ TEST(HelpInTheProgram, BrowserRecordFormAndMenuEachHaveTheirNote) {
                    {"HELPVAR", db::FieldType::character, 10, 0}, {"HELP_NOTE", db::FieldType::memo, 10, 0},
                    {"LASTDATE", db::FieldType::date, 8, 0}, {"LASTUSER", db::FieldType::character, 30, 0}});
   p.tables.set_exclusive(false);
-  ASSERT_TRUE(FOPENPAS(*s.program, "\\VARNPOS\\"));
+  ASSERT_TRUE(FOPENPAS(s.program, "\\VARNPOS\\"));
   p.tables.close_all();
   p.tables.set_exclusive(true);
 
@@ -58,8 +58,8 @@ TEST(HelpInTheProgram, BrowserRecordFormAndMenuEachHaveTheirNote) {
           // F1 in the browser again: the saved note, kept with Esc.
           key::kEnter, "VARN", key::kEnter, key::kF1, "x", s.kSnapshotKey, key::kEscape, key::kEscape,
           key::kEscape});
-  VARNPAS(*s.program);
-  ASSERT_TRUE(s.program->break_message.empty()) << s.program->break_message;
+  VARNPAS(s.program);
+  ASSERT_TRUE(s.program.break_message.empty()) << s.program.break_message;
   EXPECT_EQ(s.term.pending(), 0u);
 
   const std::vector<Note> n = notes(p);

@@ -34,15 +34,15 @@ TEST(Colorset, BuiltInTablesGiveTheColoursTheirNamesSay) {
       {"CBLINK", 0x8B, 0x87},   {"GREEN", 0x0A, 0x07},    {"MAGENTA", 0x0D, 0x07},
   };
   Session colour(true), mono(false);
-  COLORSET(*colour.program);
-  COLORSET(*mono.program);
+  COLORSET(colour.program);
+  COLORSET(mono.program);
   ASSERT_EQ(std::size(cases), kColourVariableNames.size());
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     ASSERT_STREQ(kColourVariableNames[i].name, c.name);
-    const std::string& on_colour = colour.program->colours.*kColourVariableNames[i].member;
-    const std::string& on_mono = mono.program->colours.*kColourVariableNames[i].member;
+    const std::string& on_colour = colour.program.colours.*kColourVariableNames[i].member;
+    const std::string& on_mono = mono.program.colours.*kColourVariableNames[i].member;
     const ColourSetting cs = parsed(on_colour);
     EXPECT_EQ(cs.standard(), c.colour) << on_colour;
     EXPECT_EQ(cs.enhanced(), 0x70);
@@ -56,8 +56,8 @@ TEST(Colorset, BuiltInTablesGiveTheColoursTheirNamesSay) {
                 on_mono == "W*/N,N/W,,,")
         << on_mono;
   }
-  EXPECT_EQ(colour.program->colours.WHITE, "W+/n,n/w,n/w,,n/w");
-  EXPECT_EQ(colour.program->colours.RED, "R+/n,n/W,n/w,,n/w");
+  EXPECT_EQ(colour.program.colours.WHITE, "W+/n,n/w,n/w,,n/w");
+  EXPECT_EQ(colour.program.colours.RED, "R+/n,n/W,n/w,,n/w");
 }
 
 TEST(Colorset, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
@@ -68,11 +68,11 @@ TEST(Colorset, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
   auto fields = colour_fields();
   fields.emplace_back("OTHER", 5);
   write_bytes(s.drive / "COLORSET.DAT", dbf_bytes(fields, {first, second}));
-  Platform& p = *s.platform;
+  Platform& p = s.platform;
   p.tables.select(3);
-  COLORSET(*s.program);
+  COLORSET(s.program);
 
-  const ColourVariables& c = s.program->colours;
+  const ColourVariables& c = s.program.colours;
   EXPECT_EQ(c.WHITE, "GR+/B" + std::string(14, ' '));  // trailing blanks included
   EXPECT_EQ(c.INVERSE, "W+/R,n/w" + std::string(11, ' '));
   EXPECT_EQ(c.MAGENTA, "W/N" + std::string(16, ' '));
@@ -82,7 +82,7 @@ TEST(Colorset, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
 
   // GR+/B sets no enhanced pair: the one in force stays.
   p.screen.set_colour("W/N,G/R");
-  s.program->colour(c.WHITE);
+  s.program.colour(c.WHITE);
   EXPECT_EQ(p.screen.colour().standard(), 0x1E);
   EXPECT_EQ(p.screen.colour().enhanced(), 0x42);
 }
@@ -90,14 +90,14 @@ TEST(Colorset, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
 TEST(Colorset, ColourFileWithoutRecordsLeavesEveryVariableBlank) {
   Session s;
   write_bytes(s.drive / "COLORSET.DAT", dbf_bytes(colour_fields(10), {}));
-  COLORSET(*s.program);
+  COLORSET(s.program);
   for (const auto& v : kColourVariableNames) {
     SCOPED_TRACE(v.name);
-    const std::string& value = s.program->colours.*v.member;
+    const std::string& value = s.program.colours.*v.member;
     EXPECT_EQ(value.find_first_not_of(' '), std::string::npos) << value;
   }
-  s.program->colour(s.program->colours.BLUE);
-  EXPECT_EQ(s.platform->screen.colour().standard(), 0x07);
+  s.program.colour(s.program.colours.BLUE);
+  EXPECT_EQ(s.platform.screen.colour().standard(), 0x07);
 }
 
 TEST(Colorset, ColourFileThatLacksAFieldOrIsNoTableEndsTheProgram) {
@@ -117,7 +117,7 @@ TEST(Colorset, ColourFileThatLacksAFieldOrIsNoTableEndsTheProgram) {
     Session s;
     write_bytes(s.drive / "COLORSET.DAT", c.bytes);
     try {
-      COLORSET(*s.program);
+      COLORSET(s.program);
       FAIL() << "no break";
     } catch (const Break& b) {
       EXPECT_FALSE(b.message.empty());

@@ -31,10 +31,10 @@ std::string week_attrs(const std::string& days) {
 // The module-menu screen painted on the given day.
 struct Painted {
   explicit Painted(Date today) : s(true, {today, 9, 0, 0}) {
-    COLORSET(*s.program);
-    HEADSCRN(*s.program);
+    COLORSET(s.program);
+    HEADSCRN(s.program);
   }
-  const Screen& screen() const { return s.platform->screen; }
+  const Screen& screen() const { return s.platform.screen; }
   Session s;
 };
 

@@ -41,9 +41,9 @@ const Rows kWordInTheBox = {
 
 TEST(Logo, ProductPageAndModuleColumnsEndScrolledIntoTheBox) {
   Session s;
-  COLORSET(*s.program);
-  LOGO(*s.program);
-  const Screen& screen = s.platform->screen;
+  COLORSET(s.program);
+  LOGO(s.program);
+  const Screen& screen = s.platform.screen;
 
   EXPECT_EQ(s.elapsed(), kFullLength);
   // The caption page's first nine lines on rows 5 to 13; rows 14 to 20
@@ -151,10 +151,10 @@ TEST(Logo, KeysDuringTheScrollAreLostAndAKeyEndsAWait) {
     Session s;
     const Clock::TimePoint start = s.clock.now();
     for (const auto& [when, code] : c.keys) s.term.at(start + when, code);
-    COLORSET(*s.program);
-    LOGO(*s.program);
+    COLORSET(s.program);
+    LOGO(s.program);
     EXPECT_EQ(s.elapsed(), c.length);
-    EXPECT_EQ(s.platform->keyboard.next_key(), 0);
+    EXPECT_EQ(s.platform.keyboard.next_key(), 0);
     EXPECT_EQ(s.term.pending(), 0u);
   }
 }

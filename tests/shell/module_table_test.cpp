@@ -13,7 +13,7 @@ namespace {
 TEST(ModuleTable, FirstStartWritesTheTwentyTwoDefaultsSorted) {
   Session s;
   ModuleTable t;
-  t.build_and_load(*s.platform);
+  t.build_and_load(s.platform);
 
   const std::string file = s.varn_dat();
   EXPECT_EQ(file.size(), 912u);
@@ -42,8 +42,8 @@ TEST(ModuleTable, EntryForInventoryIsFortyTwoBytes) {
 TEST(ModuleTable, StoringAnEmptyDirectoryWritesALengthOfOne) {
   Session s;
   ModuleTable t;
-  t.build_and_load(*s.platform);
-  t.store_directory(*s.platform, 3, "");
+  t.build_and_load(s.platform);
+  t.store_directory(s.platform, 3, "");
 
   EXPECT_EQ(s.varn_dat(), default_file(""));
   EXPECT_EQ(text_of(t.directory(3)), "");
@@ -63,13 +63,13 @@ TEST(ModuleTable, ReadingTakesNamedSettingsKeepsExtrasAndDropsOthers) {
   write_bytes(s.drive / "VARN.DAT", file);
 
   ModuleTable t;
-  t.build_and_load(*s.platform);
+  t.build_and_load(s.platform);
   EXPECT_EQ(text_of(t.directory(3)), "D:\\SHOP\\");
   EXPECT_EQ(text_of(t.directory(7)), "\\LEDGER\\");
   EXPECT_EQ(text_of(t.directory(2)), "\\VARNINV\\");
   EXPECT_EQ(s.varn_dat(), file);  // reading writes nothing
 
-  t.store_directory(*s.platform, 5, "\\AR\\");
+  t.store_directory(s.platform, 5, "\\AR\\");
   const std::vector<std::string> names = entry_names(s.varn_dat());
   ASSERT_EQ(names.size(), 24u);
   EXPECT_EQ(names.front(), "E_EXTRA");
@@ -107,7 +107,7 @@ TEST(ModuleTable, ADamagedEntryEndsTheReadingAndReadingLeavesTheFileAsItIs) {
     Session s;
     write_bytes(s.drive / "VARN.DAT", c.bytes);
     ModuleTable t;
-    t.build_and_load(*s.platform);
+    t.build_and_load(s.platform);
     EXPECT_EQ(text_of(t.directory(3)), c.pos_directory);
     EXPECT_EQ(text_of(t.directory(7)), "\\VARNGL\\");
     EXPECT_EQ(text_of(t.directory(15)), "\\VARNX\\");
@@ -125,8 +125,8 @@ TEST(ModuleTable, StoringOverADamagedFileKeepsItAsVarnBakAndTheEntriesBeforeTheD
   write_bytes(s.drive / "VARN.DAT", damaged);
   ::chmod((s.drive / "VARN.DAT").c_str(), 0640);
   ModuleTable t;
-  t.build_and_load(*s.platform);
-  t.store_directory(*s.platform, 7, "\\LEDGER\\");
+  t.build_and_load(s.platform);
+  t.store_directory(s.platform, 7, "\\LEDGER\\");
 
   EXPECT_EQ(read_bytes(s.drive / "VARN.BAK"), damaged);
   struct stat st {};
@@ -141,7 +141,7 @@ TEST(ModuleTable, StoringOverADamagedFileKeepsItAsVarnBakAndTheEntriesBeforeTheD
   EXPECT_EQ(text_of(t.directory(6)), "\\PAY\\");
 
   // A sound file gets no backup: the one kept stays as it is.
-  t.store_directory(*s.platform, 3, "\\SHOP\\");
+  t.store_directory(s.platform, 3, "\\SHOP\\");
   EXPECT_EQ(read_bytes(s.drive / "VARN.BAK"), damaged);
 }
 
@@ -152,7 +152,7 @@ TEST(ModuleTable, NameWithoutItsZeroByteIsCutToTenCharacters) {
   entry.replace(0, 11, "E_VARNPOSAB");
   write_bytes(s.drive / "VARN.DAT", entry + '\x1A');
   ModuleTable t;
-  t.build_and_load(*s.platform);
+  t.build_and_load(s.platform);
   EXPECT_EQ(text_of(t.directory(3)), "\\VARNPOS\\");
   ASSERT_EQ(t.extra_settings().count("E_VARNPOSA"), 1u);
   EXPECT_EQ(text_of(t.extra_settings().at("E_VARNPOSA").value), "\\X\\");
@@ -161,19 +161,19 @@ TEST(ModuleTable, NameWithoutItsZeroByteIsCutToTenCharacters) {
 TEST(ModuleTable, ReadOnlyVarnDatIsAnOpenErrorAndStaysAsItWas) {
   Session s;
   ModuleTable t;
-  t.build_and_load(*s.platform);
+  t.build_and_load(s.platform);
   const std::filesystem::path file = s.drive / "VARN.DAT";
   ::chmod(file.c_str(), 0444);
-  OpenErrors errors(*s.platform);
+  OpenErrors errors(s.platform);
 
-  t.store_directory(*s.platform, 3, "\\NEW\\");
+  t.store_directory(s.platform, 3, "\\NEW\\");
   ASSERT_EQ(errors.arguments.size(), 1u);
   const std::vector<Value>& a = errors.arguments[0];
   ASSERT_EQ(a.size(), 5u);
   EXPECT_EQ(text_of(a[2]), "open error");
   EXPECT_EQ(text_of(a[3]), "FCREATE");
   EXPECT_EQ(text_of(a[4]), "\\VARN.DAT");
-  EXPECT_EQ(s.platform->errors.last_os_error(), EACCES);
+  EXPECT_EQ(s.platform.errors.last_os_error(), EACCES);
   EXPECT_EQ(s.varn_dat(), default_file());
   struct stat st {};
   ::stat(file.c_str(), &st);
@@ -184,7 +184,7 @@ TEST(ModuleTable, OpenErrorAnsweredTrueTriesAgain) {
   Session s;
   // A directory named VARN.DAT is in the way of the first start's file.
   std::filesystem::create_directory(s.drive / "VARN.DAT");
-  Platform& p = *s.platform;
+  Platform& p = s.platform;
   p.errors.register_procedure("OPEN_ERROR", [&](const std::vector<Value>&) {
     std::filesystem::remove(s.drive / "VARN.DAT");
     return Value(true);
@@ -199,7 +199,7 @@ TEST(ModuleTable, OpenErrorWithoutProceduresBreaks) {
   std::filesystem::create_directory(s.drive / "VARN.DAT");
   ModuleTable t;
   try {
-    t.build_and_load(*s.platform);
+    t.build_and_load(s.platform);
     FAIL() << "no break";
   } catch (const Break& b) {
     EXPECT_NE(b.message.find("open error \\VARN.DAT (21)"), std::string::npos) << b.message;
@@ -211,8 +211,8 @@ TEST(ModuleTable, RewriteKeepsTheFilesModeAndTheNameItHasOnDisk) {
   write_bytes(s.drive / "varn.dat", default_file());
   ::chmod((s.drive / "varn.dat").c_str(), 0640);
   ModuleTable t;
-  t.build_and_load(*s.platform);
-  t.store_directory(*s.platform, 3, "\\NEW\\");
+  t.build_and_load(s.platform);
+  t.store_directory(s.platform, 3, "\\NEW\\");
 
   EXPECT_EQ(read_bytes(s.drive / "varn.dat"), default_file("\\NEW\\"));
   EXPECT_FALSE(std::filesystem::exists(s.drive / "VARN.DAT"));
@@ -226,8 +226,8 @@ TEST(ModuleTable, VarnDatAsALinkStaysALinkToTheRewrittenFile) {
   write_bytes(s.drive / "shared" / "VARN.DAT", default_file());
   std::filesystem::create_symlink(s.drive / "shared" / "VARN.DAT", s.drive / "VARN.DAT");
   ModuleTable t;
-  t.build_and_load(*s.platform);
-  t.store_directory(*s.platform, 3, "\\NEW\\");
+  t.build_and_load(s.platform);
+  t.store_directory(s.platform, 3, "\\NEW\\");
 
   EXPECT_TRUE(std::filesystem::is_symlink(s.drive / "VARN.DAT"));
   EXPECT_EQ(read_bytes(s.drive / "shared" / "VARN.DAT"), default_file("\\NEW\\"));

@@ -38,7 +38,7 @@ std::vector<std::string> names_in(const std::filesystem::path& directory) {
 // the first administrator and the suite's group, group-writable.
 void share_drive(Session& s) {
   ModuleTable t;
-  t.build_and_load(*s.platform);
+  t.build_and_load(s.platform);
   ::chmod(s.drive.path().c_str(), 0777);
   const std::filesystem::path dat = s.drive / "VARN.DAT";
   ASSERT_EQ(::chown(dat.c_str(), kFirstAdmin, kSuiteGroup), 0);
@@ -50,11 +50,11 @@ void share_drive(Session& s) {
 int store_as(Session& s, uid_t uid, gid_t gid, int k, const std::string& directory) {
   return as_other_user(
       [&] {
-        OpenErrors errors(*s.platform);
+        OpenErrors errors(s.platform);
         ModuleTable t;
-        t.build_and_load(*s.platform);
-        t.store_directory(*s.platform, k, directory);
-        return errors.arguments.empty() ? 0 : 100 + s.platform->errors.last_os_error();
+        t.build_and_load(s.platform);
+        t.store_directory(s.platform, k, directory);
+        return errors.arguments.empty() ? 0 : 100 + s.platform.errors.last_os_error();
       },
       uid, gid, {kSuiteGroup});
 }
@@ -62,18 +62,18 @@ int store_as(Session& s, uid_t uid, gid_t gid, int k, const std::string& directo
 TEST(VarnDatSharing, StationsStoringAtOnceKeepEveryDirectory) {
   Session s;
   ModuleTable first;
-  first.build_and_load(*s.platform);
+  first.build_and_load(s.platform);
   const int kModulesStored[] = {2, 3, 5, 7, 12};
   constexpr int kStores = 20;
   std::vector<std::unique_ptr<Station>> stations;
   for (int k : kModulesStored) {
     stations.push_back(std::make_unique<Station>([&s, k](StationLink& link) {
       ModuleTable t;
-      t.build_and_load(*s.platform);  // every station starts from the defaults
+      t.build_and_load(s.platform);  // every station starts from the defaults
       link.report("ready");
       link.receive();
       for (int i = 1; i <= kStores; ++i)
-        t.store_directory(*s.platform, k, "\\S" + std::to_string(k) + "_" + std::to_string(i) + "\\");
+        t.store_directory(s.platform, k, "\\S" + std::to_string(k) + "_" + std::to_string(i) + "\\");
       return 0;
     }));
   }
@@ -131,15 +131,15 @@ TEST(VarnDatSharing, AnInPlaceRewriteCutOffAnywhereIsNeverTakenAsSound) {
         write_bytes(s.drive / "VARN.DAT", before);
         const int status = as_other_user(
             [&] {
-              OpenErrors errors(*s.platform);
+              OpenErrors errors(s.platform);
               ModuleTable t;
-              t.build_and_load(*s.platform);
+              t.build_and_load(s.platform);
               Fault fault(call, nth, EIO);
               fault.on_paths_with("VARN.DAT").after_writing(20);
               if (persistent) fault.from_then_on();
               ScopedFault armed(fault);
-              t.store_directory(*s.platform, 3, "\\A LONGER DIRECTORY\\");
-              return errors.arguments.empty() ? 0 : 100 + s.platform->errors.last_os_error();
+              t.store_directory(s.platform, 3, "\\A LONGER DIRECTORY\\");
+              return errors.arguments.empty() ? 0 : 100 + s.platform.errors.last_os_error();
             },
             kSecondAdmin, kSecondsOwnGroup, {kSuiteGroup});
         const std::string file = s.varn_dat();
@@ -170,11 +170,11 @@ TEST(VarnDatSharing, AFailedRewriteLeavesTheFileAsItWasAndNamesFileAndCause) {
                                         << " nth " << nth);
         Session s;
         ModuleTable t;
-        t.build_and_load(*s.platform);
-        OpenErrors errors(*s.platform);
+        t.build_and_load(s.platform);
+        OpenErrors errors(s.platform);
         {
           ScopedFault armed(Fault(call, nth, error).after_writing(100));
-          t.store_directory(*s.platform, 3, "\\NEW\\");
+          t.store_directory(s.platform, 3, "\\NEW\\");
         }
         if (errors.arguments.empty()) {
           EXPECT_EQ(s.varn_dat(), default_file("\\NEW\\"));
@@ -184,7 +184,7 @@ TEST(VarnDatSharing, AFailedRewriteLeavesTheFileAsItWasAndNamesFileAndCause) {
         ASSERT_EQ(errors.arguments.size(), 1u);
         EXPECT_EQ(text_of(errors.arguments[0][3]), "FCREATE");
         EXPECT_EQ(text_of(errors.arguments[0][4]), "\\VARN.DAT");
-        EXPECT_EQ(s.platform->errors.last_os_error(), error);
+        EXPECT_EQ(s.platform.errors.last_os_error(), error);
         EXPECT_EQ(s.varn_dat(), default_file());
         EXPECT_EQ(names_in(s.drive.path()), std::vector<std::string>{"VARN.DAT"});
         ASSERT_LT(nth, 20);

@@ -102,7 +102,7 @@ void install_every_default_table(Session& s) {
 TEST(Varnpas, FirstStartShowsTheMenuOnItsFirstEntryAndWritesVarnDat) {
   Session s;
   s.keys({kSnap, kEscape});
-  VARNPAS(*s.program);
+  VARNPAS(s.program);
 
   ASSERT_EQ(s.snapshots.size(), 1u);
   const Screen& menu = s.snapshots[0];
@@ -129,18 +129,18 @@ TEST(Varnpas, FirstStartShowsTheMenuOnItsFirstEntryAndWritesVarnDat) {
   EXPECT_EQ(s.wait_states[0].routine, "ACHOICE");
   EXPECT_FALSE(menu.cursor_visible());
   EXPECT_EQ(s.varn_dat().size(), 912u);
-  EXPECT_EQ(s.program->D_MODULE, "VARNPAS");
+  EXPECT_EQ(s.program.D_MODULE, "VARNPAS");
 }
 
 TEST(Varnpas, EscapeLeftAndRightEndWithTheStartingScreenScrolledUp) {
   for (int way_out : {key::kEscape, key::kLeft, key::kRight}) {
     SCOPED_TRACE(way_out);
     Session s;
-    Screen& screen = s.platform->screen;
+    Screen& screen = s.platform.screen;
     screen.say(0, 0, "top row at start");
     screen.say(24, 0, "bottom row at start");
     s.keys({way_out});
-    VARNPAS(*s.program);
+    VARNPAS(s.program);
 
     EXPECT_EQ(row_text(screen, 0), pad("", 80));
     EXPECT_EQ(text_rows(screen, 23, 24), Rows({pad("bottom row at start", 80), pad("", 80)}));
@@ -150,7 +150,7 @@ TEST(Varnpas, EscapeLeftAndRightEndWithTheStartingScreenScrolledUp) {
     EXPECT_EQ(screen.colour().standard(), 0x0F);  // WHITE
     EXPECT_EQ(s.mouse_on, 1);
     EXPECT_EQ(s.mouse_off, 1);
-    EXPECT_TRUE(s.program->break_message.empty());
+    EXPECT_TRUE(s.program.break_message.empty());
     EXPECT_EQ(s.term.pending(), 0u);
   }
 }
@@ -168,7 +168,7 @@ TEST(Varnpas, MenuReopensOnTheModuleLastChosen) {
     install_every_default_table(s);
     for (int i = 1; i < c.module; ++i) s.keys({kDown});
     s.keys({kEnter, kSnap, kEscape});
-    VARNPAS(*s.program);
+    VARNPAS(s.program);
 
     ASSERT_EQ(s.snapshots.size(), 1u);
     EXPECT_EQ(window_of(s.snapshots[0]), menu_window(c.top_entry));
@@ -184,7 +184,7 @@ TEST(Varnpas, ModuleWithATableGoesToThePasswordScreensInCapitals) {
   s.install_table("VARNMEM");
   for (int i = 1; i < 20; ++i) s.keys({kDown});
   s.keys({kEnter, kSnap, kEscape});
-  VARNPAS(*s.program);
+  VARNPAS(s.program);
 
   EXPECT_EQ(s.fopenpas_calls, std::vector<std::string>{"\\VARNMEM\\"});
   EXPECT_EQ(s.pasedit_calls, std::vector<std::string>{"\\VARNMEM\\"});
@@ -199,7 +199,7 @@ TEST(Varnpas, TableInUseElsewhereSkipsThePasswordScreens) {
   s.install_table("VARNPOS");
   s.fopenpas_answer = false;
   s.keys({kDown, kDown, kEnter, kSnap, kEscape});
-  VARNPAS(*s.program);
+  VARNPAS(s.program);
 
   EXPECT_EQ(s.fopenpas_calls.size(), 1u);
   EXPECT_TRUE(s.pasedit_calls.empty());
@@ -212,7 +212,7 @@ TEST(Varnpas, TableInUseElsewhereSkipsThePasswordScreens) {
 TEST(Varnpas, InstallDialogueAsksAboutTheChosenModule) {
   Session s;
   s.keys({kDown, kDown, kEnter, kSnap, "N", kEscape});
-  VARNPAS(*s.program);
+  VARNPAS(s.program);
 
   ASSERT_EQ(s.snapshots.size(), 1u);
   const Screen& d = s.snapshots[0];
@@ -254,7 +254,7 @@ TEST(Varnpas, DeclinedInstallBringsTheMenuBackOnTheNextModule) {
     s.keys({kEnter});
     for (const Keys& k : c.answer) s.keys({k});
     s.keys({kSnap, kEscape});
-    VARNPAS(*s.program);
+    VARNPAS(s.program);
 
     ASSERT_EQ(s.snapshots.size(), 1u);
     EXPECT_EQ(window_of(s.snapshots[0]), menu_window(c.top_entry));
@@ -269,7 +269,7 @@ TEST(Varnpas, DeclinedInstallBringsTheMenuBackOnTheNextModule) {
 TEST(Varnpas, YAcceptsAtOnceAndEscapeInTheFieldStoresNothing) {
   Session s;
   s.keys({kDown, kDown, kEnter, "Y", kSnap, kEscape, kSnap, kEscape});
-  VARNPAS(*s.program);
+  VARNPAS(s.program);
   const std::string written = s.varn_dat();
 
   ASSERT_EQ(s.snapshots.size(), 2u);
@@ -296,7 +296,7 @@ TEST(Varnpas, EntryWithoutTheFinalBackslashCannotBeLeftButByEscape) {
   Session s;
   s.keys({kDown, kDown, kEnter, "Y", key::kCtrlY, "\\VARNPOS", kEnter, key::kPgDn, kDown,
           key::kCtrlW, kSnap, kEscape, kEscape});
-  VARNPAS(*s.program);
+  VARNPAS(s.program);
 
   ASSERT_EQ(s.wait_states.size(), 1u);
   EXPECT_EQ(s.wait_states[0].variable, "XTEMP4");  // still in the field
@@ -322,7 +322,7 @@ TEST(Varnpas, AcceptedEntriesAreStoredAndHandedOnAsTyped) {
     s.keys({kDown, kDown, kEnter, "Y", key::kCtrlY});
     if (*c.typed) s.keys({c.typed});
     s.keys({kEnter, kEscape});
-    VARNPAS(*s.program);
+    VARNPAS(s.program);
 
     EXPECT_EQ(s.fopenpas_calls, std::vector<std::string>{c.stored});
     EXPECT_EQ(s.pasedit_calls, std::vector<std::string>{c.stored});
@@ -337,7 +337,7 @@ TEST(Varnpas, DirectoryTypedInSmallLettersComesBackInCapitalsOnALaterPass) {
     if (dir == "\\newpos\\") s.install_table("NEWPOS");
   };
   s.keys({kDown, kDown, kEnter, "Y", key::kCtrlY, "\\newpos\\", kEnter, kEnter, kEscape});
-  VARNPAS(*s.program);
+  VARNPAS(s.program);
 
   EXPECT_EQ(s.fopenpas_calls, (std::vector<std::string>{"\\newpos\\", "\\NEWPOS\\"}));
 }
@@ -349,27 +349,27 @@ TEST(Varnpas, BreakEndsTheProgramWhereItStandsWithTheMouseOff) {
     s.install_table("VARN");
     s.on_fopenpas = [&](const std::string&) { throw Break{message}; };
     s.keys({kEnter});
-    VARNPAS(*s.program);
+    VARNPAS(s.program);
 
     // The heading still stands (left of the calendar).
-    EXPECT_EQ(row_text(s.platform->screen, 0, 0, 47), pad(" VARN Passwords Version 2.0", 48));
+    EXPECT_EQ(row_text(s.platform.screen, 0, 0, 47), pad(" VARN Passwords Version 2.0", 48));
     EXPECT_EQ(s.mouse_off, 1);
-    EXPECT_EQ(s.program->break_message, message);
+    EXPECT_EQ(s.program.break_message, message);
   }
 }
 
 TEST(Varnpas, HangupEndsTheProgramAsTheShutdownDoes) {
   Session s;
   s.install_table("VARN");
-  s.platform->screen.say(24, 0, "bottom row at start");
+  s.platform.screen.say(24, 0, "bottom row at start");
   s.on_fopenpas = [&](const std::string&) { s.term.hangup(); };
   s.keys({kEnter});
-  VARNPAS(*s.program);
+  VARNPAS(s.program);
 
-  EXPECT_EQ(row_text(s.platform->screen, 23), pad("bottom row at start", 80));
-  EXPECT_EQ(s.platform->screen.row(), 24);
+  EXPECT_EQ(row_text(s.platform.screen, 23), pad("bottom row at start", 80));
+  EXPECT_EQ(s.platform.screen.row(), 24);
   EXPECT_EQ(s.mouse_off, 1);
-  EXPECT_TRUE(s.program->break_message.empty());
+  EXPECT_TRUE(s.program.break_message.empty());
 }
 
 TEST(Varnpas, DirectorySettingOfAnotherTypeIsARunTimeErrorWhenChosen) {
@@ -382,10 +382,10 @@ TEST(Varnpas, DirectorySettingOfAnotherTypeIsARunTimeErrorWhenChosen) {
   const std::vector<uint8_t> bytes = encode_variables({number});
   write_bytes(s.drive / "VARN.DAT", std::string(bytes.begin(), bytes.end()));
   s.keys({kDown, kEnter});
-  VARNPAS(*s.program);
+  VARNPAS(s.program);
 
-  EXPECT_NE(s.program->break_message.find("type mismatch"), std::string::npos)
-      << s.program->break_message;
+  EXPECT_NE(s.program.break_message.find("type mismatch"), std::string::npos)
+      << s.program.break_message;
   EXPECT_TRUE(s.fopenpas_calls.empty());
   EXPECT_EQ(s.mouse_off, 1);
 }
@@ -398,23 +398,23 @@ namespace {
 
 TEST(VarnpasWithThePasswordScreens, BlankEntryPutsTheTableInTheCurrentDirectory) {
   Session s;
-  wire_subsystems(*s.program);
+  wire_subsystems(s.program);
   s.keys({key::kDown, key::kDown, key::kEnter, "Y", key::kCtrlY, key::kEnter, key::kEscape,
           key::kEscape});
-  VARNPAS(*s.program);
+  VARNPAS(s.program);
 
-  EXPECT_TRUE(s.program->break_message.empty()) << s.program->break_message;
+  EXPECT_TRUE(s.program.break_message.empty()) << s.program.break_message;
   EXPECT_TRUE(std::filesystem::exists(s.drive / "VARNPAS.CFG"));
   EXPECT_FALSE(std::filesystem::exists(s.drive / "VARNPOS"));
 }
 
 TEST(VarnpasWithThePasswordScreens, MissingDirectoryIsStoredAndEndsTheProgramWhenUsed) {
   Session s;
-  wire_subsystems(*s.program);
+  wire_subsystems(s.program);
   s.keys({key::kDown, key::kDown, key::kEnter, "Y", key::kCtrlY, "\\NOSUCH\\", key::kEnter});
-  VARNPAS(*s.program);
+  VARNPAS(s.program);
 
-  EXPECT_FALSE(s.program->break_message.empty());
+  EXPECT_FALSE(s.program.break_message.empty());
   const std::string file = s.varn_dat();
   EXPECT_NE(file.find(std::string("E_VARNPOS") + '\0'), std::string::npos);
   EXPECT_NE(file.find(std::string("\\NOSUCH\\") + '\0'), std::string::npos);

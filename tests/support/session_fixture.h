@@ -79,25 +79,25 @@ class Session {
                    LocalTime start = {Date::from_ymd(2026, 12, 20), 10, 30, 0})
       : stack_(
             {.start = start, .colour_display = colour_display, .key_gap = 10ms, .first_key = 2s}) {
-    program->subsystems.FOPENPAS = [this](Program&, const std::string& directory) {
+    program.subsystems.FOPENPAS = [this](Program&, const std::string& directory) {
       fopenpas_calls.push_back(directory);
       if (on_fopenpas) on_fopenpas(directory);
       return fopenpas_answer;
     };
-    program->subsystems.PASEDIT = [this](Program&, const std::string& directory) {
+    program.subsystems.PASEDIT = [this](Program&, const std::string& directory) {
       pasedit_calls.push_back(directory);
       return std::string();
     };
-    program->subsystems.M_SET_ON = [this](Program&) {
+    program.subsystems.M_SET_ON = [this](Program&) {
       ++mouse_on;
       return false;
     };
-    program->subsystems.M_SET_OFF = [this](Program&) {
+    program.subsystems.M_SET_OFF = [this](Program&) {
       ++mouse_off;
       return true;
     };
     stack_.bind_snapshot_key([this](const WaitState& state) {
-      snapshots.push_back(platform->screen);
+      snapshots.push_back(platform.screen);
       wait_states.push_back(state);
     });
   }
@@ -123,14 +123,13 @@ class Session {
   testing::OnTempDrive<testing::ProgramStack> stack_;
 
  public:
-  // The stack's parts; the shell's tests reach the platform and the program
-  // through pointers.
+  // The stack's parts.
   const TempDir& drive = stack_.drive;
   FakeClock& clock = stack_.clock;
   HeadlessTerminal& term = stack_.term;
   testing::ToneLog& tones = stack_.tones;
-  Platform* const platform = &stack_.platform;
-  Program* const program = &stack_.program;
+  Platform& platform = stack_.platform;
+  Program& program = stack_.program;
 
   std::vector<std::string> fopenpas_calls, pasedit_calls;
   bool fopenpas_answer = true;
