@@ -106,25 +106,7 @@ TEST(Varnpas, FirstStartShowsTheMenuOnItsFirstEntryAndWritesVarnDat) {
 
   ASSERT_EQ(s.snapshots.size(), 1u);
   const Screen& menu = s.snapshots[0];
-  EXPECT_EQ(window_of(menu), Rows({
-      "╔═══════[ SELECT VARN MODULE ]══════╗",
-      "║VARN Menu                          ║",
-      "║Inventory, Purchasing, Receiving   ║",
-      "║POS, Point of Sale                 ║",
-      "║Time & Billing                     ║",
-      "║AR, Accounts Receivable            ║",
-      "║AP, Accounts Payable               ║",
-      "║GL, General Ledger                 ║",
-      "║Look Up VARN Databases             ║",
-      "║Payroll                            ║",
-      "║Quotes                             ║",
-      "║Back Orders                        ║",
-      "║MRP, Materials Requirement Planning║",
-      "║Price Books, Lists                 ║",
-      "║Bar Codes                          ║",
-      "║Index                              ║",
-      "╚═══════════════════════════════════╝",
-  }));
+  EXPECT_EQ(window_of(menu), menu_window(1));
   EXPECT_EQ(entry_attrs(menu), highlight_on(0));
   EXPECT_EQ(s.wait_states[0].routine, "ACHOICE");
   EXPECT_FALSE(menu.cursor_visible());
