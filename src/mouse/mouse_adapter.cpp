@@ -76,13 +76,12 @@ bool M_SET_ON(Program& program) {
   return true;
 }
 
-bool M_SET_OFF(Program& program) {
+void M_SET_OFF(Program& program) {
   Platform& platform = program.platform;
   platform.keyboard.set_mouse_sink(nullptr);
   if (platform.settings.mouse && platform.terminal.mouse_available())
     platform.terminal.set_mouse_reporting(false);
   program.mouse.installed = false;
-  return true;
 }
 
 }  // namespace varn

@@ -77,7 +77,6 @@ class MouseEventRoutine {
 bool M_SET_ON(Program& program);
 
 // M_SET_OFF: removes the event routine and switches mouse reporting off.
-// Returns true.
-bool M_SET_OFF(Program& program);
+void M_SET_OFF(Program& program);
 
 }  // namespace varn

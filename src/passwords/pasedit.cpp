@@ -38,13 +38,12 @@ std::string browser_title(const std::string& directory) {
   return "[ BROWSE PASSWORDS - " + directory + " ]";
 }
 
-std::string PASEDIT(Program& program, const std::string& directory) {
+void PASEDIT(Program& program, const std::string& directory) {
   Routine routine(program.platform.routines, "PASEDIT");
   const std::optional<std::string> user = master_prompt(program, directory, "PASEDIT");
-  if (!user) return "";
+  if (!user) return;
   SignedIn signed_in(program, *user);
   browse_passwords(program, directory);
-  return "";
 }
 
 void browse_passwords(Program& program, const std::string& directory) {

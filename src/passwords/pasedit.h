@@ -12,13 +12,13 @@ struct Program;
 // directory: the module directory, shown in the prompt and the title.
 // Pre: the module's password table is open and current in work area 1
 // (FOPENPAS answered true).
-// Returns an empty text. The table stays open; the caller restores the
+// The table stays open; the caller restores the
 // screen. While the browser runs program.signed_in_user holds the name of
 // the master record that let the user in (also kept in
 // last_signed_in_user); it is cleared when PASEDIT returns. F1 is bound to
 // program.context_help (when set) before the records are shown, and stays
 // bound afterwards.
-std::string PASEDIT(Program& program, const std::string& directory);
+void PASEDIT(Program& program, const std::string& directory);
 
 // The browser screen and the browse, without the prompt: what PASEDIT runs
 // once the master password is passed. Returns when PASFUNCT answers 0.

@@ -40,13 +40,12 @@ struct Program {
 
   // The routines of other subsystems that the main routine calls, set by
   // whoever links them (wire_subsystems() in the program, fakes in tests).
-  // One left unset does nothing: FOPENPAS then answers false, M_SET_ON and
-  // M_SET_OFF true (no mouse).
+  // One left unset is not called; an unset FOPENPAS counts as false.
   struct Subsystems {
     std::function<bool(Program&, const std::string& directory)> FOPENPAS;
-    std::function<std::string(Program&, const std::string& directory)> PASEDIT;
+    std::function<void(Program&, const std::string& directory)> PASEDIT;
     std::function<bool(Program&)> M_SET_ON;
-    std::function<bool(Program&)> M_SET_OFF;
+    std::function<void(Program&)> M_SET_OFF;
   } subsystems;
 
   // What a break left for stderr when it ended the program (a run-time

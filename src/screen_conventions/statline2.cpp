@@ -16,7 +16,7 @@ constexpr int kPositionWidth = 21;
 
 }  // namespace
 
-int STATLINE2(Program& program) {
+void STATLINE2(Program& program) {
   Routine routine(program.platform.routines, "STATLINE2");
   db::WorkAreas& tables = program.platform.tables;
   Screen& screen = program.platform.screen;
@@ -32,7 +32,6 @@ int STATLINE2(Program& program) {
                PAD(std::to_string(tables.recno()) + "/" + std::to_string(tables.reccount()),
                       kPositionWidth));
   }
-  return 0;
 }
 
 }  // namespace varn

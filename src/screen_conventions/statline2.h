@@ -11,7 +11,6 @@ namespace varn {
 
 struct Program;
 
-// Returns 0.
-int STATLINE2(Program& program);
+void STATLINE2(Program& program);
 
 }  // namespace varn

@@ -37,7 +37,7 @@ TEST(MouseSwitch, OnInstallsTheRoutineAndOffRemovesIt) {
                          {Kind::middle_press, 4, 4}}),
             (std::vector<int>{key::kEnter, key::kEscape, key::kF1}));
   EXPECT_TRUE(M_SET_ON(s.program)) << "switching on again while on";
-  EXPECT_TRUE(M_SET_OFF(s.program));
+  M_SET_OFF(s.program);
   EXPECT_EQ(s.term.mouse_switches(), (std::vector<bool>{true, true, false}));
   EXPECT_EQ(s.keys_from({{Kind::left_press, 4, 4}}), std::vector<int>{});
 }
@@ -70,7 +70,7 @@ TEST(MouseSwitch, WithoutAMouseOrWithTheSettingOffNothingIsInstalled) {
     if (setting) s.term.set_mouse_available(false);
     EXPECT_FALSE(M_SET_ON(s.program));
     EXPECT_EQ(s.keys_from({{Kind::left_press, 0, 0}}), std::vector<int>{});
-    EXPECT_TRUE(M_SET_OFF(s.program));
+    M_SET_OFF(s.program);
     EXPECT_EQ(s.term.mouse_switches(), std::vector<bool>{});
   }
 }

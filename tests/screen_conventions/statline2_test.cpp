@@ -20,7 +20,7 @@ TEST_F(Statline2Test, EmptyTableShowsNoneAndLeavesTheMarkColumn) {
   platform.tables.create("EMPTY.DBF", {{"NAME", db::FieldType::character, 30, 0}});
   platform.tables.use("EMPTY.DBF");
   mark_row();
-  EXPECT_EQ(STATLINE2(program), 0);
+  STATLINE2(program);
   EXPECT_EQ(row_text(platform.screen, 24),
             "##########################################################<NONE>               #");
 }

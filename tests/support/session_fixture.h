@@ -86,7 +86,6 @@ class Session {
     };
     program.subsystems.PASEDIT = [this](Program&, const std::string& directory) {
       pasedit_calls.push_back(directory);
-      return std::string();
     };
     program.subsystems.M_SET_ON = [this](Program&) {
       ++mouse_on;
@@ -94,7 +93,6 @@ class Session {
     };
     program.subsystems.M_SET_OFF = [this](Program&) {
       ++mouse_off;
-      return true;
     };
     stack_.bind_snapshot_key([this](const WaitState& state) {
       snapshots.push_back(platform.screen);
