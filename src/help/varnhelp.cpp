@@ -5,7 +5,6 @@
 #include "help/help_call.h"
 #include "help/key_summaries.h"
 #include "help/showdoc.h"
-#include "platform/files/leftovers.h"
 #include "platform/input/memo_editor.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
@@ -113,9 +112,10 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
     return;
   }
 
-  // Temporaries that stations killed at work left beside the help tables.
-  remove_stale_leftovers(p.paths.host(kHomeTable).parent_path());
-  remove_stale_leftovers(p.paths.host(kLocalTable).parent_path());
+  // Temporaries that stations killed at work left beside the help tables,
+  // at the first help call of the run.
+  p.leftovers.sweep_once(p.paths.host(kHomeTable).parent_path());
+  p.leftovers.sweep_once(p.paths.host(kLocalTable).parent_path());
   p.tables.select(kHelpArea);
   std::string table = kHomeTable;
   if (!USE_NET(program, table, false, 5)) {

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "passwords/crypt.h"
-#include "platform/files/leftovers.h"
 #include "platform/files/temp_file.h"
 #include "passwords/password_table.h"
 #include "program/program.h"
@@ -141,9 +140,9 @@ bool FOPENPAS(Program& program, const std::string& directory) {
   Routine routine(program.platform.routines, "FOPENPAS");
   db::WorkAreas& tables = program.platform.tables;
   const std::string table = directory + std::string(kPasswordTableName);
-  // What stations killed at work left here goes first (never what a live
-  // station is at work on).
-  remove_stale_leftovers(program.platform.paths.host(table).parent_path());
+  // What stations killed at work left here goes first, the first time this
+  // run works here (never what a live station is at work on).
+  program.platform.leftovers.sweep_once(program.platform.paths.host(table).parent_path());
 
   if (program.platform.paths.exists(table)) {
     tables.select(1);

@@ -8,6 +8,7 @@
 #include "platform/errors/error_dispatch.h"
 #include "platform/errors/routine_stack.h"
 #include "platform/files/dos_path.h"
+#include "platform/files/leftover_sweeps.h"
 #include "platform/files/low_file.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/printer/printer.h"
@@ -35,6 +36,8 @@ class Platform {
   Keyboard keyboard;
   ToneGenerator tone;
   DosPaths paths;
+  // The directories whose stale temporaries this run has removed.
+  LeftoverSweeps leftovers;
   LowFiles files;
   db::WorkAreas tables;
   Printer printer;

@@ -20,7 +20,9 @@ bool USE_NET(Program& program, const std::string& table, std::optional<bool> exc
   const bool exclusively = exclusive.value_or(false);
   int left = attempts.value_or(5);
 
-  if (!p.paths.exists(table) && !p.paths.exists(table + ".DBF")) return false;
+  // The table's own name first: it is the one that exists, found with one
+  // lookup, where the name as given would cost reading the directory.
+  if (!p.paths.exists(table + ".DBF") && !p.paths.exists(table)) return false;
   const bool unlimited = left == 0;
 
   while (unlimited || left > 0) {

@@ -4,7 +4,6 @@
 
 #include "error_handling/quit.h"
 #include "platform/errors/routine_stack.h"
-#include "platform/files/leftovers.h"
 #include "platform/input/option_box.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
@@ -72,8 +71,8 @@ class MainRoutine {
     p_.screen.set_cursor_visible(false);
     // Temporaries that stations killed at work left in the drive's root and
     // the current directory (the structure table's place).
-    remove_stale_leftovers(p_.paths.drive_root());
-    remove_stale_leftovers(p_.paths.host("."));
+    p_.leftovers.sweep_once(p_.paths.drive_root());
+    p_.leftovers.sweep_once(p_.paths.host("."));
     PUBLIC(program_);
     COLORSET(program_);
     LOGO(program_);

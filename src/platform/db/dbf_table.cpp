@@ -140,6 +140,12 @@ Status DbfTable::create(const std::filesystem::path& file, const std::vector<Fie
 DbfTable::~DbfTable() { ::close(fd_); }
 
 Status DbfTable::refresh_count() {
+  // An exclusive open that may write holds the open lock for writing: it is
+  // the only open, no other station can append, so the count it keeps is
+  // the file's. Reading it again would cost a read and a stat per change,
+  // each a round trip on a network share. (A read-only exclusive open holds
+  // the lock only for reading: shared opens may append meanwhile.)
+  if (exclusive_ && !read_only_) return Status::ok();
   char fixed[12];
   size_t got = 0;
   Status s = pread_exact(fd_, fixed, sizeof fixed, 0, got, file_);

@@ -3,7 +3,8 @@
 // belong to the open, so two areas on one file exclude each other.
 //
 // Nothing read is trusted across a lock: the record count is read afresh
-// (refresh_count) at every append, every move past the end and on request.
+// (refresh_count) at every append, every move past the end and on request,
+// unless the open is exclusive and writable (then nobody else can change it).
 // Each record is read and written with one system call; a scan reads many
 // records per call.
 #pragma once
@@ -58,7 +59,9 @@ class DbfTable {
   // The record count as last read.
   uint32_t record_count() const { return header_.record_count; }
   // Reads the record count from the file again (and checks it against the
-  // file's size and the lengths against those read at open).
+  // file's size and the lengths against those read at open). On an
+  // exclusive open that may write, which no other open can change, the
+  // count kept stands.
   Status refresh_count();
 
   // Reads record recno into out (resized to the record length).

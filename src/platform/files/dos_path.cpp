@@ -61,20 +61,22 @@ bool entry_exists(const std::filesystem::path& dir, const std::string& name) {
 // every spelling is found, every station uses the same one, and that
 // matters: a network client's kernel keeps byte-range locks per name, so
 // a lock taken through "varnpas.cfg" does not stop a station that opened
-// "VARNPAS.CFG". The usual spellings cost a stat each; only a name in
-// mixed case on disk, or one that is not there at all, costs reading the
-// directory.
+// "VARNPAS.CFG". The suite's names are in capitals, so one lookup finds
+// them; only a miss (a name in other letters on disk, or one that is not
+// there at all) costs reading the directory, which answers both other
+// rules at once. On a share each call is a round trip to the server.
 std::string match(const std::filesystem::path& dir, const std::string& component) {
   const std::string capitals = ascii_upper(component);
   if (entry_exists(dir, capitals)) return capitals;
   const std::string small = lower(component);
-  if (entry_exists(dir, small)) return small;
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
   if (!d) return {};
   std::string best;
   while (const dirent* e = ::readdir(d.get())) {
     const std::string_view name = e->d_name;
-    if (same_name(name, component) && (best.empty() || name < best)) best = name;
+    if (!same_name(name, component)) continue;
+    if (name == small) return small;
+    if (best.empty() || name < best) best = name;
   }
   return best;
 }

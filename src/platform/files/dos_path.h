@@ -13,9 +13,10 @@
 // drive's directory however it is spelt.
 //
 // Where several entries match a component without regard to case, the one
-// spelt exactly as asked wins, then the one in capitals, then the one in
-// small letters, then the first in byte order. Nothing is cached: a file
-// that appears is found at once.
+// in capitals wins, then the one in small letters, then the first in byte
+// order, however the name was asked for. Nothing is cached: a file that
+// appears is found at once. A name found in capitals costs one lookup per
+// component; any other costs reading the directory as well.
 //
 //   "\VARNPOS\" + "VARNPAS.CFG"  ->  DRIVE/VARNPOS/VARNPAS.CFG  (or DRIVE/varnpos/... if so on disk)
 #pragma once

@@ -25,13 +25,17 @@ Status failure(const std::filesystem::path& path, int error, const char* message
 
 // Waits until no station holds kBuildLock on the file, taking the lock for
 // a moment. A file that cannot be locked (a device, a file system without
-// locks) has nobody to wait for.
+// locks) has nobody to wait for. Nearly always nobody builds: one test for
+// a conflicting lock then answers, where taking and releasing the lock
+// would cost two calls on every open.
 void wait_while_built(int fd, int flags) {
   struct flock lock {};
   lock.l_type = (flags & O_ACCMODE) == O_WRONLY ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = kBuildLock;
   lock.l_len = 1;
+  struct flock probe = lock;
+  if (::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return;
   int r;
   do r = ::fcntl(fd, F_OFD_SETLKW, &lock);
   while (r != 0 && errno == EINTR);
