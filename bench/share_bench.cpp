@@ -1,10 +1,21 @@
-// The suite on an SMB share against the same on the local disk: an install
-// (FOPENPAS making a module's password table), a sign-in (the table opened
-// and F_GETPAS finding the master record) and a note save (VARNHELP on a
-// new context: a record appended to the help table, its note written to the
-// memo file, its key inserted in the index). Each is timed kRuns times in a
-// demo suite on each side; the medians and their ratio (share / local) are
-// printed. The share is the one tests/share/with_smb_share.sh mounts:
+// The suite on an SMB share, against its floor there and against the same
+// on the local disk. Four operations, as a station makes them:
+//   install    the install dialogue's store of the module's directory in
+//              VARN.DAT, then FOPENPAS making the module's password table
+//   sign-in    the table opened and F_GETPAS finding the master record
+//   help open  VARNHELP on a context that has a note, left with Esc
+//   note save  VARNHELP on a new context: a record appended to the help
+//              table, its note written to the memo file, its key inserted
+//              in the index
+// The floor of each is share_floor.c: the fewest plain system calls that do
+// what the operation must do to the files, without locks or checks. Each is
+// timed kRuns times, on each side, in a demo suite of its own (the floor in
+// a copy of it); the medians, the spread (min-max) on the share, the ratio
+// of the share's median to the floor's there and to the local disk's, and
+// the system calls one operation makes (strace -c, when strace is there;
+// by kind: stats, directory reads, locks, reads, writes, opens) are printed,
+// so that a regression in calls shows even where the times are noisy. The
+// share is the one tests/share/with_smb_share.sh mounts:
 //
 //   bash tests/share/with_smb_share.sh build/bench/share_bench
 //
@@ -14,7 +25,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,103 +44,189 @@
 #include "platform/tone/tone.h"
 #include "program/program.h"
 #include "screen_conventions/colorset.h"
+#include "share_floor.h"
+#include "shell/module_table.h"
 #include "shell/subsystems.h"
+#include "syscall_count.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+using varn::bench::SyscallTally;
+
 constexpr int kRuns = 15;
+constexpr const char* kNote = "A note saved on the run's own context.";
 
 // One station on a drive holding the demo suite.
 struct Station {
-  explicit Station(const std::filesystem::path& drive)
+  explicit Station(const fs::path& drive)
       : term(clock), platform(term, clock, tones, varn::bench::settings_for(drive)), program(platform) {
     program.colours = varn::colour_table();
     platform.tables.set_exclusive(false);
     varn::wire_subsystems(program);
     varn::register_error_procedures(program);
     program.signed_in_user = "MASTER";
+    modules.build_and_load(platform);
   }
   varn::FakeClock clock;
   varn::HeadlessTerminal term;
   varn::RecordingToneSink tones;
   varn::Platform platform;
   varn::Program program;
+  varn::ModuleTable modules;
 };
 
 using Clock = std::chrono::steady_clock;
+
+// The figures of one operation on one side: the times of kRuns runs in
+// milliseconds, and the calls of one more.
+struct Figures {
+  std::vector<double> ms;
+  std::optional<SyscallTally> calls;
+};
+// An operation's figures for varnpas and for the floor.
+struct Operation {
+  Figures program, floor;
+};
+struct Side {
+  Operation install, sign_in, help_open, note_save;
+};
+
+[[noreturn]] void fail(const char* what, int run, const fs::path& where) {
+  std::fprintf(stderr, "share_bench: %s failed (run %d) in %s\n", what, run, where.c_str());
+  std::exit(1);
+}
+
+// Runs op kRuns times timed, then once counted; aborts on a run that fails,
+// so that no figure stands for work not done.
+void measure_runs(const varn::bench::SyscallCounter& counter, Figures& into, const char* what,
+                  const fs::path& where, const std::function<bool(int run)>& op) {
+  for (int run = 0; run <= kRuns; ++run) {
+    bool ok = false;
+    if (run == kRuns) {
+      into.calls = counter.count([&] { ok = op(run); });
+    } else {
+      const auto start = Clock::now();
+      ok = op(run);
+      into.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    if (!ok) fail(what, run, where);
+  }
+}
+
+std::string read_whole(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void copy_help_files(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  for (const char* ext : {".DBF", ".DBT", ".NTX"})
+    fs::copy_file(from / (std::string("VARNHELP") + ext), to / (std::string("VARNHELP") + ext),
+                  fs::copy_options::overwrite_existing);
+}
+
+Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter) {
+  varn::bench::ScratchDir drive(parent, "varn-share-bench");
+  varn::bench::ScratchDir floor_drive(parent, "varn-share-floor");
+  const std::string maker = std::string(VARN_BINARY_DIR) + "/varnpas-demo-suite '" + drive.path().string() + "'";
+  if (std::system(maker.c_str()) != 0) fail("varnpas-demo-suite", 0, drive.path());
+  Station s(drive.path());
+  varn::db::WorkAreas& t = s.platform.tables;
+  Side side;
+
+  // The first note builds the help index (the demo suite has none): not measured.
+  s.term.type("x", "first", varn::key::kCtrlW);
+  varn::VARNHELP(s.program, "WARMUP", 0, "");
+
+  measure_runs(counter, side.install.program, "install", drive.path(), [&](int run) {
+    const std::string module = "MOD" + std::to_string(run);
+    fs::create_directory(drive.path() / module);
+    const std::string directory = "\\" + module + "\\";
+    s.modules.store_directory(s.platform, run % varn::ModuleTable::kModules + 1, directory);
+    const bool ok = varn::FOPENPAS(s.program, directory);
+    t.close_all();
+    return ok && fs::exists(drive.path() / module / "VARNPAS.CFG");
+  });
+  measure_runs(counter, side.sign_in.program, "sign-in", drive.path(), [&](int run) {
+    const std::string table = "\\MOD" + std::to_string(run) + "\\VARNPAS.CFG";
+    const bool ok = t.use(table, false) && varn::F_GETPAS(s.program, "VARN");
+    t.close_all();
+    return ok;
+  });
+  measure_runs(counter, side.help_open.program, "help open", drive.path(), [&](int) {
+    s.term.type(varn::key::kEscape);
+    varn::VARNHELP(s.program, "WARMUP", 0, "");
+    return s.term.pending() == 0;
+  });
+  auto help_records = [&] {
+    t.select(9);
+    t.use("\\VARN\\VARNHELP", false);
+    const uint32_t n = t.reccount();
+    t.close();
+    t.select(1);
+    return n;
+  };
+  measure_runs(counter, side.note_save.program, "note save", drive.path(), [&](int run) {
+    s.term.type("x", kNote, varn::key::kCtrlW);
+    const uint32_t before = help_records();
+    varn::VARNHELP(s.program, "NOTE" + std::to_string(run), 0, "");
+    return help_records() == before + 1;
+  });
+
+  // The floor, on the same side, on files as varnpas made them.
+  const std::string table = read_whole(drive.path() / "MOD0" / "VARNPAS.CFG");
+  const std::string dat = read_whole(drive.path() / "VARN.DAT");
+  const fs::path varn_dat = floor_drive.path() / "VARN.DAT";
+  fs::copy_file(drive.path() / "VARN.DAT", varn_dat);
+  const fs::path help_dir = floor_drive.path() / "VARN";
+  copy_help_files(drive.path() / "VARN", help_dir);
+  measure_runs(counter, side.install.floor, "floor install", floor_drive.path(), [&](int run) {
+    const fs::path module = floor_drive.path() / ("MOD" + std::to_string(run));
+    fs::create_directory(module);
+    return floor_install(module.c_str(), table.data(), table.size(), varn_dat.c_str(), dat.data(),
+                         dat.size()) == 0;
+  });
+  measure_runs(counter, side.sign_in.floor, "floor sign-in", floor_drive.path(), [&](int run) {
+    const fs::path file = floor_drive.path() / ("MOD" + std::to_string(run)) / "VARNPAS.CFG";
+    return floor_sign_in(file.c_str()) == 0;
+  });
+  const std::string warmup_key = varn::help_key(s.program.D_MODULE, "WARMUP", "");
+  measure_runs(counter, side.help_open.floor, "floor help open", floor_drive.path(), [&](int) {
+    return floor_help_open(help_dir.c_str(), warmup_key.data(), warmup_key.size()) == 0;
+  });
+  measure_runs(counter, side.note_save.floor, "floor note save", floor_drive.path(), [&](int run) {
+    const std::string key = varn::help_key(s.program.D_MODULE, "FLOOR" + std::to_string(run), "");
+    return floor_note_save(help_dir.c_str(), key.data(), key.size(), kNote, std::string(kNote).size()) == 0;
+  });
+  return side;
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// The three operations in a fresh demo suite under parent; their times in
-// milliseconds, kRuns of each. Aborts on an operation that fails, so that no
-// figure stands for work not done.
-struct Times {
-  std::vector<double> install, sign_in, note_save;
-};
-Times measure(const std::filesystem::path& parent) {
-  varn::bench::ScratchDir drive(parent, "varn-share-bench");
-  const std::string maker = std::string(VARN_BINARY_DIR) + "/varnpas-demo-suite '" + drive.path().string() + "'";
-  if (std::system(maker.c_str()) != 0) {
-    std::fprintf(stderr, "share_bench: varnpas-demo-suite failed in %s\n", drive.path().c_str());
-    std::exit(1);
-  }
-  Station s(drive.path());
-  varn::db::WorkAreas& t = s.platform.tables;
-  auto fail = [&](const char* what, int run) {
-    std::fprintf(stderr, "share_bench: %s failed (run %d) in %s\n", what, run, drive.path().c_str());
-    std::exit(1);
-  };
-  auto timed = [](const std::function<bool()>& op, std::vector<double>& into) {
-    const auto start = Clock::now();
-    const bool ok = op();
-    into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    return ok;
-  };
-  // The first note builds the help index (the demo suite has none): not measured.
-  s.term.type("x", "first", varn::key::kCtrlW);
-  varn::VARNHELP(s.program, "WARMUP", 0, "");
+std::string calls_text(const std::optional<SyscallTally>& t) {
+  if (!t) return "-";
+  return std::to_string(t->total());
+}
 
-  Times times;
-  for (int run = 0; run < kRuns; ++run) {
-    const std::string module = "MOD" + std::to_string(run);
-    std::filesystem::create_directory(drive.path() / module);
-    const std::string directory = "\\" + module + "\\";
-    if (!timed([&] { return varn::FOPENPAS(s.program, directory); }, times.install)) fail("install", run);
-    t.close_all();
-    if (!timed(
-            [&] {
-              const bool ok = t.use(directory + "VARNPAS.CFG", false) && varn::F_GETPAS(s.program, "VARN");
-              t.close_all();
-              return ok;
-            },
-            times.sign_in))
-      fail("sign-in", run);
-    s.term.type("x", "A note saved on the run's own context.", varn::key::kCtrlW);
-    const uint32_t before = [&] {
-      t.select(9);
-      t.use("\\VARN\\VARNHELP", false);
-      const uint32_t n = t.reccount();
-      t.close();
-      t.select(1);
-      return n;
-    }();
-    timed(
-        [&] {
-          varn::VARNHELP(s.program, "NOTE" + std::to_string(run), 0, "");
-          return true;
-        },
-        times.note_save);
-    t.select(9);
-    t.use("\\VARN\\VARNHELP", false);
-    const bool added = t.reccount() == before + 1;
-    t.close();
-    t.select(1);
-    if (!added) fail("note save", run);
-  }
-  return times;
+// The calls by kind, the rest as "other".
+std::string kinds_text(const std::optional<SyscallTally>& t) {
+  if (!t) return "";
+  const long stat = t->of({"newfstatat", "fstat", "stat", "lstat", "statx", "access", "faccessat", "faccessat2"});
+  const long dirs = t->of({"getdents64", "getdents"});
+  const long locks = t->of({"fcntl"});
+  const long reads = t->of({"pread64", "read", "readv", "preadv"});
+  const long writes = t->of({"pwrite64", "write", "writev", "pwritev"});
+  const long opens = t->of({"openat", "open"});
+  const long syncs = t->of({"fdatasync", "fsync"});
+  char text[160];
+  std::snprintf(text, sizeof text, "stat %ld dir %ld lock %ld read %ld write %ld open %ld sync %ld other %ld",
+                stat, dirs, locks, reads, writes, opens, syncs,
+                t->total() - stat - dirs - locks - reads - writes - opens - syncs);
+  return text;
 }
 
 }  // namespace
@@ -138,16 +238,32 @@ int main() {
                 "  bash tests/share/with_smb_share.sh build/bench/share_bench\n");
     return 0;
   }
-  const Times local = measure(varn::bench::work_dir());
-  const Times remote = measure(share);
-  std::printf("%-10s %12s %12s %8s   (median of %d runs)\n", "operation", "local ms", "share ms", "ratio",
-              kRuns);
-  auto row = [](const char* name, const std::vector<double>& l, const std::vector<double>& r) {
-    const double ml = median(l), mr = median(r);
-    std::printf("%-10s %12.3f %12.3f %8.1f\n", name, ml, mr, mr / ml);
+  const varn::bench::SyscallCounter counter(varn::bench::work_dir());
+  if (!counter.available()) std::printf("share_bench: no strace here: the calls are not counted\n");
+  const Side local = measure(varn::bench::work_dir(), counter);
+  const Side remote = measure(share, counter);
+  std::printf("medians of %d runs, ms; share min-max; calls of one run (strace -c)\n", kRuns);
+  std::printf("%-10s %8s %8s %8s %15s %9s %9s %7s %7s\n", "operation", "local", "share", "floor",
+              "share min-max", "/floor", "/local", "calls", "floor");
+  auto row = [&](const char* name, const Operation Side::*op) {
+    const Operation& l = local.*op;
+    const Operation& r = remote.*op;
+    const double ml = median(l.program.ms), mr = median(r.program.ms), mf = median(r.floor.ms);
+    const auto [lo, hi] = std::minmax_element(r.program.ms.begin(), r.program.ms.end());
+    char spread[32];
+    std::snprintf(spread, sizeof spread, "%.2f-%.2f", *lo, *hi);
+    std::printf("%-10s %8.3f %8.3f %8.3f %15s %8.1fx %8.1fx %7s %7s\n", name, ml, mr, mf, spread, mr / mf,
+                mr / ml, calls_text(r.program.calls).c_str(), calls_text(r.floor.calls).c_str());
   };
-  row("install", local.install, remote.install);
-  row("sign-in", local.sign_in, remote.sign_in);
-  row("note save", local.note_save, remote.note_save);
+  row("install", &Side::install);
+  row("sign-in", &Side::sign_in);
+  row("help open", &Side::help_open);
+  row("note save", &Side::note_save);
+  std::printf("\ncalls on the share by kind (varnpas / floor)\n");
+  for (const auto& [name, op] : {std::pair{"install", &Side::install}, std::pair{"sign-in", &Side::sign_in},
+                                 std::pair{"help open", &Side::help_open}, std::pair{"note save", &Side::note_save}}) {
+    std::printf("%-10s %s\n%-10s %s\n", name, kinds_text((remote.*op).program.calls).c_str(), "",
+                kinds_text((remote.*op).floor.calls).c_str());
+  }
   return 0;
 }
