@@ -114,8 +114,8 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
 
   // Temporaries that stations killed at work left beside the help tables,
   // at the first help call of the run.
-  p.leftovers.sweep_once(p.paths.host(kHomeTable).parent_path());
-  p.leftovers.sweep_once(p.paths.host(kLocalTable).parent_path());
+  p.leftovers.sweep_once(p.paths.host_directory(kHomeTable));
+  p.leftovers.sweep_once(p.paths.host_directory(kLocalTable));
   p.tables.select(kHelpArea);
   std::string table = kHomeTable;
   if (!USE_NET(program, table, false, 5)) {
@@ -168,8 +168,9 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
   s.say(22, 1, std::string(78, ' '));
   s.say(22, 5, "Esc  (Exit)   Ctrl W (Save Changes)   F1 (Read Manual)");
 
-  const Value stored = p.tables.get("HELP_NOTE");
-  if (empty_text(is_text(stored) ? std::get<std::string>(stored) : "")) {
+  // The note as read above (a new context's record has none): reading it
+  // again would cost the memo file's reads once more.
+  if (empty_text(note_text)) {
     program.colour(program.colours.INVERSE1);
     s.clear({10, 12, 18, 69});
     s.frame({10, 12, 18, 69}, FrameStyle::double_line);

@@ -82,13 +82,13 @@ void create_table(Program& program, const std::string& directory, const std::str
 
   // The table is made under another name, so a directory it cannot be made
   // in is reported under the table's own name, as its creation would be.
-  while (access(p.paths.host(table).parent_path().c_str(), W_OK | X_OK) != 0) {
+  while (access(p.paths.host_directory(table).c_str(), W_OK | X_OK) != 0) {
     const int error = errno;
     const RuntimeError e = RuntimeError::open_error("CREATE", p.paths.full_name(table), error);
     if (!answered_true(p.errors.raise(e))) return;
   }
-  Result<std::string> building = building_name(directory, p.paths.host(table).parent_path());
-  for (; !building; building = building_name(directory, p.paths.host(table).parent_path())) {
+  Result<std::string> building = building_name(directory, p.paths.host_directory(table));
+  for (; !building; building = building_name(directory, p.paths.host_directory(table))) {
     const int error = building.status().os_error();
     const RuntimeError e = RuntimeError::create_error("CREATE", p.paths.full_name(table), error);
     if (!answered_true(p.errors.raise(e))) return;
@@ -142,7 +142,7 @@ bool FOPENPAS(Program& program, const std::string& directory) {
   const std::string table = directory + std::string(kPasswordTableName);
   // What stations killed at work left here goes first, the first time this
   // run works here (never what a live station is at work on).
-  program.platform.leftovers.sweep_once(program.platform.paths.host(table).parent_path());
+  program.platform.leftovers.sweep_once(program.platform.paths.host_directory(table));
 
   if (program.platform.paths.exists(table)) {
     tables.select(1);

@@ -72,11 +72,17 @@ Result<std::string> DbtMemo::read_raw(uint32_t block) {
                               file_.string());
   std::string bytes;
   constexpr size_t kChunk = 16 * 1024;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
   for (;;) {
     const size_t had = bytes.size();
-    bytes.resize(had + kChunk);
+    // No further than the end the stat saw, so that a note that ends there
+    // takes one read, not a second one that finds the end; a file grown
+    // since is read on by the next round.
+    const uint64_t at = start + had;
+    const size_t want = at < size ? static_cast<size_t>(std::min<uint64_t>(kChunk, size - at)) : kChunk;
+    bytes.resize(had + want);
     size_t n = 0;
-    Status s = file_io::read_at(fd_, bytes.data() + had, kChunk, start + had, n, file_);
+    Status s = file_io::read_at(fd_, bytes.data() + had, want, at, n, file_);
     if (!s) return s;
     bytes.resize(had + n);
     // Search again from one byte back: the pair may straddle two reads.

@@ -48,8 +48,7 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-bool entry_exists(const std::filesystem::path& dir, const std::string& name) {
-  struct stat st;
+bool entry_exists(const std::filesystem::path& dir, const std::string& name, struct stat& st) {
   return ::lstat((dir / name).c_str(), &st) == 0;
 }
 
@@ -65,9 +64,11 @@ bool entry_exists(const std::filesystem::path& dir, const std::string& name) {
 // them; only a miss (a name in other letters on disk, or one that is not
 // there at all) costs reading the directory, which answers both other
 // rules at once. On a share each call is a round trip to the server.
-std::string match(const std::filesystem::path& dir, const std::string& component) {
+// st gets the entry's lstat where the one lookup found it, else st_mode 0.
+std::string match(const std::filesystem::path& dir, const std::string& component, struct stat& st) {
   const std::string capitals = ascii_upper(component);
-  if (entry_exists(dir, capitals)) return capitals;
+  if (entry_exists(dir, capitals, st)) return capitals;
+  st.st_mode = 0;
   const std::string small = lower(component);
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
   if (!d) return {};
@@ -106,20 +107,36 @@ DosPaths::Parsed DosPaths::parse(std::string_view name) const {
   return parsed;
 }
 
-std::filesystem::path DosPaths::host(std::string_view dos_name) const {
-  const Parsed parsed = parse(dos_name);
+std::filesystem::path DosPaths::resolve(const Parsed& parsed, struct stat* last_entry) const {
   std::filesystem::path path = *parsed.root;
+  struct stat st {};
   bool found = true;
   for (const std::string& component : parsed.components) {
     // Below a component that does not exist nothing can; no need to look.
-    std::string entry = found ? match(path, component) : std::string();
+    std::string entry = found ? match(path, component, st) : std::string();
     if (entry.empty()) {
       found = false;
+      st.st_mode = 0;
       entry = ascii_upper(component);
     }
     path /= entry;
   }
+  if (last_entry != nullptr) {
+    *last_entry = st;
+    if (parsed.components.empty()) last_entry->st_mode = 0;
+  }
   return path;
+}
+
+std::filesystem::path DosPaths::host(std::string_view dos_name) const {
+  return resolve(parse(dos_name), nullptr);
+}
+
+std::filesystem::path DosPaths::host_directory(std::string_view dos_name) const {
+  Parsed parsed = parse(dos_name);
+  if (parsed.components.empty()) return resolve(parsed, nullptr).parent_path();
+  parsed.components.pop_back();
+  return resolve(parsed, nullptr);
 }
 
 std::string DosPaths::full_name(std::string_view dos_name) const {
@@ -132,8 +149,14 @@ std::string DosPaths::full_name(std::string_view dos_name) const {
 }
 
 bool DosPaths::exists(std::string_view dos_name) const {
-  struct stat st;
-  return ::stat(host(dos_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  // The lookup's own lstat answers for a file; a link (followed here, as
+  // FILE() follows it) or an entry found by reading the directory is
+  // looked at once more.
+  struct stat st {};
+  const std::filesystem::path path = resolve(parse(dos_name), &st);
+  if (S_ISREG(st.st_mode)) return true;
+  if (st.st_mode != 0 && !S_ISLNK(st.st_mode)) return false;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DosPaths::erase(std::string_view dos_name) const {

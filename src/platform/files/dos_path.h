@@ -21,6 +21,8 @@
 //   "\VARNPOS\" + "VARNPAS.CFG"  ->  DRIVE/VARNPOS/VARNPAS.CFG  (or DRIVE/varnpos/... if so on disk)
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -36,6 +38,10 @@ class DosPaths {
 
   // The host path for a DOS name (see the class comment).
   std::filesystem::path host(std::string_view dos_name) const;
+  // The host directory the DOS name lies in: host(dos_name).parent_path(),
+  // without looking up the name's last component (a file that may not be
+  // there, whose lookup would cost reading the directory).
+  std::filesystem::path host_directory(std::string_view dos_name) const;
   // The DOS full name: the current directory put before a relative name,
   // the drive letter dropped for the current drive, in capitals
   // ("VARN.DAT" -> "\VARN.DAT"). Used in messages.
@@ -62,6 +68,10 @@ class DosPaths {
     std::vector<std::string> components;
   };
   Parsed parse(std::string_view dos_name) const;
+  // The host path of the components from the root; last_entry (when given)
+  // gets the lstat of the last one where its lookup made one and found it,
+  // else st_mode 0.
+  std::filesystem::path resolve(const Parsed& parsed, struct stat* last_entry) const;
 
   std::filesystem::path drive_root_;
   std::map<char, std::filesystem::path> letters_;
