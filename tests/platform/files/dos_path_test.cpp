@@ -104,6 +104,22 @@ TEST_F(DosPathsTest, ExistsOnlyForFilesAndSeesNewFilesAtOnce) {
   EXPECT_FALSE(paths.exists("\\VARNINV\\VARNPAS.CFG"));
   drive.write("VARNINV/varnpas.cfg", "new");
   EXPECT_TRUE(paths.exists("\\VARNINV\\VARNPAS.CFG"));
+  EXPECT_TRUE(paths.exists("MIXED.DAT"));  // found by reading the directory
+  // A link is followed, as FILE() follows it.
+  std::filesystem::create_symlink(drive / "Mixed.Dat", drive / "TO_FILE");
+  std::filesystem::create_symlink(drive / "VARNINV", drive / "TO_DIR");
+  std::filesystem::create_symlink(drive / "GONE", drive / "DANGLING");
+  EXPECT_TRUE(paths.exists("to_file"));
+  EXPECT_FALSE(paths.exists("to_dir"));
+  EXPECT_FALSE(paths.exists("dangling"));
+}
+
+TEST_F(DosPathsTest, TheDirectoryOfANameIsFoundWithoutTheName) {
+  EXPECT_EQ(paths.host_directory("\\VARNPOS\\NOT_YET.CFG"), drive / "varnpos");
+  EXPECT_EQ(paths.host_directory("\\VarnPos\\VARNPAS.CFG"), drive / "varnpos");
+  EXPECT_EQ(paths.host_directory("VARN.DAT"), drive.path());
+  EXPECT_EQ(paths.host_directory("d:\\DATA\\x.dbf"), other / "data");
+  EXPECT_EQ(paths.host_directory("\\NEW\\DIR\\A.DBF"), drive / "NEW" / "DIR");
 }
 
 TEST_F(DosPathsTest, EraseRemovesFilesOnly) {
