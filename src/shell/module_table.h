@@ -8,7 +8,8 @@
 // the locks, the rewrite that keeps owner and group). Reading takes the
 // directory settings it names (names matched without regard to case), keeps
 // other entries whose name begins with "E_" as extra settings for the next
-// rewrite, and ignores the rest; a damaged entry ends the reading, the
+// rewrite, and passes over the rest (whatever bytes their names hold, a
+// first byte 1Ah included); a damaged entry ends the reading, the
 // entries before it count and the defaults stand for the rest. A rewrite
 // writes every "E_" setting in ascending byte order of its name.
 //
