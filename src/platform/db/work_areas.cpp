@@ -126,10 +126,11 @@ void WorkAreas::fail(const Status& s, Where where) {
   if (s.os_error() != 0) errors_.set_last_os_error(s.os_error());
   switch (s.code()) {
     case Status::Code::corruption:
-      database_error(ends_with(s.file(), ".DBT")   ? kCorruptMemo
-                     : ends_with(s.file(), ".NTX") ? "index file corrupted"
-                                                   : kCorruptTable,
-                     where);
+      errors_.raise(RuntimeError::database_error(ends_with(s.file(), ".DBT")   ? kCorruptMemo
+                                                 : ends_with(s.file(), ".NTX") ? "index file corrupted"
+                                                                               : kCorruptTable,
+                                                 dos_name_of(s.file())),
+                    where);
       return;
     case Status::Code::busy: database_error("lock required", where); return;
     case Status::Code::invalid: database_error("field definition error", where); return;
