@@ -163,12 +163,21 @@ int WorkAreas::need_field(WorkArea*& a, std::string_view name, Where where) {
 // ---- opening and creating
 
 bool WorkAreas::use(std::string_view dos_name, std::optional<bool> exclusive, Where where) {
+  return open_table(dos_name, exclusive, DbfTable::Access::read_write, where);
+}
+
+bool WorkAreas::use_for_reading(std::string_view dos_name, Where where) {
+  return open_table(dos_name, std::nullopt, DbfTable::Access::read_only, where);
+}
+
+bool WorkAreas::open_table(std::string_view dos_name, std::optional<bool> exclusive,
+                           DbfTable::Access access, Where where) {
   neterr_ = false;
   close();
   const bool excl = exclusive.value_or(exclusive_default_);
   const std::string name = with_extension(dos_name, ".DBF");
   for (;;) {
-    auto table = DbfTable::open(paths_.host(name), excl);
+    auto table = DbfTable::open(paths_.host(name), excl, access);
     if (!table) {
       const Status& s = table.status();
       if (s.is_corruption()) {
