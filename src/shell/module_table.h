@@ -62,6 +62,13 @@ class ModuleTable {
   // Pre: 1 <= k <= 22.
   void store_directory(Platform& platform, int k, const std::string& directory);
 
+  // Reads module k's directory afresh from VARN.DAT (under its shared lock),
+  // so that what another station stored since this one read the file is
+  // what the module is looked for in. The directory known stays when the
+  // file cannot be read now or reads as damaged (a rewrite in progress):
+  // no error is raised. Pre: 1 <= k <= 22.
+  void reload_directory(Platform& platform, int k);
+
   // Lookups. Pre: 1 <= k <= 22.
   const std::string& title(int k) const { return ARRTEMP2_[k - 1]; }
   // A directory is text, unless VARN.DAT gave its setting another type.
