@@ -1,6 +1,7 @@
 #include "error_handling/error_procedures.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "error_handling/show_err.h"
 #include "program/program.h"
@@ -52,8 +53,11 @@ Value OPEN_ERROR(Program& program, const std::vector<Value>& args) {
   // A table another station holds: the routine that opened it tests the
   // network-error flag itself.
   if (p.tables.neterr() && text_at(args, 3) == "USE") return false;
-  SHOW_ERR(program, proc_line(args) + " " + text_at(args, 4) + " (" +
-                        std::to_string(p.errors.last_os_error()) + ")");
+  // The screen's form gives the code; the log and stderr add the system's
+  // reason, as they do for a failed write.
+  const int code = p.errors.last_os_error();
+  const std::string shown = proc_line(args) + " " + text_at(args, 4) + " (" + std::to_string(code) + ")";
+  SHOW_ERR(program, code == 0 ? shown : shown + ": " + std::strerror(code), shown);
 }
 
 // The screen's form of a failed read or write: the whole line when it fits

@@ -13,23 +13,28 @@ constexpr int64_t kLogLimit = 32000;
 constexpr Rect kBox{5, 1, 12, 78};
 constexpr Rect kUnderBox{5, 0, 12, 79};
 
-// Appends the log line, showing on row 10 what is done. A handle of -1 (a
-// log that cannot be created or opened) makes every later call fail quietly.
+// Appends the log line, then says on row 10 what was done: a log that
+// could not be created, opened or written (refused, a full disk) changes
+// nothing and is not claimed. An oversized log is said to be erased as it
+// is emptied, before it is written again.
 void append_log(Program& program, const std::string& message) {
   Platform& p = program.platform;
   LowFiles& files = p.files;
+  const bool existed = p.paths.exists(kLogName);
+  bool erased = false;
   int handle;
-  if (!p.paths.exists(kLogName)) {
-    p.screen.say(10, 3, "Creating Error File: VARNERR.TXT");
+  if (!existed) {
     handle = files.create(kLogName);
   } else {
-    p.screen.say(10, 3, "Appending Error to File: VARNERR.TXT");
     handle = files.open(kLogName, LowFiles::read_write);
     int64_t size = handle >= 0 ? files.seek(handle, 0, LowFiles::from_end) : 0;
     if (size > kLogLimit) {
+      // Said over the append it replaces, whose end stays on the row.
+      p.screen.say(10, 3, "Appending Error to File: VARNERR.TXT");
       p.screen.say(10, 3, "VARNERR.TXT too large! Erasing!!!");
       files.close(handle);
       handle = files.create(kLogName);
+      erased = true;
       p.tone.tone(123, 1);
       p.keyboard.inkey(std::chrono::seconds(2));
     }
@@ -37,8 +42,11 @@ void append_log(Program& program, const std::string& message) {
   LocalTime now = p.clock.local();
   program.error_line = "Date: " + now.date.text() + " Time: " + now.text() + " ** Error: " + message;
   if (handle < 0) return;
-  files.write(handle, program.error_line + "\r\n");
+  const std::string line = program.error_line + "\r\n";
+  const bool written = files.write(handle, line) == static_cast<int64_t>(line.size());
   files.close(handle);
+  if (!written || erased) return;
+  p.screen.say(10, 3, existed ? "Appending Error to File: VARNERR.TXT" : "Creating Error File: VARNERR.TXT");
 }
 
 }  // namespace

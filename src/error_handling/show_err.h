@@ -9,7 +9,8 @@
 // The line is kept in program.error_line too, for stderr once the terminal
 // is given back. The log is emptied first when it holds more than 32000 bytes. Writing it is
 // best effort: a log that cannot be created, opened or written changes
-// nothing else.
+// nothing else, and row 10 says "Creating Error File" or "Appending Error
+// to File" only once the line was written.
 #pragma once
 
 #include <string>

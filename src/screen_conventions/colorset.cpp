@@ -74,7 +74,7 @@ void COLORSET(Program& program) {
   Platform& p = program.platform;
   if (p.paths.exists("COLORSET.DAT")) {
     p.tables.select(10);
-    p.tables.use("COLORSET.DAT");
+    p.tables.use_for_reading("COLORSET.DAT");
     for (const auto& v : kColourVariableNames) {
       program.colours.*v.member = colour_field(program, std::string("X") + v.name);
     }

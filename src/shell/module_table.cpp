@@ -134,6 +134,15 @@ void ModuleTable::store_directory(Platform& platform, int k, const std::string& 
   for (int i = 0; i < kModules; ++i) ARRTEMP3_[i] = settings_[i].value;
 }
 
+void ModuleTable::reload_directory(Platform& platform, int k) {
+  auto bytes = shared_variable_file::read(platform.paths.host(kFileName), platform.paths.drive_root());
+  if (!bytes) return;
+  const Contents contents = decode_file(*bytes);
+  if (!contents.damage) return;
+  settings_[k - 1] = contents.settings[k - 1];
+  ARRTEMP3_[k - 1] = settings_[k - 1].value;
+}
+
 std::vector<MemoryVariable> ModuleTable::settings_to_write() const {
   std::map<std::string, MemoryVariable> all = extras_;
   for (const MemoryVariable& v : settings_) all[v.name] = v;

@@ -8,7 +8,8 @@
 // the locks, the rewrite that keeps owner and group). Reading takes the
 // directory settings it names (names matched without regard to case), keeps
 // other entries whose name begins with "E_" as extra settings for the next
-// rewrite, and ignores the rest; a damaged entry ends the reading, the
+// rewrite, and passes over the rest (whatever bytes their names hold, a
+// first byte 1Ah included); a damaged entry ends the reading, the
 // entries before it count and the defaults stand for the rest. A rewrite
 // writes every "E_" setting in ascending byte order of its name.
 //
@@ -60,6 +61,13 @@ class ModuleTable {
   // as it is now, its setting; every directory then is as the file says.
   // Pre: 1 <= k <= 22.
   void store_directory(Platform& platform, int k, const std::string& directory);
+
+  // Reads module k's directory afresh from VARN.DAT (under its shared lock),
+  // so that what another station stored since this one read the file is
+  // what the module is looked for in. The directory known stays when the
+  // file cannot be read now or reads as damaged (a rewrite in progress):
+  // no error is raised. Pre: 1 <= k <= 22.
+  void reload_directory(Platform& platform, int k);
 
   // Lookups. Pre: 1 <= k <= 22.
   const std::string& title(int k) const { return ARRTEMP2_[k - 1]; }

@@ -90,6 +90,8 @@ class MainRoutine {
       module_ = achoice(p_, OptionBox{{3, 2, 17, 36}, modules_.titles(), {}, module_, 0});
       const Screen::Saved menu_screen = p_.screen.save_all();
       if (module_ == 0 || p_.keyboard.last_key() == key::kEscape) return;
+      // Another station may have installed the module elsewhere since.
+      modules_.reload_directory(p_, module_);
 
       std::optional<std::string> table = password_table_of(program_, modules_.directory(module_));
       if (!table) {

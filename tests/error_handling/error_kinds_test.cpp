@@ -37,6 +37,8 @@ TEST(ErrorKinds, EachKindReachesItsProcedureWithItsMessage) {
     std::function<void(ErrorSession&, int& line)> run;
     // The message after "Proc <routine> line <line>, ".
     std::string message;
+    // What the log adds to the message: the system's reason.
+    std::string logged_reason = {};
   } cases[] = {
       {"an operator given a text (EXPR_ERROR)", "PASFUNCT",
        [](ErrorSession& s, int& line) {
@@ -63,7 +65,16 @@ TEST(ErrorKinds, EachKindReachesItsProcedureWithItsMessage) {
          s.platform.tables.set_exclusive(false);
          line = __LINE__, s.platform.tables.use("\\VARNX\\VARNPAS.CFG");
        },
-       "open error \\VARNX\\VARNPAS.CFG (2)"},
+       "open error \\VARNX\\VARNPAS.CFG (2)", ": No such file or directory"},
+      {"a table whose count runs past its records (DB_ERROR)", "FOPENPAS",
+       [](ErrorSession& s, int& line) {
+         make_table(s, "\\VARNX.CFG");
+         std::string dbf = s.read("VARNX.CFG");
+         dbf[4] = '\x09';
+         s.write("VARNX.CFG", dbf);
+         line = __LINE__, s.platform.tables.use("\\VARNX.CFG", false);
+       },
+       "database file corrupted \\VARNX.CFG"},
       {"an index whose header is damaged (DB_ERROR)", "CINDEX",
        [](ErrorSession& s, int& line) {
          make_table(s, "T");
@@ -92,7 +103,7 @@ TEST(ErrorKinds, EachKindReachesItsProcedureWithItsMessage) {
     const std::string message =
         std::string("Proc ") + c.routine + " line " + std::to_string(line) + ", " + c.message;
     EXPECT_EQ(s.shown(9), error_row(message));
-    EXPECT_EQ(s.log(), ErrorSession::log_line(message));
+    EXPECT_EQ(s.log(), ErrorSession::log_line(message + c.logged_reason));
     EXPECT_EQ(screen_text(s.term.frame()).find(kSecret), std::string::npos);
     EXPECT_EQ(s.log().find(kSecret), std::string::npos);
   }

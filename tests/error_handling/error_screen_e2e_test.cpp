@@ -66,7 +66,8 @@ TEST(ErrorScreenEndToEnd, AMissingModuleDirectoryEndsTheProgramThroughTheErrorSc
   EXPECT_TRUE(starts_with_date_and_time(log)) << log;
   const std::string prefix = "Date: 99/99/99 Time: 99:99:99 ** ";
   ASSERT_GT(log.size(), prefix.size() + 2);
-  EXPECT_EQ(log.substr(prefix.size()), shown + "\r\n") << "one line, the message as shown";
+  EXPECT_EQ(log.substr(prefix.size()), shown + ": No such file or directory\r\n")
+      << "one line, the message as shown and the system's reason";
 
   t.type("x");
   EXPECT_EQ(t.wait_for_exit(), 0);

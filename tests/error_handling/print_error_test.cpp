@@ -124,10 +124,10 @@ TEST(PrintError, AFileThatCannotBeCreatedEndsThroughTheErrorScreen) {
   auto broke = break_of([&] { s.platform.printer.print("x"); });
 
   ASSERT_TRUE(broke.has_value());
-  // "Proc PRINT_ERROR line <N>, open error \NODIR\OUT.PRN (2)"
+  // "Proc PRINT_ERROR line <N>, open error \NODIR\OUT.PRN (2): <reason>"
   const std::string log = s.log();
   const std::string head = "Date: 03/07/24 Time: 09:05:07 ** Error: Proc PRINT_ERROR line ";
-  const std::string tail = ", open error \\NODIR\\OUT.PRN (2)\r\n";
+  const std::string tail = ", open error \\NODIR\\OUT.PRN (2): No such file or directory\r\n";
   ASSERT_GT(log.size(), head.size() + tail.size()) << log;
   EXPECT_EQ(log.substr(0, head.size()), head) << log;
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;

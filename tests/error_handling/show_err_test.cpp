@@ -195,7 +195,11 @@ TEST(ShowErr, ALogThatCannotBeWrittenChangesNothingElse) {
   auto broke = break_of([&] { SHOW_ERR(s.program, "m"); });
 
   EXPECT_EQ(broke, normal_break);
-  EXPECT_EQ(screen_text(s.term.frame()), screen_text(normal.term.frame()));
+  // The same screen, but for the row that would say the log was written.
+  Rows rows = text_rows(normal.term.frame(), 0, 24);
+  EXPECT_EQ(rows[10], box_row("Creating Error File: VARNERR.TXT"));
+  rows[10] = box_row("");
+  EXPECT_EQ(text_rows(s.term.frame(), 0, 24), rows);
   EXPECT_EQ(s.tones.tones, normal.tones.tones);
   EXPECT_EQ(s.clock.now() - t0, 4 * Clock::kTick + 60s);
   EXPECT_TRUE(std::filesystem::is_directory(s.host("VARNERR.TXT")));
@@ -233,7 +237,9 @@ TEST(ShowErr, ALinkPlantedInPlaceOfTheLogIsSkippedAndTheFileItNamesStaysAsItWas)
     ASSERT_EQ(::lchown(s.host("VARNERR.TXT").c_str(), 0, 0), 0);  // planted by another user
     s.term.type('x');
     const int status = testing::as_other_user([&] {
-      return break_of([&] { SHOW_ERR(s.program, "m"); }) ? 0 : 1;
+      if (!break_of([&] { SHOW_ERR(s.program, "m"); })) return 1;
+      // Nothing was written, so nothing is claimed.
+      return s.shown(10) == box_row("") ? 0 : 2;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(testing::read_bytes(theirs), bytes);

@@ -1,6 +1,7 @@
 #include "help/manual_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "help/help_fixture.h"
 
@@ -30,6 +31,13 @@ TEST_F(ManualFileTest, TheSuitesOwnManualWinsThenTheInstalledOneThenNone) {
   EXPECT_EQ(read_manual(), "installed");
   write_bytes(drive.path() / "varnpas.doc", "the suite's");
   EXPECT_EQ(read_manual(), "the suite's");
+}
+
+TEST_F(ManualFileTest, AManualThatIsASymbolicLinkIsReadThroughIt) {
+  TempDir shared;
+  write_bytes(shared.path() / "manual.txt", "shared by a link");
+  ASSERT_EQ(::symlink((shared.path() / "manual.txt").c_str(), (drive.path() / "VARNPAS.DOC").c_str()), 0);
+  EXPECT_EQ(read_manual(), "shared by a link");
 }
 
 TEST_F(ManualFileTest, WithoutAnInstallationOrWithADirectoryThereNothingIsShown) {

@@ -3,6 +3,7 @@
 #include "screen_conventions/colorset.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/session_fixture.h"
 
@@ -85,6 +86,21 @@ TEST(Colorset, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
   s.program.colour(c.WHITE);
   EXPECT_EQ(p.screen.colour().standard(), 0x1E);
   EXPECT_EQ(p.screen.colour().enhanced(), 0x42);
+}
+
+TEST(Colorset, AColourFileThatIsASymbolicLinkIsReadThroughItAndLeftAsItWas) {
+  Session s;
+  testing::TempDir shared;
+  std::vector<std::string> first(18, "W/N");
+  first[9] = "GR+/B";  // XWHITE
+  const std::string bytes = dbf_bytes(colour_fields(), {first});
+  write_bytes(shared.path() / "colours.dbf", bytes);
+  ASSERT_EQ(::symlink((shared.path() / "colours.dbf").c_str(), (s.drive / "COLORSET.DAT").c_str()), 0);
+  s.platform.tables.set_exclusive(true);  // as at the start
+  COLORSET(s.program);
+  EXPECT_EQ(s.program.colours.WHITE, "GR+/B" + std::string(14, ' '));
+  EXPECT_EQ(read_bytes(shared.path() / "colours.dbf"), bytes);
+  EXPECT_TRUE(std::filesystem::is_symlink(s.drive / "COLORSET.DAT"));
 }
 
 TEST(Colorset, ColourFileWithoutRecordsLeavesEveryVariableBlank) {

@@ -189,7 +189,7 @@ TEST(SuiteOnShare, TwoStationsInstallSignInEditTakeNotesAndSeeEachOthersWork) {
   // On the server's side.
   const std::string log = read_bytes(server_drive / "VARNERR.TXT");
   EXPECT_THAT(log, HasSubstr("** Error: Proc FOPENPAS line "));
-  EXPECT_THAT(log, ::testing::EndsWith(", open error \\NOWHERE\\VARNPAS.CFG (2)\r\n"));
+  EXPECT_THAT(log, ::testing::EndsWith(", open error \\NOWHERE\\VARNPAS.CFG (2): No such file or directory\r\n"));
 
   const std::string users =
       python_reader_output("tests/passwords/read_password_table.py", server_drive / "SHOP" / "VARNPAS.CFG");

@@ -145,6 +145,25 @@ TEST(ModuleTable, StoringOverADamagedFileKeepsItAsVarnBakAndTheEntriesBeforeTheD
   EXPECT_EQ(read_bytes(s.drive / "VARN.BAK"), damaged);
 }
 
+TEST(ModuleTable, AnEntryOfAnOddNameIsPassedOverAndTheEntriesAfterItCount) {
+  Session s;
+  const std::string bytes = text_entry("E_VARNAP", "\\PAY\\") +
+                            entry_of("\x1A\x80\xFF", 'C', std::string("zz\0", 3), 3, 0) +
+                            text_entry("E_VARNPOS", "\\SHOP\\") + '\x1A';
+  write_bytes(s.drive / "VARN.DAT", bytes);
+  ModuleTable t;
+  t.build_and_load(s.platform);
+  EXPECT_EQ(text_of(t.directory(6)), "\\PAY\\");
+  EXPECT_EQ(text_of(t.directory(3)), "\\SHOP\\");
+  EXPECT_TRUE(t.extra_settings().empty());
+  // Sound, so a store keeps no backup; the odd entry is dropped as other
+  // names are.
+  t.store_directory(s.platform, 7, "\\LEDGER\\");
+  EXPECT_FALSE(std::filesystem::exists(s.drive / "VARN.BAK"));
+  EXPECT_NE(s.varn_dat().find(text_entry("E_VARNPOS", "\\SHOP\\")), std::string::npos);
+  EXPECT_EQ(entry_names(s.varn_dat()).size(), 22u);
+}
+
 TEST(ModuleTable, NameWithoutItsZeroByteIsCutToTenCharacters) {
   Session s;
   // "E_VARNPOSAB" fills the name bytes 0-10; the name read is "E_VARNPOSA".

@@ -11,6 +11,7 @@
 #include "platform/files/fault_plan.h"
 #include "platform/files/variable_file.h"
 #include "shell/module_table.h"
+#include "shell/varnpas.h"
 #include "shell/varn_dat_bytes.h"
 #include "support/other_user.h"
 #include "support/session_fixture.h"
@@ -57,6 +58,55 @@ int store_as(Session& s, uid_t uid, gid_t gid, int k, const std::string& directo
         return errors.arguments.empty() ? 0 : 100 + s.platform.errors.last_os_error();
       },
       uid, gid, {kSuiteGroup});
+}
+
+// A station that read VARN.DAT at its start chooses a module that another
+// station (a process of its own) has installed elsewhere since: it goes to
+// that directory, with no install offered and nothing written.
+TEST(VarnDatSharing, AModuleAnotherStationInstalledSinceTheStartIsOpenedWhereItWasInstalled) {
+  Session s;
+  s.keys({Session::kSnapshotKey, key::kDown, key::kDown, key::kEnter, key::kEscape});
+  s.on_snapshot = [&s] {
+    Station other([&s](StationLink&) {
+      ModuleTable t;
+      t.build_and_load(s.platform);
+      t.store_directory(s.platform, 3, "\\M02\\");
+      s.install_table("M02");
+      return 0;
+    });
+    EXPECT_EQ(other.wait(), 0);
+  };
+  VARNPAS(s.program);
+
+  ASSERT_EQ(s.snapshots.size(), 1u);
+  EXPECT_EQ(s.fopenpas_calls, std::vector<std::string>{"\\M02\\"});
+  EXPECT_EQ(s.pasedit_calls, std::vector<std::string>{"\\M02\\"});
+  EXPECT_NE(s.varn_dat().find(text_entry("E_VARNPOS", "\\M02\\")), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(s.drive / "VARNPOS"));
+}
+
+// The directory read afresh: another station's store is taken; a file that
+// reads as damaged now (a rewrite in progress) or is gone leaves the
+// directory known.
+TEST(VarnDatSharing, AModulesDirectoryIsReadAfreshAndKeptWhenTheFileCannotSayIt) {
+  Session s;
+  ModuleTable t;
+  t.build_and_load(s.platform);
+  ASSERT_EQ(store_as(s, 0, 0, 3, "\\SHOP\\"), 0);
+  EXPECT_EQ(std::get<std::string>(t.directory(3)), "\\VARNPOS\\");
+  t.reload_directory(s.platform, 3);
+  EXPECT_EQ(std::get<std::string>(t.directory(3)), "\\SHOP\\");
+  EXPECT_EQ(std::get<std::string>(t.directory(2)), "\\VARNINV\\");
+
+  ASSERT_EQ(store_as(s, 0, 0, 3, "\\HALF\\"), 0);
+  std::string damaged = s.varn_dat();  // from its first entry on
+  damaged[kEntryTypeOffset] = static_cast<char>(kUnreadableType);
+  write_bytes(s.drive / "VARN.DAT", damaged);
+  t.reload_directory(s.platform, 3);
+  EXPECT_EQ(std::get<std::string>(t.directory(3)), "\\SHOP\\");
+  std::filesystem::remove(s.drive / "VARN.DAT");
+  t.reload_directory(s.platform, 3);
+  EXPECT_EQ(std::get<std::string>(t.directory(3)), "\\SHOP\\");
 }
 
 TEST(VarnDatSharing, StationsStoringAtOnceKeepEveryDirectory) {

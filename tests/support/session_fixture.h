@@ -97,6 +97,7 @@ class Session {
     stack_.bind_snapshot_key([this](const WaitState& state) {
       snapshots.push_back(platform.screen);
       wait_states.push_back(state);
+      if (on_snapshot) on_snapshot();
     });
   }
   Session(const Session&) = delete;
@@ -135,6 +136,9 @@ class Session {
   int mouse_on = 0, mouse_off = 0;
   std::vector<Screen> snapshots;
   std::vector<WaitState> wait_states;
+  // Runs at each snapshot key, after the screen was recorded: what happens
+  // meanwhile elsewhere (another station's work) while this one waits there.
+  std::function<void()> on_snapshot;
 };
 
 }  // namespace varn::shell_testing

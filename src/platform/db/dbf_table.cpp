@@ -56,12 +56,17 @@ Result<DbfHeader> read_header(int fd, const std::filesystem::path& file) {
 
 }  // namespace
 
-Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& file, bool exclusive) {
-  bool read_only = false;
+Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& file, bool exclusive,
+                                                 Access access) {
+  bool read_only = access == Access::read_only;
   // A symbolic link in the table's place is refused (ELOOP), never
-  // followed: it could send the writes out of the suite.
-  auto opened = file_io::open(file, O_RDWR | O_NOFOLLOW);
-  if (!opened && (opened.status().os_error() == EACCES || opened.status().os_error() == EROFS)) {
+  // followed for writing: it could send the writes out of the suite. Not
+  // blocking where only read: a FIFO there must not hang the open (it is
+  // refused below as no file).
+  auto opened = read_only ? file_io::open(file, O_RDONLY | O_NONBLOCK)
+                          : file_io::open(file, O_RDWR | O_NOFOLLOW);
+  if (!read_only && !opened &&
+      (opened.status().os_error() == EACCES || opened.status().os_error() == EROFS)) {
     opened = file_io::open(file, O_RDONLY);
     read_only = true;
   }

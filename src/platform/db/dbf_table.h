@@ -31,8 +31,12 @@ class DbfTable {
   // any other open exists), shared takes it for reading (refused while an
   // exclusive open exists). A refusal is busy. The header is decoded and
   // checked (corruption); the records are not read. A file that may not be
-  // written is opened read-only.
-  static Result<std::unique_ptr<DbfTable>> open(const std::filesystem::path& file, bool exclusive);
+  // written is opened read-only. A symbolic link in the table's place is
+  // refused (ELOOP) unless access is read_only: an open that never writes
+  // follows it, as reads do elsewhere.
+  enum class Access { read_write, read_only };
+  static Result<std::unique_ptr<DbfTable>> open(const std::filesystem::path& file, bool exclusive,
+                                                Access access = Access::read_write);
   // Opens a table only to read it through, taking no lock at all, so that
   // no station is hindered (a checker's open): read-only, the header decoded
   // and checked as open does, the record count not checked against the

@@ -126,10 +126,11 @@ void WorkAreas::fail(const Status& s, Where where) {
   if (s.os_error() != 0) errors_.set_last_os_error(s.os_error());
   switch (s.code()) {
     case Status::Code::corruption:
-      database_error(ends_with(s.file(), ".DBT")   ? kCorruptMemo
-                     : ends_with(s.file(), ".NTX") ? "index file corrupted"
-                                                   : kCorruptTable,
-                     where);
+      errors_.raise(RuntimeError::database_error(ends_with(s.file(), ".DBT")   ? kCorruptMemo
+                                                 : ends_with(s.file(), ".NTX") ? "index file corrupted"
+                                                                               : kCorruptTable,
+                                                 dos_name_of(s.file())),
+                    where);
       return;
     case Status::Code::busy: database_error("lock required", where); return;
     case Status::Code::invalid: database_error("field definition error", where); return;
@@ -162,12 +163,21 @@ int WorkAreas::need_field(WorkArea*& a, std::string_view name, Where where) {
 // ---- opening and creating
 
 bool WorkAreas::use(std::string_view dos_name, std::optional<bool> exclusive, Where where) {
+  return open_table(dos_name, exclusive, DbfTable::Access::read_write, where);
+}
+
+bool WorkAreas::use_for_reading(std::string_view dos_name, Where where) {
+  return open_table(dos_name, std::nullopt, DbfTable::Access::read_only, where);
+}
+
+bool WorkAreas::open_table(std::string_view dos_name, std::optional<bool> exclusive,
+                           DbfTable::Access access, Where where) {
   neterr_ = false;
   close();
   const bool excl = exclusive.value_or(exclusive_default_);
   const std::string name = with_extension(dos_name, ".DBF");
   for (;;) {
-    auto table = DbfTable::open(paths_.host(name), excl);
+    auto table = DbfTable::open(paths_.host(name), excl, access);
     if (!table) {
       const Status& s = table.status();
       if (s.is_corruption()) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/clock/clock.h"
+#include "platform/db/dbf_table.h"
 #include "platform/db/field.h"
 #include "platform/db/ntx_index.h"
 #include "platform/db/record_view.h"
@@ -62,6 +63,10 @@ class WorkAreas {
   // set_exclusive. Returns true iff the table is open afterwards.
   bool use(std::string_view dos_name, std::optional<bool> exclusive = std::nullopt,
            Where where = Where::current());
+  // USE of a table the program only reads (the colour file): as use(), but
+  // the table is opened read-only, so a symbolic link in its place is
+  // followed as reads do elsewhere (nothing is ever written through it).
+  bool use_for_reading(std::string_view dos_name, Where where = Where::current());
   bool neterr() const { return neterr_; }
   bool used() const;  // a table is open in the selected area
   void close();       // the selected area
@@ -205,6 +210,9 @@ class WorkAreas {
   // alone (name_taken; for tables without memo fields).
   Creation create_table(std::string_view dos_name, const std::vector<FieldSpec>& fields,
                         bool only_if_missing, Where where);
+  // USE with the table's access (see DbfTable::open).
+  bool open_table(std::string_view dos_name, std::optional<bool> exclusive,
+                  DbfTable::Access access, Where where);
   // Closes an area, writing the last-update date of a table it changed.
   void close_area(int number);
 

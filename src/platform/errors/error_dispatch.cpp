@@ -22,13 +22,17 @@ const char* ErrorDispatch::procedure_for(ErrorKind kind) {
 }
 
 std::string ErrorDispatch::file_and_cause(const RuntimeError& e) {
+  if (e.os_error == 0) return e.file;
   return e.file + ": " + std::strerror(e.os_error);
 }
 
 std::string ErrorDispatch::message(const RuntimeError& e) {
   std::string text = "Proc " + e.procedure + " line " + std::to_string(e.line) + ", " + e.description;
   if (e.kind == ErrorKind::undefined) text += " " + e.name;
-  if (e.kind == ErrorKind::open) text += " " + e.file + " (" + std::to_string(e.os_error) + ")";
+  if (e.kind == ErrorKind::open) {
+    text += " " + e.file + " (" + std::to_string(e.os_error) + ")";
+    if (e.os_error != 0) text += std::string(": ") + std::strerror(e.os_error);
+  }
   if (e.kind == ErrorKind::database && !e.file.empty()) text += " " + file_and_cause(e);
   return text;
 }

@@ -54,7 +54,8 @@ class ErrorDispatch {
   // "Proc NAME line N, description[ detail][ (code)]", as the error screen
   // shows an error of this kind.
   static std::string message(const RuntimeError& error);
-  // A database error's file and the system's text for its os_error.
+  // A database error's file and the system's text for its os_error (the
+  // file alone where there is none: a damaged file).
   static std::string file_and_cause(const RuntimeError& error);
 
   // While a Reentry lives, an error raised inside the running procedure goes

@@ -48,10 +48,11 @@ RuntimeError RuntimeError::create_error(std::string model, std::string file, int
   return e;
 }
 
-RuntimeError RuntimeError::database_error(std::string description) {
+RuntimeError RuntimeError::database_error(std::string description, std::string file) {
   RuntimeError e;
   e.kind = ErrorKind::database;
   e.description = std::move(description);
+  e.file = std::move(file);
   return e;
 }
 

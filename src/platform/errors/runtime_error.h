@@ -76,8 +76,9 @@ struct RuntimeError {
                                  bool network_refusal = false);
   // OPEN_ERROR: a file that the command model could not create.
   static RuntimeError create_error(std::string model, std::string file, int os_error);
-  // DB_ERROR: a table-level fault ("lock required", "index file corrupted").
-  static RuntimeError database_error(std::string description);
+  // DB_ERROR: a table-level fault ("lock required", "index file corrupted"),
+  // naming the file (its full name) where the fault is a file's.
+  static RuntimeError database_error(std::string description, std::string file = {});
   // DB_ERROR: a failed read or write of a table's file.
   static RuntimeError file_error(bool write, std::string file, int os_error);
   // PRINT_ERROR: a failed printer write.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/values/ascii_text.h"
 
@@ -34,6 +35,28 @@ void put_double(std::vector<uint8_t>& out, double value) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
 }
 
+// The size of the value that follows an entry header, by its type; nothing
+// for a type whose size cannot be known.
+std::optional<size_t> value_size(const uint8_t* header) {
+  switch (header[kTypeOffset] & ~kTypeMark) {
+    case 'C': return static_cast<size_t>(header[kLowOffset] | header[kHighOffset] << 8);
+    case 'N': case 'D': return 8;
+    case 'L': return 1;
+    default: return std::nullopt;
+  }
+}
+
+// Whether the entries end at pos: fewer bytes than a header left, or the
+// end mark. A 1Ah that begins a whole entry (a header of a known type whose
+// value fits) is the first byte of that entry's name, not the end mark: an
+// entry of an odd name is read (and passed over) like any other.
+bool entries_end_at(std::span<const uint8_t> bytes, size_t pos) {
+  if (bytes.size() - pos < kHeaderSize) return true;
+  if (bytes[pos] != kEndOfFile) return false;
+  const std::optional<size_t> size = value_size(bytes.data() + pos);
+  return !size || *size > bytes.size() - pos - kHeaderSize;
+}
+
 }  // namespace
 
 Result<std::vector<MemoryVariable>> decode_variables(std::span<const uint8_t> bytes) {
@@ -46,7 +69,7 @@ VariableFile decode_variable_file(std::span<const uint8_t> bytes) {
   VariableFile file;
   std::vector<MemoryVariable>& variables = file.entries;
   size_t pos = 0;
-  while (bytes.size() - pos >= kHeaderSize && bytes[pos] != kEndOfFile) {
+  while (!entries_end_at(bytes, pos)) {
     const uint8_t* header = bytes.data() + pos;
     MemoryVariable v;
     for (size_t i = 0; i < kLongestName && header[i] != 0 && header[i] != ' '; ++i)
@@ -105,16 +128,10 @@ VariableFile decode_variable_file(std::span<const uint8_t> bytes) {
 
 size_t entry_start(std::span<const uint8_t> bytes, size_t offset) {
   size_t pos = 0;
-  while (bytes.size() - pos >= kHeaderSize && bytes[pos] != kEndOfFile) {
-    const uint8_t* header = bytes.data() + pos;
-    size_t size = 0;
-    switch (header[kTypeOffset] & ~kTypeMark) {
-      case 'C': size = header[kLowOffset] | header[kHighOffset] << 8; break;
-      case 'N': case 'D': size = 8; break;
-      case 'L': size = 1; break;
-      default: return pos;
-    }
-    const size_t next = pos + kHeaderSize + size;
+  while (!entries_end_at(bytes, pos)) {
+    const std::optional<size_t> size = value_size(bytes.data() + pos);
+    if (!size) return pos;
+    const size_t next = pos + kHeaderSize + *size;
     if (offset < next || next > bytes.size()) return pos;
     pos = next;
   }

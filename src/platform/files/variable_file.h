@@ -27,7 +27,9 @@ struct MemoryVariable {
   char type = 'C';              // C N D L; another letter when read from elsewhere
 };
 
-// Reads entries until 0x1A or fewer than 32 bytes remain. A length that runs
+// Reads entries until the end mark 0x1A or until fewer than 32 bytes remain.
+// A 0x1A that begins a whole entry (a known type, a value that fits) is the
+// first byte of that entry's name, not the end mark. A length that runs
 // past the end of the bytes is corruption, never a crash. The name is the
 // header's first bytes up to a NUL or a blank, at most 10, in capitals (so a
 // name with no NUL in its 11 bytes is cut to 10). A text of length field n

@@ -93,6 +93,18 @@ TEST(VariableFile, ReadingFollowsTheFileNotTheWriter) {
   EXPECT_EQ((*read)[4].value, Value(std::string()));
 }
 
+TEST(VariableFile, AnEntryWhoseNameBeginsWithTheEndMarkIsReadAndTheEntriesAfterIt) {
+  const Bytes file = header("\x1A\x01\xFE"sv, 0xC3, 3, 0) + bytes("ab") + Bytes{0} +
+                     header("E_VARNGL", 0xC3, 4, 0) + bytes("\\G\\") + Bytes{0} + Bytes{0x1A};
+  auto read = decode_variables(file);
+  ASSERT_TRUE(read) << read.status().to_string();
+  ASSERT_EQ(read->size(), 2u);
+  EXPECT_EQ((*read)[0].name, "\x1A\x01\xFE");
+  EXPECT_EQ((*read)[1].name, "E_VARNGL");
+  EXPECT_EQ((*read)[1].value, Value(std::string("\\G\\")));
+  EXPECT_EQ(entry_start(file, file.size() - 2), file.size() - 1 - 32 - 4);
+}
+
 TEST(VariableFile, ShortTailsEndTheFile) {
   for (size_t tail : {0u, 1u, 31u}) {
     SCOPED_TRACE(tail);
