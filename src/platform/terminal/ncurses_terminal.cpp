@@ -324,8 +324,20 @@ void NcursesTerminal::restore() {
     doupdate();
   }
   curs_set(1);
+  // The way out leaves a fresh line: on the picture the terminal had at the
+  // start (given back by rmcup where there is an alternate screen), the
+  // cursor goes to the bottom row and a line break scrolls everything up one
+  // row, so whatever the shell writes next starts on a blank bottom row and
+  // overwrites nothing.
+  std::string fresh_line;
+  if (char* cup = tigetstr(const_cast<char*>("cup")); cup != nullptr && cup != reinterpret_cast<char*>(-1)) {
+    if (char* at = tiparm(cup, std::max(LINES, 1) - 1, 0)) fresh_line = at;
+  }
+  fresh_line += "\r\n";
   endwin();
   tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_modes);
+  std::fflush(stdout);
+  write_all(fresh_line.data(), fresh_line.size());
   g_active = 0;
 
   for (size_t i = 0; i < std::size(kPoliteSignals); ++i) {
