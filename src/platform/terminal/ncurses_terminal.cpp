@@ -209,6 +209,12 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
   }
   t->curses_->screen = screen;
   t->active_ = true;
+  // Outside UTF-8, box lines are drawn with the terminal's own line drawing
+  // where its entry has one.
+  if (char* acsc = tigetstr(const_cast<char*>("acsc"));
+      !t->utf8_ && acsc != nullptr && acsc != reinterpret_cast<char*>(-1) && *acsc != 0) {
+    t->line_drawing_ = true;
+  }
   if (char* smcup = tigetstr(const_cast<char*>("smcup"));
       smcup == nullptr || smcup == reinterpret_cast<char*>(-1) || *smcup == 0) {
     t->alternate_screen_ = false;
@@ -439,8 +445,11 @@ void NcursesTerminal::draw_rows(bool all) {
         const wchar_t text[2] = {static_cast<wchar_t>(cp437_display(glyph)), 0};
         setcchar(&wide[i], text, attrs, static_cast<short>(style.pair), nullptr);
       } else {
-        narrow[i] = static_cast<chtype>(static_cast<unsigned char>(cp437_ascii_fallback(glyph))) |
-                    attrs | COLOR_PAIR(style.pair);
+        const char line = line_drawing_ ? cp437_line_drawing(glyph) : 0;
+        const chtype shape =
+            line != 0 ? NCURSES_ACS(line)
+                      : static_cast<chtype>(static_cast<unsigned char>(cp437_ascii_fallback(glyph)));
+        narrow[i] = shape | attrs | COLOR_PAIR(style.pair);
       }
     }
     // The array forms neither wrap nor scroll, so the bottom-right cell is

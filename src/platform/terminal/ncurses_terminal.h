@@ -13,7 +13,9 @@
 // terminal is smaller a notice says so, naming the command that resizes it
 // where one is known (and only Escape reaches the program) until it is
 // enlarged. Every cell goes through the code page 437 table
-// (ASCII look-alikes in a locale without UTF-8); no screen byte is sent raw.
+// (in a locale without UTF-8: box lines in the terminal's line drawing where
+// terminfo has acsc, double lines as single ones, and ASCII look-alikes for
+// the rest); no screen byte is sent raw.
 // Bracketed paste is switched on where the terminal's entry has it (BE).
 // A terminal without an alternate screen (Linux console, vt100, vt220) is
 // left cleared at the end, the cursor on its bottom row.
@@ -88,6 +90,7 @@ class NcursesTerminal final : public Terminal {
   KeyDecoder decoder_;
   ColourMode mode_ = ColourMode::monochrome;
   bool utf8_ = true;
+  bool line_drawing_ = false;  // box lines through the alternate character set
   bool mouse_available_ = false;
   bool mouse_on_ = false;
   bool paste_marked_ = false;  // bracketed paste switched on

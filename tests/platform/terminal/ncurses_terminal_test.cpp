@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <regex>
+
 #include "platform/keyboard/key_codes.h"
 #include "support/pty_peer.h"
 
@@ -85,6 +87,39 @@ TEST(NcursesTerminal, TerminalsThatDoNotGrowOnRequestAreNotAsked) {
     EXPECT_EQ(peer.output().find("\033[8;25;80t"), std::string::npos) << peer.output();
     EXPECT_EQ(peer.output().find("resize -s"), std::string::npos) << peer.output();
     EXPECT_EQ(peer.output().find("READY"), std::string::npos) << peer.output();
+  }
+}
+
+// Outside UTF-8 the frames are drawn with the terminal's line drawing where
+// terminfo has it (double lines as single ones), the blocks as ASCII.
+TEST(NcursesTerminal, FramesInTheTerminalsLineDrawingOutsideUtf8) {
+  struct Case {
+    const char* term;
+    const char* frame;  // the top row as sent
+  };
+  for (const Case& c : {Case{"TERM=xterm-256color", "\033(0lqqkx\033(B"},
+                        Case{"TERM=vt100", "\x0elqqkx\x0f"}, Case{"TERM=sun", "+--+|#"}}) {
+    SCOPED_TRACE(c.term);
+    PtyPeer peer(25, 80, {c.term, "LC_ALL=C"}, [] {
+      auto started = NcursesTerminal::start();
+      if (!started.is_ok()) return 2;
+      Screen screen;
+      screen.frame({2, 0, 4, 3}, FrameStyle::double_line);
+      screen.frame({2, 10, 4, 13}, FrameStyle::single);
+      // A top row in one run: the double frame's corners and lines, the
+      // single frame's bar, a full block.
+      screen.say(0, 0, "\xC9\xCD\xCD\xBB\xB3\xDB");
+      screen.say(1, 0, "READY");
+      (*started)->present(screen);
+      (*started)->restore();
+      return 0;
+    });
+    ASSERT_TRUE(peer.started());
+    EXPECT_EQ(peer.wait_exit(), 0);
+    // The colour settings between the characters left out.
+    const std::string sent = std::regex_replace(peer.output(), std::regex("\033\\[[0-9;]*m"), "");
+    EXPECT_NE(sent.find(c.frame), std::string::npos) << sent;
+    EXPECT_NE(sent.find("READY"), std::string::npos) << sent;
   }
 }
 
