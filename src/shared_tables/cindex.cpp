@@ -36,7 +36,11 @@ std::string scale() {
 }
 
 // Drawn for every key: a bar that stands already is no change of the screen,
-// so a million keys make fifty screen changes and a terminal write a frame.
+// so a million keys make fifty screen changes. Each change is shown at once
+// (one or two cells for the terminal to write): the build does not wait, and
+// the box is taken away as soon as it ends, so a bar shown only once a frame
+// had passed would never reach a terminal for a quick build (the shaded bar
+// of an empty table is drawn once, for the key's size, and gone at once).
 void draw_bar(Program& program) {
   Platform& p = program.platform;
   const uint32_t recno = p.tables.recno();
@@ -52,7 +56,9 @@ void draw_bar(Program& program) {
   } else if (count == 0) {
     bar = kShades;
   }
+  const uint64_t before = p.screen.generation();
   p.screen.say(kBarRow, kBarColumn, bar);
+  if (p.screen.generation() != before) p.display.present();
 }
 
 }  // namespace

@@ -222,6 +222,8 @@ TEST_F(CindexTest, EmptyTableShowsNoRecordsAndFiftyShadedCells) {
   EXPECT_EQ(text(during, 12),
             "                 │  Number of Records: 0                                    │   ");
   EXPECT_NE(std::find(bars.begin(), bars.end(), cells("\u2593", 50)), bars.end());
+  // The terminal was shown the shaded bar before the box went away.
+  EXPECT_EQ(row_text(term.frame(), 14, 21, 70), cells("\u2593", 50));
 }
 
 TEST_F(CindexTest, DateKeyDrawsNoBarAndStillWritesTheTenZeroBytes) {

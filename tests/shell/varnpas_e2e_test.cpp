@@ -115,6 +115,38 @@ TEST(VarnpasEndToEnd, StoppedFromOutsideTheTerminalIsTheShellsUntilContinued) {
   EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
 }
 
+// The way out leaves a fresh line: the picture found at the start comes
+// back scrolled up one row, and the shell's next output starts on the bottom
+// row, with or without an alternate screen.
+TEST(VarnpasEndToEnd, LeavingScrollsTheStartingPictureUpOneRow) {
+  for (const char* term : {"TERM=tmux-256color", "TERM=linux"}) {
+    SCOPED_TRACE(term);
+    TmuxSession::Options options;
+    options.environment = {term};
+    TmuxSession t(options);
+    ASSERT_TRUE(t.ready()) << t.screen();
+    t.type("echo FIRST");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("FIRST\n")) << t.screen();
+    t.start();
+    ASSERT_TRUE(t.wait_for("VARN Menu")) << t.screen();
+    t.keys({"Escape"});
+    EXPECT_EQ(t.wait_for_exit(), 0) << t.screen();
+    EXPECT_TRUE(t.wait_for(TmuxSession::kPrompt)) << t.screen();
+    const std::string shown = t.screen();
+    EXPECT_EQ(t.display("#{cursor_y}"), "24") << shown;
+    EXPECT_TRUE(t.at_prompt()) << shown;
+    // The prompt stands alone on the bottom row, above it only blank rows
+    // and what the terminal kept.
+    const std::string rows = t.tmux({"capture-pane", "-p", "-t", "varn:0.0", "-S", "24", "-E", "24"});
+    EXPECT_EQ(rows, std::string(TmuxSession::kPrompt) + "\n") << shown;
+    if (std::string(term) == "TERM=tmux-256color") {
+      const std::string top = t.tmux({"capture-pane", "-p", "-t", "varn:0.0", "-S", "0", "-E", "0"});
+      EXPECT_EQ(top, "FIRST\n") << shown;
+    }
+  }
+}
+
 // Terminals without an alternate screen keep what is drawn on them: the
 // program leaves them cleared, the cursor on the bottom row.
 TEST(VarnpasEndToEnd, ATerminalWithoutAlternateScreenIsLeftClean) {

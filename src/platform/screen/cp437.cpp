@@ -163,6 +163,16 @@ std::optional<std::string> from_utf8(std::string_view utf8, char missing) {
 
 }  // namespace
 
+char cp437_line_drawing(uint8_t byte) {
+  // Bytes 0xB3-0xDA are the box lines, single, double and mixed.
+  constexpr std::string_view kLines =
+      "xuuukkuxkjjjk"     // B3-BF: │┤╡╢╖╕╣║╗╝╜╛┐
+      "mvwtqnttmlvwtqnv"  // C0-CF: └┴┬├─┼╞╟╚╔╩╦╠═╬╧
+      "vwwmmllnnjl";      // D0-DA: ╨╤╥╙╘╒╓╫╪┘┌
+  static_assert(kLines.size() == 0xDA - 0xB3 + 1);
+  return byte >= 0xB3 && byte <= 0xDA ? kLines[byte - 0xB3] : 0;
+}
+
 std::string cp437_from_utf8(std::string_view utf8) { return *from_utf8(utf8, '?'); }
 
 std::optional<std::string> cp437_from_utf8_exact(std::string_view utf8) {

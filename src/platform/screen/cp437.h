@@ -26,6 +26,11 @@ std::optional<uint8_t> cp437_from_unicode(char32_t c);
 // The glyph of a byte for a terminal without UTF-8: ASCII as itself, box
 // lines as + - |, blocks and shades as #, blanks as blanks, anything else ?.
 char cp437_ascii_fallback(uint8_t byte);
+// The VT100 line-drawing character (as terminfo's acsc names them: q a
+// horizontal line, x a vertical one, l k m j the corners, t u w v the tees, n
+// the cross) of a box-line byte, double lines as single ones; 0 for any other
+// byte.
+char cp437_line_drawing(uint8_t byte);
 
 // UTF-8 helpers.
 void append_utf8(std::string& out, char32_t c);

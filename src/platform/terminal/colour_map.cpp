@@ -73,6 +73,20 @@ int escape_delay_ms(const char* env) {
   return std::clamp(value, 1, 2000);
 }
 
+bool term_resizes_on_request(std::string_view term, bool in_tmux, bool in_screen) {
+  if (in_tmux || in_screen) return false;
+  for (std::string_view prefix : {"xterm", "vte", "gnome", "konsole", "rxvt"}) {
+    if (term.substr(0, prefix.size()) == prefix) return true;
+  }
+  return false;
+}
+
+std::string resize_command(std::string_view term, bool in_tmux, bool in_screen) {
+  // xterm's resize(1) sets the window's size and tells the terminal driver.
+  if (!in_tmux && !in_screen && term.substr(0, 5) == "xterm") return "resize -s 25 80";
+  return "";
+}
+
 std::string size_notice(int cols, int lines) {
   return "needs 80x25, now " + std::to_string(cols) + "x" + std::to_string(lines);
 }

@@ -50,6 +50,13 @@ bool term_plays_tones(std::string_view term, bool in_tmux, bool in_screen);
 // The escape delay in milliseconds from $ESCDELAY (nullptr: not set);
 // unset or unreadable gives 50, and the value is kept within 1..2000.
 int escape_delay_ms(const char* env);
+// Whether the terminal resizes its window when asked (the xterm window
+// operation CSI 8;rows;cols t, which xterm, VTE and konsole honour): not a
+// multiplexer (tmux, GNU screen), not the console, not an unknown terminal.
+bool term_resizes_on_request(std::string_view term, bool in_tmux, bool in_screen);
+// The command that resizes the terminal, for the notice shown while it is too
+// small; empty where none is known.
+std::string resize_command(std::string_view term, bool in_tmux, bool in_screen);
 // The notice shown while the terminal is smaller than the screen.
 std::string size_notice(int cols, int lines);
 

@@ -209,6 +209,12 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
   }
   t->curses_->screen = screen;
   t->active_ = true;
+  // Outside UTF-8, box lines are drawn with the terminal's own line drawing
+  // where its entry has one.
+  if (char* acsc = tigetstr(const_cast<char*>("acsc"));
+      !t->utf8_ && acsc != nullptr && acsc != reinterpret_cast<char*>(-1) && *acsc != 0) {
+    t->line_drawing_ = true;
+  }
   if (char* smcup = tigetstr(const_cast<char*>("smcup"));
       smcup == nullptr || smcup == reinterpret_cast<char*>(-1) || *smcup == 0) {
     t->alternate_screen_ = false;
@@ -239,8 +245,11 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
 
   t->decoder_ = KeyDecoder(std::chrono::milliseconds(escape_delay_ms(std::getenv("ESCDELAY"))));
   t->mouse_available_ = term_reports_mouse(term_name);
-  t->plays_tones_ = term_plays_tones(term_name, std::getenv("TMUX") != nullptr,
-                                     std::getenv("STY") != nullptr);
+  const bool in_tmux = std::getenv("TMUX") != nullptr;
+  const bool in_screen = std::getenv("STY") != nullptr;
+  t->plays_tones_ = term_plays_tones(term_name, in_tmux, in_screen);
+  t->resizes_on_request_ = term_resizes_on_request(term_name, in_tmux, in_screen);
+  t->resize_command_ = resize_command(term_name, in_tmux, in_screen);
 
   // The reset string for a crash, built while terminfo is at hand.
   std::string reset = std::string(kMouseOff) + "\033[?1000l" + kPasteOff;
@@ -299,6 +308,14 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
     t->write_raw(be);
     t->paste_marked_ = true;
   }
+  t->start_rows_ = LINES;
+  t->start_cols_ = COLS;
+  if ((LINES < Screen::kRows || COLS < Screen::kCols) && t->resizes_on_request_) {
+    // Asked once: "resize to 25x80"; a resize then arrives as SIGWINCH, and
+    // the old size is given back at the end.
+    t->asked_to_resize_ = true;
+    t->write_raw("\033[8;25;80t");
+  }
   t->check_size();
   return t;
 }
@@ -324,8 +341,29 @@ void NcursesTerminal::restore() {
     doupdate();
   }
   curs_set(1);
+  // The way out leaves a fresh line: on the picture the terminal had at the
+  // start (given back by rmcup where there is an alternate screen), the
+  // cursor goes to the bottom row and a line break scrolls everything up one
+  // row, so whatever the shell writes next starts on a blank bottom row and
+  // overwrites nothing.
+  std::string fresh_line;
+  int bottom_row = LINES - 1;
+  if (grown_rows_ > 0 && LINES == grown_rows_ && COLS == grown_cols_) {
+    // The terminal grew when asked to and is still that size: its old size
+    // is given back (the user's own resizes since are left alone).
+    char back[32];
+    std::snprintf(back, sizeof back, "\033[8;%d;%dt", start_rows_, start_cols_);
+    fresh_line = back;
+    bottom_row = start_rows_ - 1;
+  }
+  if (char* cup = tigetstr(const_cast<char*>("cup")); cup != nullptr && cup != reinterpret_cast<char*>(-1)) {
+    if (char* at = tiparm(cup, std::max(bottom_row, 0), 0)) fresh_line += at;
+  }
+  fresh_line += "\r\n";
   endwin();
   tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_modes);
+  std::fflush(stdout);
+  write_all(fresh_line.data(), fresh_line.size());
   g_active = 0;
 
   for (size_t i = 0; i < std::size(kPoliteSignals); ++i) {
@@ -407,8 +445,11 @@ void NcursesTerminal::draw_rows(bool all) {
         const wchar_t text[2] = {static_cast<wchar_t>(cp437_display(glyph)), 0};
         setcchar(&wide[i], text, attrs, static_cast<short>(style.pair), nullptr);
       } else {
-        narrow[i] = static_cast<chtype>(static_cast<unsigned char>(cp437_ascii_fallback(glyph))) |
-                    attrs | COLOR_PAIR(style.pair);
+        const char line = line_drawing_ ? cp437_line_drawing(glyph) : 0;
+        const chtype shape =
+            line != 0 ? NCURSES_ACS(line)
+                      : static_cast<chtype>(static_cast<unsigned char>(cp437_ascii_fallback(glyph)));
+        narrow[i] = shape | attrs | COLOR_PAIR(style.pair);
       }
     }
     // The array forms neither wrap nor scroll, so the bottom-right cell is
@@ -436,12 +477,6 @@ void NcursesTerminal::draw_cursor() {
 
 void NcursesTerminal::check_size() {
   const bool small = LINES < Screen::kRows || COLS < Screen::kCols;
-  if (small && !asked_to_resize_) {
-    // Many terminals honour the xterm window operation "resize to 25x80";
-    // a resize then arrives as SIGWINCH.
-    asked_to_resize_ = true;
-    write_raw("\033[8;25;80t");
-  }
   if (small) {
     too_small_ = true;
     show_size_notice();
@@ -464,6 +499,9 @@ void NcursesTerminal::show_size_notice() {
   wattrset(stdscr, A_NORMAL);
   mvwaddnstr(stdscr, 0, 0, size_notice(COLS, LINES).c_str(), COLS);
   if (LINES > 1) mvwaddnstr(stdscr, 1, 0, "Enlarge the terminal window (Esc still works).", COLS);
+  if (LINES > 2 && !resize_command_.empty()) {
+    mvwaddnstr(stdscr, 2, 0, ("Or leave with Esc and run: " + resize_command_).c_str(), COLS);
+  }
   shown_valid_ = false;
   curs_set(0);
   cursor_state_ = 0;
@@ -475,6 +513,10 @@ void NcursesTerminal::handle_resize() {
   struct winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     resize_term(ws.ws_row, ws.ws_col);
+  }
+  if (asked_to_resize_ && grown_rows_ == 0 && (LINES != start_rows_ || COLS != start_cols_)) {
+    grown_rows_ = LINES;
+    grown_cols_ = COLS;
   }
   // Whatever the terminal kept of the old picture is wrong now: clear and
   // draw everything again.

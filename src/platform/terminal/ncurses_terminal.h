@@ -7,10 +7,15 @@
 // through one tested table; Escape alone is told from a sequence after
 // $ESCDELAY milliseconds (default 50).
 //
-// The screen shows at the terminal's top left; while the terminal is
-// smaller than 80x25 a notice says so (and only Escape reaches the program)
-// until it is enlarged. Every cell goes through the code page 437 table
-// (ASCII look-alikes in a locale without UTF-8); no screen byte is sent raw.
+// The screen shows at the terminal's top left. A terminal smaller than
+// 80x25 that honours the xterm window operation is asked once, at the start,
+// to grow to 80x25, and given its old size back at the end; while the
+// terminal is smaller a notice says so, naming the command that resizes it
+// where one is known (and only Escape reaches the program) until it is
+// enlarged. Every cell goes through the code page 437 table
+// (in a locale without UTF-8: box lines in the terminal's line drawing where
+// terminfo has acsc, double lines as single ones, and ASCII look-alikes for
+// the rest); no screen byte is sent raw.
 // Bracketed paste is switched on where the terminal's entry has it (BE).
 // A terminal without an alternate screen (Linux console, vt100, vt220) is
 // left cleared at the end, the cursor on its bottom row.
@@ -31,6 +36,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "platform/errors/result.h"
 #include "platform/screen/screen.h"
@@ -84,6 +90,7 @@ class NcursesTerminal final : public Terminal {
   KeyDecoder decoder_;
   ColourMode mode_ = ColourMode::monochrome;
   bool utf8_ = true;
+  bool line_drawing_ = false;  // box lines through the alternate character set
   bool mouse_available_ = false;
   bool mouse_on_ = false;
   bool paste_marked_ = false;  // bracketed paste switched on
@@ -92,7 +99,14 @@ class NcursesTerminal final : public Terminal {
   bool tone_changed_ = false;
   bool active_ = false;
   bool too_small_ = false;
+  // The window-size request: whether the terminal honours it, the command
+  // the notice names otherwise, the size at the start, and the size the
+  // terminal took once asked (0: not grown).
+  bool resizes_on_request_ = false;
+  std::string resize_command_;
   bool asked_to_resize_ = false;
+  int start_rows_ = 0, start_cols_ = 0;
+  int grown_rows_ = 0, grown_cols_ = 0;
   // The frame on the terminal: what the last present() drew.
   Screen::Cells shown_{};
   Screen::Cells frame_{};

@@ -50,5 +50,22 @@ TEST(Cp437, AsciiFallback) {
   EXPECT_EQ(frame, "+-+||-++##??");
 }
 
+// A frame draws with the terminal's line drawing the same, single or
+// double; every other byte (blocks, shades, letters) has none.
+TEST(Cp437, LineDrawing) {
+  auto drawn = [](std::string_view utf8) {
+    std::string out;
+    for (char b : cp437_from_utf8(utf8)) {
+      const char c = cp437_line_drawing(static_cast<uint8_t>(b));
+      out += c == 0 ? '.' : c;
+    }
+    return out;
+  };
+  EXPECT_EQ(drawn("┌─┬─┐│├┼┤└┴┘"), "lqwqkxtnumvj");
+  EXPECT_EQ(drawn("╔═╦═╗║╠╬╣╚╩╝"), "lqwqkxtnumvj");
+  EXPECT_EQ(drawn("╒╓╕╖╘╙╛╜╞╟╡╢╤╥╧╨╪╫"), "llkkmmjjttuuwwvvnn");
+  EXPECT_EQ(drawn("░▒▓█▄▌▐▀■A \x01"), "............");
+}
+
 }  // namespace
 }  // namespace varn

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <set>
 
 namespace varn {
@@ -80,6 +81,30 @@ TEST(ColourMap, FactsFromTheEnvironment) {
   EXPECT_EQ(escape_delay_ms("100000"), 2000);
 
   EXPECT_EQ(size_notice(80, 24), "needs 80x25, now 80x24");
+
+  // Asked to grow: the terminals that honour the window operation, never a
+  // multiplexer (which would keep its pane) or the console.
+  struct Case {
+    const char* term;
+    bool tmux, screen, asked;
+    const char* command;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"xterm-256color", false, false, true, "resize -s 25 80"},
+           {"xterm", false, false, true, "resize -s 25 80"},
+           {"vte-256color", false, false, true, ""},
+           {"konsole", false, false, true, ""},
+           {"xterm-256color", true, false, false, ""},
+           {"xterm-256color", false, true, false, ""},
+           {"tmux-256color", false, false, false, ""},
+           {"screen", false, false, false, ""},
+           {"linux", false, false, false, ""},
+           {"vt220", false, false, false, ""},
+       }) {
+    SCOPED_TRACE(c.term);
+    EXPECT_EQ(term_resizes_on_request(c.term, c.tmux, c.screen), c.asked);
+    EXPECT_EQ(resize_command(c.term, c.tmux, c.screen), c.command);
+  }
 }
 
 }  // namespace

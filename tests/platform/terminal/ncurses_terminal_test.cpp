@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <regex>
+
+#include "platform/keyboard/key_codes.h"
+#include "support/pty_peer.h"
+
 namespace varn {
 namespace {
+
+using testing::PtyPeer;
 
 // Standard input on /dev/null, as under "ssh host prog" without -t or a
 // redirect: the terminal is refused with one line, before curses starts.
@@ -23,6 +30,97 @@ TEST(NcursesTerminal, RefusesWhenInputIsNoTerminal) {
   ASSERT_FALSE(started.is_ok());
   EXPECT_THAT(started.status().message(), ::testing::HasSubstr("must be a terminal"));
   EXPECT_EQ(started.status().message().find('\n'), std::string::npos);
+}
+
+// The child of a PtyPeer: the terminal taken over, a screen shown, and
+// given back when Escape comes.
+int show_until_escape() {
+  auto started = NcursesTerminal::start();
+  if (!started.is_ok()) return 2;
+  NcursesTerminal& term = **started;
+  Screen screen;
+  screen.say(0, 0, "READY");
+  term.present(screen);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline && !term.hangup_requested()) {
+    const auto e = term.poll(deadline);
+    const auto* k = e ? std::get_if<KeyInput>(&*e) : nullptr;
+    if (k != nullptr && k->code == key::kEscape) break;
+  }
+  term.restore();
+  return 0;
+}
+
+// An 80x24 terminal that honours the window operation is asked once to grow,
+// shows the screen once it has, and gets its old size back at the end, the
+// cursor then on its bottom row after a line break.
+TEST(NcursesTerminal, AnXtermOf80x24IsAskedToGrowAndGivenItsSizeBack) {
+  PtyPeer peer(24, 80, {"TERM=xterm-256color", "LANG=C.UTF-8"}, show_until_escape);
+  ASSERT_TRUE(peer.started());
+  ASSERT_TRUE(peer.read_until("\033[8;25;80t")) << peer.output();
+  ASSERT_TRUE(peer.read_until("needs 80x25, now 80x24")) << peer.output();
+  EXPECT_TRUE(peer.read_until("resize -s 25 80")) << peer.output();
+  const size_t grown = peer.output().size();
+  peer.resize(25, 80);
+  ASSERT_TRUE(peer.read_until("READY", grown)) << peer.output();
+  peer.type("\033");
+  EXPECT_EQ(peer.wait_exit(), 0);
+  const std::string after = peer.output().substr(grown);
+  EXPECT_EQ(after.find("\033[8;25;80t"), std::string::npos) << "asked once only";
+  // (The terminal driver turns the line break into CR LF.)
+  EXPECT_NE(after.find("\033[8;24;80t\033[24;1H\r"), std::string::npos) << after;
+  EXPECT_EQ(after.back(), '\n') << after;
+}
+
+// Where the terminal cannot grow on request (a multiplexer, the console) it
+// is not asked; the notice stands until the user enlarges it, and only
+// Escape gets through meanwhile.
+TEST(NcursesTerminal, TerminalsThatDoNotGrowOnRequestAreNotAsked) {
+  for (const char* term : {"TERM=tmux-256color", "TERM=linux"}) {
+    SCOPED_TRACE(term);
+    PtyPeer peer(24, 80, {term, "LANG=C.UTF-8"}, show_until_escape);
+    ASSERT_TRUE(peer.started());
+    ASSERT_TRUE(peer.read_until("Enlarge the terminal window (Esc still works).")) << peer.output();
+    peer.type("x");
+    peer.type("\033");
+    EXPECT_EQ(peer.wait_exit(), 0);
+    EXPECT_EQ(peer.output().find("\033[8;25;80t"), std::string::npos) << peer.output();
+    EXPECT_EQ(peer.output().find("resize -s"), std::string::npos) << peer.output();
+    EXPECT_EQ(peer.output().find("READY"), std::string::npos) << peer.output();
+  }
+}
+
+// Outside UTF-8 the frames are drawn with the terminal's line drawing where
+// terminfo has it (double lines as single ones), the blocks as ASCII.
+TEST(NcursesTerminal, FramesInTheTerminalsLineDrawingOutsideUtf8) {
+  struct Case {
+    const char* term;
+    const char* frame;  // the top row as sent
+  };
+  for (const Case& c : {Case{"TERM=xterm-256color", "\033(0lqqkx\033(B"},
+                        Case{"TERM=vt100", "\x0elqqkx\x0f"}, Case{"TERM=sun", "+--+|#"}}) {
+    SCOPED_TRACE(c.term);
+    PtyPeer peer(25, 80, {c.term, "LC_ALL=C"}, [] {
+      auto started = NcursesTerminal::start();
+      if (!started.is_ok()) return 2;
+      Screen screen;
+      screen.frame({2, 0, 4, 3}, FrameStyle::double_line);
+      screen.frame({2, 10, 4, 13}, FrameStyle::single);
+      // A top row in one run: the double frame's corners and lines, the
+      // single frame's bar, a full block.
+      screen.say(0, 0, "\xC9\xCD\xCD\xBB\xB3\xDB");
+      screen.say(1, 0, "READY");
+      (*started)->present(screen);
+      (*started)->restore();
+      return 0;
+    });
+    ASSERT_TRUE(peer.started());
+    EXPECT_EQ(peer.wait_exit(), 0);
+    // The colour settings between the characters left out.
+    const std::string sent = std::regex_replace(peer.output(), std::regex("\033\\[[0-9;]*m"), "");
+    EXPECT_NE(sent.find(c.frame), std::string::npos) << sent;
+    EXPECT_NE(sent.find("READY"), std::string::npos) << sent;
+  }
 }
 
 }  // namespace
