@@ -34,7 +34,9 @@ const std::filesystem::path& suite() {
     const std::vector<db::FieldSpec> fields{{"MODULE", FieldType::character, 10, 0},
                                             {"CALLPRG", FieldType::character, 10, 0},
                                             {"HELPVAR", FieldType::character, 10, 0},
-                                            {"HELP_NOTE", FieldType::memo, 10, 0}};
+                                            {"HELP_NOTE", FieldType::memo, 10, 0},
+                                            {"LASTDATE", FieldType::date, 8, 0},
+                                            {"LASTUSER", FieldType::character, 30, 0}};
     std::ofstream dbf(dir / "VARN/VARNHELP.DBF", std::ios::binary);
     dbf << db::DbfHeader::encode(fields, Date::from_ymd(2024, 5, 6), kRecords);
     std::ofstream dbt(dir / "VARN/VARNHELP.DBT", std::ios::binary);
@@ -42,7 +44,7 @@ const std::filesystem::path& suite() {
     const uint32_t notes = kRecords / 100;
     dbt << db::DbtMemo::encode_header(1 + notes);
     std::string block(db::DbtMemo::kBlockSize, '\0');
-    std::string record(41, ' ');
+    std::string record(1 + 30 + 10 + 8 + 30, ' ');
     for (uint32_t r = 1, next = 1; r <= kRecords; ++r) {
       help_fields(r, record.data() + 1);
       std::string pointer(10, ' ');

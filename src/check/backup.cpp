@@ -30,6 +30,12 @@ Result<std::filesystem::path> keep_backup(const std::filesystem::path& file) {
     if (!s) return s;
     at += got;
   }
+  Status s = file_io::sync(temp->fd(), temp->path());
+  if (!s) return s;
+  // The copy closed and then given the first dated name free: a name that
+  // stands (a repair in the same second, or one another user planted) is
+  // never replaced, and the next is tried.
+  const std::filesystem::path copy = temp->release();
   char stamp[32];
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -37,10 +43,13 @@ Result<std::filesystem::path> keep_backup(const std::filesystem::path& file) {
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   std::filesystem::path target = file;
   target += std::string(".") + stamp + ".BAK";
-  for (int n = 2; ; ++n) {
-    Status s = temp->install_new(target);
+  for (int n = 2;; ++n) {
+    s = file_io::rename_new(copy, target);
     if (s) return target;
-    if (s.os_error() != EEXIST || n > 99) return s;
+    if (s.os_error() != EEXIST || n > 99) {
+      (void)file_io::remove(copy);
+      return s;
+    }
     target = file;
     target += std::string(".") + stamp + "-" + std::to_string(n) + ".BAK";
   }

@@ -1,5 +1,6 @@
 #include "check/colour_check.h"
 
+#include "check/shown_text.h"
 #include "check/table_check.h"
 #include "passwords/crypt.h"
 #include "platform/values/ascii_text.h"
@@ -17,16 +18,15 @@ std::string colour_text_problem(std::string_view text) {
     }
     if (std::string_view("BGRWNUIX+*/ ").find(u) != std::string_view::npos) continue;
     if (u >= '0' && u <= '9') continue;
-    return "the character \"" + std::string(1, c) + "\" names no colour";
+    return "the character \"" + table_text(std::string(1, c)) + "\" names no colour";
   }
   if (commas > 4) return "more than five colour slots";
   return "";
 }
 
 void check_colour_file(const Suite& suite, Findings& findings) {
-  if (!suite.paths.exists("COLORSET.DAT")) return;
   const CheckedFile file = suite.file("COLORSET.DAT");
-  std::optional<CheckedTable> t = check_table(file, "colour-file", findings);
+  std::optional<CheckedTable> t = check_table(file, {"colour-file", "the colour file", {}}, findings);
   if (!t) return;
   std::string first;
   const bool has_record = t->readable_records() > 0 && t->table->read_record(1, first).is_ok();
@@ -49,7 +49,7 @@ void check_colour_file(const Suite& suite, Findings& findings) {
     const std::string_view text = trim_blanks(record.raw(field));
     if (std::string problem = colour_text_problem(text); !problem.empty()) {
       findings.add({file, "colour-file", Severity::error,
-                    name + " \"" + std::string(text) + "\": " + problem});
+                    name + " \"" + table_text(text) + "\": " + problem});
     }
   }
 }

@@ -9,10 +9,14 @@
 namespace varn::check {
 
 // A file (or directory) of the suite by both its names: the DOS name the
-// suite uses and the host path it maps to.
+// suite uses and the host path it maps to (for messages), with the path
+// through which the checker reaches it (its directory's descriptor, see
+// SuiteDirectory; empty when its directory is not followed).
 struct CheckedFile {
   std::string dos;
   std::filesystem::path host;
+  std::filesystem::path access;
+  bool repairable = false;  // its directory lets --repair change it
 };
 
 enum class Severity { warning, error };
@@ -35,8 +39,12 @@ struct Finding {
   std::string message;  // what is wrong
   RepairAction action = RepairAction::none;
   std::string repair;   // what --repair does, in words; empty when it does nothing
-  // The table whose lock governs the repair (the index's table for an index).
+  // The table whose lock governs the repair (the index's table for an
+  // index), reached through its directory's descriptor.
   std::filesystem::path table;
+  // fix_record_count: the fields a record past the count must fill to be
+  // counted (see complete_uncounted_records).
+  std::vector<std::string> needed_fields;
   bool repaired = false;
   std::string outcome;  // after an attempt: why it was not repaired
 

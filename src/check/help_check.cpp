@@ -3,12 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <thread>
 
+#include <algorithm>
+
+#include "check/duplicate_hashes.h"
+#include "check/fast_hash.h"
 #include "check/index_check.h"
 #include "check/memo_check.h"
+#include "check/opened_file.h"
 #include "check/record_blocks.h"
+#include "check/shown_text.h"
 #include "check/table_check.h"
+#include "check/table_fields.h"
 #include "help/varnhelp.h"
 #include "platform/db/byte_order.h"
 #include "platform/db/ntx_header.h"
@@ -30,15 +38,56 @@ Marks read_marks(const CheckedFile& table, const CheckedFile& index) {
   Marks m;
   char bytes[8];
   for (auto [file, at, size] : {std::tuple{&table, 4, 4}, {&index, 2, 2}}) {
-    const int fd = ::open(file->host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) continue;
-    if (::pread(fd, bytes, static_cast<size_t>(size), at) == size) {
+    const OpenedFile opened = OpenedFile::open(*file);
+    if (!opened.regular()) continue;
+    if (::pread(opened.fd(), bytes, static_cast<size_t>(size), at) == size) {
       if (size == 4) m.count = db::get_u32(bytes);
       else m.counter = db::get_u16(bytes);
     }
-    ::close(fd);
   }
   return m;
+}
+
+// The help key of a record: MODULE, CALLPRG and HELPVAR side by side.
+struct KeyFields {
+  size_t at[3];
+  void into(const char* record, char* key) const {
+    for (int i = 0; i < 3; ++i) std::memcpy(key + 10 * i, record + at[i], 10);
+  }
+};
+
+// The records that share the first of the keys repeated (hashes sorted),
+// and how many keys are repeated, as a finding.
+void report_repeated_keys(const CheckedTable& table, const KeyFields& fields,
+                          const std::vector<uint64_t>& repeated, Findings& findings) {
+  constexpr size_t kNamed = 5;
+  std::string first_key;
+  std::vector<uint32_t> records;
+  size_t sharing = 0;
+  char key[30];
+  (void)for_each_record(*table.table, table.readable_records(), [&](const char* r, uint32_t recno) {
+    fields.into(r, key);
+    if (first_key.empty()) {
+      if (!std::binary_search(repeated.begin(), repeated.end(), bytes_hash(key, 30))) return;
+      first_key.assign(key, 30);
+    } else if (first_key.compare(0, 30, key, 30) != 0) {
+      return;
+    }
+    ++sharing;
+    if (records.size() < kNamed) records.push_back(recno);
+  });
+  if (first_key.empty()) return;  // a collision of hashes only
+  std::string named;
+  for (uint32_t r : records) named += (named.empty() ? "" : ", ") + std::to_string(r);
+  if (sharing > records.size()) named += " and " + std::to_string(sharing - records.size()) + " more";
+  const size_t n = repeated.size();
+  findings.add({table.file, "duplicate-help-key", Severity::error,
+                std::to_string(n) + (n == 1 ? " help key is" : " help keys are") +
+                    " stored in more than one record (the first: \"" + table_text(first_key) + "\" in records " +
+                    named + "): the help shows the note of record " + std::to_string(records.front()) +
+                    " only, the others' notes are never shown. --repair cannot tell which note is meant: copy "
+                    "what is to be kept into the first record's note, mark the others deleted and pack the "
+                    "table (then build the index again)"});
 }
 
 // One check of the three files; true iff nothing moved meanwhile. The
@@ -48,10 +97,24 @@ bool check_once(const std::string& name, const Suite& suite, Findings& findings,
   const CheckedFile dbf = suite.file(name + ".DBF");
   const CheckedFile ntx = suite.file(name + ".NTX");
   const Marks before = read_marks(dbf, ntx);
-  std::optional<CheckedTable> table = check_table(dbf, "help-table", findings);
+  std::optional<CheckedTable> table = check_table(dbf, {"help-table", "the help table", {"MODULE"}}, findings);
   if (!table) return read_marks(dbf, ntx) == before;
+  // Without the key's three fields as text, neither the keys nor the index
+  // can be told.
+  const bool keyed = check_fields(*table, help_table_fields(), 3, "help-table", findings);
+  KeyFields key_fields{};
+  for (int i = 0; i < 3; ++i) {
+    const int f = table->field(help_table_fields()[static_cast<size_t>(i)].name);
+    key_fields.at[i] = f < 0 ? 0 : static_cast<size_t>(table->shape.header.fields[static_cast<size_t>(f)].offset);
+  }
+  // The key fields' widths: a key part not 10 wide gives no key of 30.
+  bool key_widths = keyed;
+  for (int i = 0; keyed && i < 3; ++i)
+    key_widths = key_widths &&
+                 table->shape.header.fields[static_cast<size_t>(table->field(help_table_fields()[i].name))].spec.length == 10;
+  DuplicateHashes keys(table->readable_records());
   IndexCheck index(ntx, *table, kHelpIndexKey);
-  const bool index_there = index.prepare();
+  const bool index_there = keyed && index.prepare();
   Findings walked;
   bool index_sound = false;
   std::thread walker;
@@ -60,18 +123,27 @@ bool check_once(const std::string& name, const Suite& suite, Findings& findings,
   MemoCheck memo(suite.file(name + ".DBT"), *table);
   const bool memo_open = table->shape.header.has_memo_fields() && memo.open(opened);
   Status scanned = Status::ok();
-  if (index_there || memo_open) {
+  if (index_there || memo_open || key_widths) {
+    char key[30];
     scanned = for_each_record(*table->table, table->readable_records(), [&](const char* r, uint32_t recno) {
       if (index_there) index.visit(r, recno);
       if (memo_open) memo.visit(r, recno);
+      if (key_widths) {
+        key_fields.into(r, key);
+        keys.add(bytes_hash(key, 30));
+      }
     });
   }
   if (walker.joinable()) walker.join();
   for (Finding& f : walked.list()) findings.add(std::move(f));
   for (Finding& f : opened.list()) findings.add(std::move(f));
   if (!scanned) {
-    findings.add({dbf, "help-table", Severity::error, "cannot be read: " + scanned.to_string()});
+    findings.add({dbf, "help-table", Severity::error, "cannot be read: " + table->told(scanned)});
     return read_marks(dbf, ntx) == before;
+  }
+  if (key_widths) {
+    const std::vector<uint64_t> repeated = keys.repeated();
+    if (!repeated.empty()) report_repeated_keys(*table, key_fields, repeated, findings);
   }
   if (index_sound) index.finish(findings);
   if (memo_open) memo.finish(findings);
@@ -79,14 +151,9 @@ bool check_once(const std::string& name, const Suite& suite, Findings& findings,
   return read_marks(dbf, ntx) == before && !index_made_anew;
 }
 
-}  // namespace
-
-void check_help_table(const Suite& suite, Findings& findings) {
-  std::string name = kHelpTableHome;
-  if (!suite.paths.exists(name + ".DBF")) {
-    name = kHelpTableLocal;
-    if (!suite.paths.exists(name + ".DBF")) return;  // no help installed
-  }
+// One help table with its memo file and index, checked again while
+// stations move it.
+void check_help_files(const std::string& name, const Suite& suite, Findings& findings) {
   for (int attempt = 1;; ++attempt) {
     Findings found;
     bool index_made_anew = false;
@@ -98,6 +165,15 @@ void check_help_table(const Suite& suite, Findings& findings) {
       }
       return;
     }
+  }
+}
+
+}  // namespace
+
+void check_help_table(const Suite& suite, Findings& findings) {
+  for (const std::string name : {kHelpTableHome, kHelpTableLocal}) {
+    if (OpenedFile::open(suite.file(name + ".DBF")).state() == OpenedFile::State::missing) continue;
+    check_help_files(name, suite, findings);
   }
 }
 

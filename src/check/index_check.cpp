@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "check/fast_hash.h"
+#include "check/shown_text.h"
 #include "platform/db/ntx_verifier.h"
 #include "platform/values/ascii_text.h"
 
@@ -15,44 +16,57 @@ uint64_t entry_hash(std::string_view key, uint32_t recno) {
   return bytes_hash(key.data(), key.size(), recno * 0x9E3779B97F4A7C15ull);
 }
 
-// The stored expression as its builder meant it: without the progress
-// bar's suffix that an interrupted build may have left.
-std::string meant_expression(std::string_view stored) {
-  std::string e = ascii_upper(stored);
-  for (const char* suffix : {"+FCINDEX()", "+FNINDEX()"}) {
-    const std::string s = suffix;
-    if (e.size() > s.size() && e.compare(e.size() - s.size(), s.size(), s) == 0) e.resize(e.size() - s.size());
+// What the progress bar's functions give while a key is checked: a text no
+// field holds, so that a key that still names them shows.
+constexpr char kProgressMark[] = "\x01progress\x01";
+
+// Two records of the table with every text field filled, differently in
+// each record and at each position, so that two key expressions that give
+// the same keys for both give the same keys for every record.
+std::vector<std::string> probe_records(const db::DbfHeader& h) {
+  std::vector<std::string> records;
+  for (int k = 0; k < 2; ++k) {
+    std::string r(h.record_length, ' ');
+    for (size_t i = 0; i < h.fields.size(); ++i) {
+      const db::FieldLayout& f = h.fields[i];
+      if (f.spec.type != db::FieldType::character) continue;
+      for (int j = 0; j < f.spec.length; ++j)
+        r[f.offset + j] = static_cast<char>('A' + (static_cast<int>(i) * 7 + j * 3 + k * 11) % 26);
+    }
+    records.push_back(std::move(r));
   }
-  return e;
+  return records;
 }
 
 }  // namespace
 
 IndexCheck::IndexCheck(CheckedFile index, const CheckedTable& table, std::string expected_key)
     : index_(std::move(index)), table_(table), expected_key_(std::move(expected_key)) {
-  // The progress bar's functions, which an index whose suffix was not
-  // patched away still names; they add nothing to a key.
-  functions_["FCINDEX"] = [] { return Value(std::string()); };
-  functions_["FNINDEX"] = [] { return Value(0.0); };
+  // The progress bar's functions, which an index whose build was cut off
+  // still names.
+  functions_["FCINDEX"] = [] { return Value(std::string(kProgressMark)); };
+  functions_["FNINDEX"] = [] { return Value(std::string(kProgressMark)); };
 }
 
 void IndexCheck::add(Findings& findings, std::string message) {
   Finding f{index_, "index", Severity::error, std::move(message)};
   f.action = RepairAction::rebuild_index;
   f.repair = "build the index again from the table";
-  f.table = table_.file.host;
+  f.table = table_.file.access;
   findings.add(std::move(f));
 }
 
 bool IndexCheck::prepare() {
-  std::error_code ec;
+  opened_ = OpenedFile::open(index_);
   // No index yet: the help builds it when it is first needed.
-  if (!std::filesystem::exists(index_.host, ec)) return false;
+  if (opened_.state() == OpenedFile::State::missing || opened_.state() == OpenedFile::State::unreachable)
+    return false;
+  if (!opened_.regular()) {
+    refusal_ = opened_.refusal("the index");
+    return true;  // the walk says so
+  }
   std::vector<uint8_t> page(db::kNtxPageSize);
-  const int fd = ::open(index_.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return true;  // the walk says why
-  const ssize_t got = ::pread(fd, page.data(), page.size(), 0);
-  ::close(fd);
+  const ssize_t got = ::pread(opened_.fd(), page.data(), page.size(), 0);
   if (got < 0) return true;
   page.resize(static_cast<size_t>(got));
   Result<db::NtxHeader> h = db::NtxHeader::decode(page);
@@ -67,11 +81,31 @@ bool IndexCheck::prepare() {
 }
 
 std::string IndexCheck::key_problem(const db::NtxHeader& h) {
-  if (meant_expression(h.expression) != ascii_upper(expected_key_))
-    return "the index is on \"" + h.expression + "\", not on " + expected_key_;
+  const std::string stored = table_text(h.expression);
   auto parsed = db::KeyExpression::parse(h.expression, table_.shape.header.fields, functions_);
   if (!parsed)
-    return "the key expression \"" + h.expression + "\" does not fit the table: " + parsed.status().message();
+    return "the key expression \"" + stored + "\" does not fit the table: " + table_text(parsed.status().message());
+  auto expected = db::KeyExpression::parse(expected_key_, table_.shape.header.fields, functions_);
+  if (!expected) return "";  // the table lacks the key's fields: said of the table
+  // The two expressions compared by what they give, as the program's
+  // reader evaluates them, on records that tell every field apart.
+  bool progress = false, same = true;
+  for (const std::string& probe : probe_records(table_.shape.header)) {
+    const db::RecordView record(probe, table_.shape.header.fields, 1);
+    const Value a = parsed->evaluate(record), b = expected->evaluate(record);
+    std::string text = is_text(a) ? std::get<std::string>(a) : std::string();
+    for (size_t at; (at = text.find(kProgressMark)) != std::string::npos;) {
+      progress = true;
+      text.erase(at, sizeof kProgressMark - 1);
+    }
+    same = same && is_text(a) && is_text(b) && text == std::get<std::string>(b);
+  }
+  if (!same) return "the index is on \"" + stored + "\", not on " + expected_key_;
+  if (progress) {
+    return "the stored key expression \"" + stored +
+           "\" still names the progress bar's FCINDEX(), as only a build in progress has it: a build was cut off "
+           "before it was finished";
+  }
   expression_ = std::move(*parsed);
   span_ = expression_->record_span(h.key_size);
   const std::string blank(table_.shape.header.record_length, ' ');
@@ -104,16 +138,21 @@ Result<db::NtxReport> IndexCheck::walk_entries(bool detailed) {
       }
     }
   };
-  return db::verify_ntx(index_.host, options);
+  return db::verify_ntx(opened_.path(), options);
 }
 
 bool IndexCheck::walk(Findings& findings) {
+  if (!refusal_.empty()) {
+    findings.add({index_, opened_.state() == OpenedFile::State::link ? "link" : "index", Severity::error, refusal_});
+    return false;
+  }
   // The sums tell a sound index without a bit per record; a unique index
   // has no sums to lean on.
   Result<db::NtxReport> report = walk_entries(header_ && header_->unique);
   if (!report) {
-    add(findings, report.status().is_corruption() ? "damaged: " + report.status().message()
-                                                  : "cannot be read: " + report.status().to_string());
+    add(findings, report.status().is_corruption()
+                      ? "damaged: " + with_host_path(report.status().message(), opened_, index_)
+                      : "cannot be read: " + with_host_path(report.status().to_string(), opened_, index_));
     return false;
   }
   const db::NtxHeader& h = report->header;
@@ -153,7 +192,7 @@ void IndexCheck::finish(Findings& findings) {
     // to name what.
     Result<db::NtxReport> again = walk_entries(true);
     if (!again) {
-      add(findings, "damaged: " + again.status().message());
+      add(findings, "damaged: " + with_host_path(again.status().message(), opened_, index_));
       return;
     }
   }

@@ -1,8 +1,12 @@
 // IndexCheck: an NTX index against its table. The walk (verify_ntx) checks
 // the order, the page structure and the free chain; the key expression must
-// parse against the table's fields, be the one the index is meant to have,
-// and give keys of the header's key size; and every record's key must be in
-// the index exactly once, under its own record number.
+// parse against the table's fields, mean what the key the index is meant to
+// have means as the program's expression reader takes it (other letters
+// and blanks, or another tool's spelling, are the same key), not still
+// name the progress bar's FCINDEX() that a build cut off leaves, and give
+// keys of the header's key size; and every record's key must be in the
+// index exactly once, under its own record number. The index is read only
+// when a regular file stands at its name (OpenedFile).
 //
 // Memory stays small however large the table: a sum of a hash of each
 // (key, record number) pair on either side, compared at the end with the
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "check/finding.h"
+#include "check/opened_file.h"
 #include "check/table_check.h"
 #include "platform/db/key_expression.h"
 #include "platform/db/ntx_header.h"
@@ -57,6 +62,8 @@ class IndexCheck {
   Result<db::NtxReport> walk_entries(bool detailed);
 
   CheckedFile index_;
+  OpenedFile opened_;
+  std::string refusal_;  // what stands at the index's name instead of a file
   const CheckedTable& table_;
   std::string expected_key_;
   db::KeyExpression::Functions functions_;

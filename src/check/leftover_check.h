@@ -1,5 +1,6 @@
 // check_leftovers: temporaries that killed stations left in the suite's
-// directories (the root, \VARN\ and each selected module's directory): files
+// directories (the root, \VARN\ and each selected module's directory, as
+// Suite opened them: none reached through a link that is not followed): files
 // built under a temporary name (*.$$T: tables, memo files, indexes and
 // password tables under construction), VARN.DAT rewrites (VARN.DAT.??????)
 // and the structure table VARNPAS.$$$. One counts as left over only when it

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "check/record_blocks.h"
+#include "check/shown_text.h"
 #include "platform/db/byte_order.h"
 #include "platform/db/dbt_memo.h"
 
@@ -40,20 +41,21 @@ MemoCheck::MemoCheck(CheckedFile memo, const CheckedTable& table) : memo_(std::m
   }
 }
 
-MemoCheck::~MemoCheck() {
-  if (fd_ >= 0) ::close(fd_);
-}
+MemoCheck::~MemoCheck() = default;
 
 bool MemoCheck::open(Findings& findings) {
-  fd_ = ::open(memo_.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    findings.add({memo_, "memo", Severity::error,
-                  fd_ < 0 && errno == ENOENT ? "the memo file of " + table_.file.dos + " is missing"
-                                             : "the memo file cannot be read"});
+  opened_ = OpenedFile::open(memo_);
+  if (!opened_.regular()) {
+    if (opened_.state() == OpenedFile::State::missing) {
+      findings.add({memo_, "memo", Severity::error, "the memo file of " + table_text(table_.file.dos) + " is missing"});
+    } else if (opened_.state() != OpenedFile::State::unreachable) {
+      findings.add({memo_, opened_.state() == OpenedFile::State::link ? "link" : "memo", Severity::error,
+                    opened_.refusal("the memo file")});
+    }
     return false;
   }
-  file_size_ = static_cast<uint64_t>(st.st_size);
+  fd_ = opened_.fd();
+  file_size_ = opened_.size();
   char head[4];
   size_t got = 0;
   if (!read_at(fd_, head, 4, 0, got) || got < 4) {
@@ -114,7 +116,10 @@ void MemoCheck::visit(const char* record, uint32_t recno) {
       note(not_number_, recno, 0);
       continue;
     }
-    if (block == 0) continue;  // no note
+    if (block == 0) {  // "0": no note as varnpas reads it, but no writer of the format stores it
+      note(zero_, recno, 0);
+      continue;
+    }
     if (static_cast<uint64_t>(block) >= blocks_) {
       note(outside_, recno, static_cast<uint32_t>(std::min<int64_t>(block, UINT32_MAX)));
       continue;
@@ -194,22 +199,30 @@ void MemoCheck::finish(Findings& findings) {
 
   auto records = [](uint64_t n) { return std::to_string(n) + (n == 1 ? " record's note" : " records' notes"); };
   auto verb = [](uint64_t n, const char* one, const char* many) { return std::string(n == 1 ? one : many); };
+  if (zero_.count > 0) {
+    findings.add({memo_, "memo", Severity::warning,
+                  records(zero_.count) + " in " + table_text(table_.file.dos) +
+                      verb(zero_.count, " points", " point") +
+                      " at block 0, the memo file's header, where no note can be (the first: record " +
+                      std::to_string(zero_.first_record) +
+                      "): varnpas shows the note as empty and saves a new one at the end of the file"});
+  }
   if (not_number_.count > 0) {
     findings.add({memo_, "memo", Severity::error,
-                  records(not_number_.count) + " in " + table_.file.dos +
+                  records(not_number_.count) + " in " + table_text(table_.file.dos) +
                       verb(not_number_.count, " points", " point") + " at no block: the pointer is no number (the first: record " +
                       std::to_string(not_number_.first_record) + ")"});
   }
   if (outside_.count > 0) {
     findings.add({memo_, "memo", Severity::error,
-                  records(outside_.count) + " in " + table_.file.dos +
+                  records(outside_.count) + " in " + table_text(table_.file.dos) +
                       verb(outside_.count, " points", " point") + " past the end of the memo file (the first: record " +
                       std::to_string(outside_.first_record) + ", block " +
                       std::to_string(outside_.first_block) + " of " + std::to_string(blocks_) + ")"});
   }
   if (shared_.count > 0) {
     findings.add({memo_, "memo", Severity::error,
-                  records(shared_.count) + " in " + table_.file.dos +
+                  records(shared_.count) + " in " + table_text(table_.file.dos) +
                       verb(shared_.count, " shares", " share") + " blocks with another note (the first: record " +
                       std::to_string(shared_.first_record) + ", block " +
                       std::to_string(shared_.first_block) + ")"});

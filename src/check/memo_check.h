@@ -1,8 +1,9 @@
 // MemoCheck: a table's memo file against the table's memo pointers: every
-// pointer a block number inside the memo file, no two notes sharing a block,
-// and the header's next free block past every note (else the next note
-// written would overwrite one). Reported, never repaired: which note owns a
-// shared block cannot be told.
+// pointer a block number inside the memo file and not 0 (the header: a
+// writer that stored "0" for no note), no two notes sharing a block, and
+// the header's next free block past every note (else the next note written
+// would overwrite one). Reported, never repaired: which note owns a shared
+// block cannot be told.
 //
 // The scan of the table only marks where notes begin (one bit per block of
 // the memo file); finish then reads the memo file front to back in large
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "check/finding.h"
+#include "check/opened_file.h"
 #include "check/table_check.h"
 
 namespace varn::check {
@@ -39,7 +41,8 @@ class MemoCheck {
     uint32_t first_record = 0;
     uint32_t first_block = 0;
   };
-  // A memo field's pointer: 0 for none, -1 for no number, else the block.
+  // A memo field's pointer: 0 for none, -1 for no number, else the block
+  // ("0" and blanks both give 0).
   static int64_t pointer(std::string_view raw);
   void note(Problem& p, uint32_t recno, uint32_t block);
   // One past the last byte of the note that begins at byte start.
@@ -50,13 +53,14 @@ class MemoCheck {
   CheckedFile memo_;
   const CheckedTable& table_;
   std::vector<std::pair<size_t, size_t>> memo_fields_;  // offset, length in the record
+  OpenedFile opened_;
   int fd_ = -1;
   uint64_t file_size_ = 0;
   uint32_t blocks_ = 0;       // in the file, the header block included
   uint32_t next_free_ = 0;    // from the header
   uint32_t notes_end_ = 1;    // one past the last block any note takes
   std::vector<uint64_t> starts_;  // a bit per block: some note begins there
-  Problem not_number_, outside_, shared_;
+  Problem not_number_, outside_, shared_, zero_;
   // What note_end read last: bytes [window_at_, window_at_ + window_.size()).
   std::string window_;
   uint64_t window_at_ = 0;

@@ -8,7 +8,9 @@
 #include "check/duplicate_hashes.h"
 #include "check/fast_hash.h"
 #include "check/record_blocks.h"
+#include "check/shown_text.h"
 #include "check/table_check.h"
+#include "check/table_fields.h"
 #include "passwords/crypt.h"
 #include "passwords/password_table.h"
 #include "passwords/record_form.h"
@@ -32,19 +34,13 @@ unsigned part_count(uint32_t records) {
 }
 
 void check_one(const CheckedFile& file, Findings& findings) {
-  std::optional<CheckedTable> t = check_table(file, "password-table", findings);
+  const TableRole role{"password-table", "the table", {"NAME", "PASSWORD"}};
+  std::optional<CheckedTable> t = check_table(file, role, findings);
   if (!t) return;
+  // NAME and PASSWORD come first: without them nothing more is checked.
+  if (!check_fields(*t, password_table_fields(), 2, role.kind, findings)) return;
   const int name_field = t->field("NAME");
   const int password_field = t->field("PASSWORD");
-  bool fields_there = true;
-  for (auto [index, name] : {std::pair{name_field, "NAME"}, {password_field, "PASSWORD"}}) {
-    if (index < 0 || t->shape.header.fields[index].spec.type != db::FieldType::character) {
-      fields_there = false;
-      findings.add({file, "password-table", Severity::error,
-                    std::string("no text field ") + name + ": nobody can sign in to the module"});
-    }
-  }
-  if (!fields_there) return;
 
   const db::FieldLayout& name_layout = t->shape.header.fields[name_field];
   const db::FieldLayout& password_layout = t->shape.header.fields[password_field];
@@ -82,7 +78,7 @@ void check_one(const CheckedFile& file, Findings& findings) {
   bool any_master = false, matchable_master = false;
   for (const Part& r : results) {
     if (!r.scanned) {
-      findings.add({file, "password-table", Severity::error, "cannot be read: " + r.scanned.to_string()});
+      findings.add({file, "password-table", Severity::error, "cannot be read: " + t->told(r.scanned)});
       return;
     }
     any_master = any_master || r.any_master;
@@ -107,7 +103,7 @@ void check_one(const CheckedFile& file, Findings& findings) {
     });
     findings.add({file, "duplicate-user", Severity::warning,
                   std::to_string(repeated) + (repeated == 1 ? " user name is" : " user names are") +
-                      " stored more than once (the first: \"" + first + "\")"});
+                      " stored more than once (the first: \"" + table_text(first) + "\")"});
   }
 }
 
@@ -126,10 +122,7 @@ bool stored_password_matchable(std::string_view stored) {
 void check_password_tables(const Suite& suite, Findings& findings) {
   for (const SuiteModule& m : suite.modules) {
     if (m.directory.empty()) continue;
-    const CheckedFile file = suite.file(m.directory + "VARNPAS.CFG");
-    std::error_code ec;
-    if (!std::filesystem::exists(file.host, ec)) continue;
-    check_one(file, findings);
+    check_one(suite.file(m.directory + "VARNPAS.CFG"), findings);
   }
 }
 

@@ -1,12 +1,14 @@
 #include "check/repair.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
 #include "check/backup.h"
+#include "check/shown_text.h"
 #include "check/table_shape.h"
 #include "help/varnhelp.h"
 #include "platform/db/byte_order.h"
@@ -33,6 +35,8 @@ class HeldTable {
     auto fd = file_io::open(table, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
     if (!fd) return fd.status();
     HeldTable held(*fd);
+    struct stat st {};
+    if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) return Status::io_error(table.string(), EISDIR, "not a file");
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     for (;;) {
       Status s = db::try_lock(*fd, db::kOpenLock, 1, db::LockMode::exclusive, table.c_str());
@@ -46,19 +50,32 @@ class HeldTable {
     if (fd_ >= 0) ::close(fd_);
   }
   int fd() const { return fd_; }
+  // A path that opens this same file.
+  std::filesystem::path path() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
  private:
   explicit HeldTable(int fd) : fd_(fd) {}
   int fd_;
 };
 
-// Rewrites the table with its whole records, the count and the end mark right.
-Status fix_record_count(const HeldTable& held, const std::filesystem::path& file, std::string& done) {
+// Rewrites the table with its whole records, the count and the end mark
+// right. Records past the count are kept (and counted) only as far as they
+// are whole, valid records; a blank or half-written one and all after it
+// are cut off, so a repair never makes a user appear.
+Status fix_record_count(const HeldTable& held, const std::filesystem::path& file,
+                        const std::vector<std::string>& needed, std::string& done) {
   auto shape = read_table_shape(held.fd(), file);
   if (!shape) return shape.status();
   if (shape->sound()) {
     done = "already sound when locked";
     return Status::ok();
+  }
+  if (shape->whole_records > shape->header.record_count) {
+    auto complete = complete_uncounted_records(held.fd(), *shape, needed, file);
+    if (!complete) return complete.status();
+    const uint32_t dropped = shape->whole_records - shape->header.record_count - *complete;
+    shape->whole_records = shape->header.record_count + *complete;
+    done = std::to_string(*complete) + " counted, " + std::to_string(dropped) + " cut off; ";
   }
   auto backup = keep_backup(file);
   if (!backup) return backup.status();
@@ -79,20 +96,20 @@ Status fix_record_count(const HeldTable& held, const std::filesystem::path& file
   Status s = temp->write_at(std::string(1, db::DbfHeader::kEndOfFile), end);
   if (s) s = temp->replace(file);
   if (!s) return s;
-  done = "backup " + backup->filename().string();
+  done += "backup " + backup->filename().string();
   return Status::ok();
 }
 
-// Builds the help index again from its table.
-Status rebuild_index(const std::filesystem::path& table_file, const std::filesystem::path& index,
-                     FILE* progress, std::string& done) {
-  auto table = db::DbfTable::open_for_reading(table_file);
+// Builds the help index again from its table (the held file).
+Status rebuild_index(const HeldTable& held, const std::filesystem::path& index, FILE* progress,
+                     std::string& done) {
+  auto table = db::DbfTable::open_for_reading(held.path());
   if (!table) return table.status();
   const db::KeyExpression::Functions functions;
   auto expression = db::KeyExpression::parse(kHelpIndexKey, (*table)->fields(), functions);
   if (!expression) return expression.status();
-  std::error_code ec;
-  if (std::filesystem::exists(index, ec)) {
+  struct stat st {};
+  if (::lstat(index.c_str(), &st) == 0) {
     auto backup = keep_backup(index);
     if (!backup) return backup.status();
     done = "backup " + backup->filename().string();
@@ -116,7 +133,7 @@ Status rebuild_index(const std::filesystem::path& table_file, const std::filesys
                                      const int percent = static_cast<int>(100ull * next / count);
                                      if (progress && percent / 2 != shown / 2) {
                                        shown = percent;
-                                       std::fprintf(progress, "\r%s [%-50s] %3d%%", index.filename().c_str(),
+                                       std::fprintf(progress, "\r%s [%-50s] %3d%%", printable_text(index.filename().string()).c_str(),
                                                     std::string(static_cast<size_t>(percent / 2), '#').c_str(),
                                                     percent);
                                        std::fflush(progress);
@@ -128,34 +145,48 @@ Status rebuild_index(const std::filesystem::path& table_file, const std::filesys
   return built.status();
 }
 
+// A status's text with the paths through the directory's descriptor put
+// back as the host paths of the files.
+std::string told(std::string text, const Finding& f) {
+  const std::string dir = f.file.access.parent_path().string(), host = f.file.host.parent_path().string();
+  if (dir.empty()) return text;
+  for (size_t at = text.find(dir + "/"); at != std::string::npos; at = text.find(dir + "/", at + host.size()))
+    text.replace(at, dir.size(), host);
+  return text;
+}
+
 }  // namespace
 
 void repair_findings(Findings& findings, FILE* progress) {
   for (Finding& f : findings.list()) {
     if (!f.repairable()) continue;
+    if (!f.file.repairable) {
+      f.outcome = "its directory is reached through a link to outside the drive: checked, never repaired";
+      continue;
+    }
     std::string done;
     Status s;
     if (f.action == RepairAction::remove_leftover) {
-      s = TempFile::is_stale(f.file.host) ? file_io::remove(f.file.host)
-                                           : Status::busy(f.file.host.string(), "no longer stale");
+      s = TempFile::is_stale(f.file.access) ? file_io::remove(f.file.access)
+                                             : Status::busy(f.file.host.string(), "no longer stale");
     } else {
       Result<HeldTable> held = HeldTable::take(f.table);
       if (!held) {
         f.outcome = held.status().is_busy() ? "a station holds the table open; run again when it is closed"
-                                            : held.status().to_string();
+                                            : told(held.status().to_string(), f);
         continue;
       }
       if (f.action == RepairAction::fix_record_count) {
-        s = fix_record_count(*held, f.file.host, done);
+        s = fix_record_count(*held, f.file.access, f.needed_fields, done);
       } else {
-        s = rebuild_index(f.table, f.file.host, progress, done);
+        s = rebuild_index(*held, f.file.access, progress, done);
       }
     }
     if (s) {
       f.repaired = true;
       if (!done.empty()) f.repair += " (" + done + ")";
     } else {
-      f.outcome = s.is_busy() ? s.message() : s.to_string();
+      f.outcome = told(s.is_busy() ? s.message() : s.to_string(), f);
     }
   }
 }

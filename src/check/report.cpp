@@ -1,5 +1,7 @@
 #include "check/report.h"
 
+#include "check/shown_text.h"
+
 namespace varn::check {
 
 namespace {
@@ -9,12 +11,15 @@ const char* severity_name(Severity s) { return s == Severity::error ? "error" : 
 }  // namespace
 
 std::string finding_line(const Finding& f, bool repair_run) {
-  std::string line = f.file.dos + " (" + f.file.host.string() + "): " + severity_name(f.severity) +
-                     ": " + f.message;
-  if (!f.repairable()) return line;
-  if (!repair_run) return line + "; --repair would " + f.repair;
-  if (f.repaired) return line + "; repaired: " + f.repair;
-  return line + "; not repaired: " + (f.outcome.empty() ? std::string("not attempted") : f.outcome);
+  // The DOS name is the suite's (code page 437); the rest is UTF-8 text
+  // into which table bytes went through table_text.
+  std::string line = f.file.host.string() + "): " + severity_name(f.severity) + ": " + f.message;
+  if (f.repairable()) {
+    if (!repair_run) line += "; --repair would " + f.repair;
+    else if (f.repaired) line += "; repaired: " + f.repair;
+    else line += "; not repaired: " + (f.outcome.empty() ? std::string("not attempted") : f.outcome);
+  }
+  return table_text(f.file.dos) + " (" + printable_text(line);
 }
 
 void print_text(const Findings& findings, const ReportContext& context, FILE* out) {
@@ -23,7 +28,7 @@ void print_text(const Findings& findings, const ReportContext& context, FILE* ou
   }
   const int errors = findings.count(Severity::error);
   const int warnings = findings.count(Severity::warning);
-  std::string summary = "varnpas-check: " + context.drive.string() + ": ";
+  std::string summary = "varnpas-check: " + printable_text(context.drive.string()) + ": ";
   if (errors == 0) {
     summary += "no problems found";
     if (warnings > 0) summary += ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
@@ -33,29 +38,6 @@ void print_text(const Findings& findings, const ReportContext& context, FILE* ou
     if (context.repair_run) summary += "; " + std::to_string(context.errors_left) + " left after repair";
   }
   std::fprintf(out, "%s\n", summary.c_str());
-}
-
-std::string json_string(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char ch : bytes) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c >= 0x7F) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
 }
 
 void print_json(const Findings& findings, const ReportContext& context, FILE* out) {
@@ -68,7 +50,7 @@ void print_json(const Findings& findings, const ReportContext& context, FILE* ou
   for (const Finding& f : findings.list()) {
     if (!first) doc += ",";
     first = false;
-    doc += "\n{\"file\":" + json_string(f.file.dos) + ",\"path\":" + json_string(f.file.host.string()) +
+    doc += "\n{\"file\":" + json_string(table_text(f.file.dos)) + ",\"path\":" + json_string(f.file.host.string()) +
            ",\"kind\":" + json_string(f.kind) + ",\"severity\":\"" + severity_name(f.severity) +
            "\",\"message\":" + json_string(f.message) + ",\"repair\":" + json_string(f.repair) +
            ",\"repairable\":" + (f.repairable() ? "true" : "false") +

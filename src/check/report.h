@@ -25,12 +25,10 @@ struct ReportContext {
 std::string finding_line(const Finding& finding, bool repair_run);
 // Every finding's line, then a summary line.
 void print_text(const Findings& findings, const ReportContext& context, FILE* out);
+// With --json and --quiet together the JSON is printed, and nothing else.
 // One JSON document: {"drive", "repair", "errors", "warnings", "errors_left", "findings": [...]};
 // each finding has file, path, kind, severity, message, repair, repairable,
 // repaired and, when a repair was refused, outcome.
 void print_json(const Findings& findings, const ReportContext& context, FILE* out);
-// A JSON string literal of bytes: control characters and bytes from 0x80
-// on as \u00XX (the bytes read as Latin-1), so any name gives valid JSON.
-std::string json_string(std::string_view bytes);
 
 }  // namespace varn::check

@@ -42,8 +42,10 @@ int run_check(int argc, char** argv, char** environment, FILE* out, FILE* err) {
   ReportContext context;
   context.drive = suite->settings.drive;
   context.errors_left = findings.count(Severity::error);
-  if (options.repair && context.errors_left > 0) {
-    repair_findings(findings, ::isatty(::fileno(err)) ? err : nullptr);
+  bool repairable = false;
+  for (const Finding& f : findings.list()) repairable = repairable || f.repairable();
+  if (options.repair && repairable) {
+    repair_findings(findings, !options.quiet && ::isatty(::fileno(err)) ? err : nullptr);
     context.repair_run = true;
     // What is left: the suite checked again from the start.
     Findings after;

@@ -24,6 +24,7 @@ struct Entry {
   struct stat st {};
   bool directory = false;
   Need need = Need::read_write;
+  int directory_fd = -1;  // a directory's descriptor (SuiteDirectory)
 };
 
 std::string user_name(uid_t uid) {
@@ -53,17 +54,21 @@ GroupInfo group_info(gid_t gid) {
 // SMB mounts (the kernel's, and FUSE ones such as smbnetfs) show modes
 // the server makes up from its own attributes, and take chmod without
 // effect: they tell nothing of who may write.
-bool modes_mean_nothing(const std::filesystem::path& directory) {
+bool modes_mean_nothing(int directory) {
   constexpr long kFuse = 0x65735546, kCifs = static_cast<long>(0xFF534D42), kSmb2 = static_cast<long>(0xFE534D42),
                  kSmb = 0x517B;
   struct statfs fs {};
-  if (::statfs(directory.c_str(), &fs) != 0) return false;
+  if (::fstatfs(directory, &fs) != 0) return false;
   const long type = static_cast<long>(fs.f_type);
   return type == kFuse || type == kCifs || type == kSmb2 || type == kSmb;
 }
 
-bool has_access_list(const std::filesystem::path& path) {
-  return ::lgetxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
+// Asked of the directory's descriptor, or of the file's name in it (not
+// following a link there).
+bool has_access_list(const Entry& e) {
+  constexpr const char* kAcl = "system.posix_acl_access";
+  return e.directory_fd >= 0 ? ::fgetxattr(e.directory_fd, kAcl, nullptr, 0) > 0
+                             : ::lgetxattr(e.file.access.c_str(), kAcl, nullptr, 0) > 0;
 }
 
 // The permission bits (rwx as 4, 2, 1) a member of group who is not the
@@ -86,7 +91,7 @@ std::string remedy(const Entry& e, gid_t group, const std::string& group_name) {
 }
 
 void judge(const Entry& e, gid_t group, const std::string& group_name, Findings& findings) {
-  if (has_access_list(e.file.host)) return;
+  if (has_access_list(e)) return;
   const unsigned bits = member_bits(e.st, group);
   const unsigned needed = e.directory ? 7 : e.need == Need::read ? 4 : 6;
   const std::string not_the_group =
@@ -137,33 +142,45 @@ std::string mode_text(mode_t mode) {
 
 void check_sharing(const Suite& suite, Findings& findings) {
   // The entries to judge, the root directory first; one reached under two
-  // names is judged once.
+  // names is judged once. Each is looked at through its directory's
+  // descriptor, never through a link.
   std::vector<Entry> entries;
   std::set<std::pair<dev_t, ino_t>> seen;
-  auto add = [&](const CheckedFile& file, bool directory, Need need) {
-    Entry e{file, {}, directory, need};
-    const int got = directory ? ::stat(file.host.c_str(), &e.st) : ::lstat(file.host.c_str(), &e.st);
-    if (got != 0 || (directory ? !S_ISDIR(e.st.st_mode) : !S_ISREG(e.st.st_mode))) return;
-    if (!seen.insert({e.st.st_dev, e.st.st_ino}).second) return;
-    entries.push_back(std::move(e));
+  auto keep = [&](Entry e) {
+    if (seen.insert({e.st.st_dev, e.st.st_ino}).second) entries.push_back(std::move(e));
+  };
+  auto add = [&](const CheckedFile& file, Need need) {
+    Entry e{file, {}, false, need};
+    if (file.access.empty() || ::lstat(file.access.c_str(), &e.st) != 0 || !S_ISREG(e.st.st_mode)) return;
+    keep(std::move(e));
   };
   auto add_directory = [&](const std::string& dos_dir) {
-    add({suite.paths.full_name(dos_dir), suite.paths.host(dos_dir)}, true, Need::read_write);
+    const SuiteDirectory* d = suite.directory(dos_dir);
+    Entry e{{d ? d->dos() : dos_dir, d ? d->host() : suite.paths.host(dos_dir), {}, false}, {}, true, Need::read_write};
+    if (d == nullptr || !d->readable() || ::fstat(d->fd(), &e.st) != 0) return;
+    e.directory_fd = d->fd();
+    keep(std::move(e));
   };
   add_directory("\\");
   if (entries.empty()) return;  // the drive is gone
-  if (modes_mean_nothing(entries.front().file.host)) return;
-  std::string help = kHelpTableHome;
-  if (!suite.paths.exists(help + ".DBF")) help = kHelpTableLocal;
-  else add_directory("\\VARN\\");
+  if (modes_mean_nothing(entries.front().directory_fd)) return;
+  std::vector<std::string> help_tables;
+  for (const std::string help : {kHelpTableHome, kHelpTableLocal}) {
+    struct stat st {};
+    const CheckedFile table = suite.file(help + ".DBF");
+    if (table.access.empty() || ::lstat(table.access.c_str(), &st) != 0) continue;
+    help_tables.push_back(help);
+    if (help == kHelpTableHome) add_directory("\\VARN\\");
+  }
   for (const SuiteModule& m : suite.modules)
     if (!m.directory.empty()) add_directory(m.directory);
 
-  for (const char* name : {"VARN.DAT", "VARNERR.TXT"}) add(suite.file(name), false, Need::read_write);
-  for (const char* name : {"COLORSET.DAT", "VARNPAS.DOC"}) add(suite.file(name), false, Need::read);
-  for (const char* suffix : {".DBF", ".DBT", ".NTX"}) add(suite.file(help + suffix), false, Need::read_write);
+  for (const char* name : {"VARN.DAT", "VARNERR.TXT"}) add(suite.file(name), Need::read_write);
+  for (const char* name : {"COLORSET.DAT", "VARNPAS.DOC"}) add(suite.file(name), Need::read);
+  for (const std::string& help : help_tables)
+    for (const char* suffix : {".DBF", ".DBT", ".NTX"}) add(suite.file(help + suffix), Need::read_write);
   for (const SuiteModule& m : suite.modules)
-    if (!m.directory.empty()) add(suite.file(m.directory + "VARNPAS.CFG"), false, Need::read_write);
+    if (!m.directory.empty()) add(suite.file(m.directory + "VARNPAS.CFG"), Need::read_write);
 
   const gid_t group = entries.front().st.st_gid;
   const GroupInfo info = group_info(group);

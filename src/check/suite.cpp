@@ -1,10 +1,15 @@
 #include "check/suite.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "check/opened_file.h"
+#include "check/shown_text.h"
+#include "platform/files/shared_variable_file.h"
 #include "platform/values/ascii_text.h"
 #include "shell/module_table.h"
 
@@ -25,14 +30,33 @@ bool names_module(const std::string& name, const SuiteModule& m) {
   return !dir.empty() && dir.substr(cut == std::string::npos ? 0 : cut + 1) == n;
 }
 
+// VARN.DAT's bytes as the stations read them: a symbolic link at its name
+// only where they follow it (shared_variable_file::resolve), and then the
+// file it names opened without following any further link. "" or why the
+// file cannot be read.
+std::string read_module_bytes(const CheckedFile& dat, const std::filesystem::path& drive,
+                              std::vector<uint8_t>& bytes) {
+  OpenedFile opened = OpenedFile::open(dat);
+  if (opened.state() == OpenedFile::State::link) {
+    Result<std::filesystem::path> target = shared_variable_file::resolve(dat.host, drive);
+    if (!target) return "a symbolic link that the stations refuse: " + target.status().message();
+    CheckedFile resolved = dat;
+    resolved.access = *target;
+    opened = OpenedFile::open(resolved);
+  }
+  if (!opened.regular()) return opened.refusal("the file");
+  const int error = ModuleTable::read_file_bytes(opened.path(), bytes);
+  return error == 0 ? "" : std::strerror(error);
+}
+
 // VARN.DAT's findings, and the directories it names in place of the defaults.
-void read_module_file(const CheckedFile& dat, std::vector<std::string>& directories, Findings& findings) {
+void read_module_file(const CheckedFile& dat, const std::filesystem::path& drive,
+                      std::vector<std::string>& directories, Findings& findings) {
   std::vector<uint8_t> bytes;
-  const int error = ModuleTable::read_file_bytes(dat.host, bytes);
-  if (error != 0) {
+  const std::string refused = read_module_bytes(dat, drive, bytes);
+  if (!refused.empty()) {
     findings.add({dat, "module-file", Severity::error,
-                  std::string("cannot be read (") + std::strerror(error) +
-                      "); varnpas takes the default module directories"});
+                  "cannot be read (" + refused + "); varnpas takes the default module directories"});
     return;
   }
   const ModuleTable::Contents contents = ModuleTable::decode_file(bytes);
@@ -50,13 +74,64 @@ void read_module_file(const CheckedFile& dat, std::vector<std::string>& director
     } else {
       directories[i].clear();
       findings.add({dat, "module-file", Severity::error,
-                    "the setting " + v.name + " is no text, so module " + std::to_string(i + 1) +
+                    "the setting " + table_text(v.name) + " is no text, so module " + std::to_string(i + 1) +
                         " has no directory"});
     }
   }
 }
 
+// The directory of the DOS name, opened once.
+const SuiteDirectory& open_directory(Suite& suite, const std::string& dos_directory) {
+  if (const SuiteDirectory* d = suite.directory(dos_directory)) return *d;
+  std::string full = suite.paths.full_name(dos_directory);
+  // The root of the directory's drive: the current drive's, or that of
+  // the letter it names.
+  const std::filesystem::path root =
+      full.size() >= 2 && full[1] == ':' ? suite.paths.host(full.substr(0, 2) + "\\") : suite.settings.drive;
+  struct stat st {};
+  const uid_t owner = ::stat(suite.settings.drive.c_str(), &st) == 0 ? st.st_uid : 0;
+  suite.directories.push_back(std::make_unique<SuiteDirectory>(
+      SuiteDirectory::open(root, suite.paths.host(dos_directory), std::move(full), owner)));
+  return *suite.directories.back();
+}
+
+// A directory reached through a link that is not followed, or followed to
+// outside the drive, and anything but a directory at a directory's name.
+void report_linked_directories(const Suite& suite, Findings& findings) {
+  for (const auto& d : suite.directories) {
+    const CheckedFile file{d->dos(), d->host(), {}, false};
+    switch (d->reach()) {
+      case SuiteDirectory::Reach::refused: findings.add({file, "link", Severity::error, d->note()}); break;
+      case SuiteDirectory::Reach::read_only: findings.add({file, "link", Severity::warning, d->note()}); break;
+      case SuiteDirectory::Reach::not_directory:
+        findings.add({file, "module-directory", Severity::error, "not a directory: the stations cannot use it"});
+        break;
+      default: break;
+    }
+  }
+}
+
 }  // namespace
+
+const SuiteDirectory* Suite::directory(std::string_view dos_directory) const {
+  const std::string full = paths.full_name(dos_directory);
+  for (const auto& d : directories)
+    if (d->dos() == full) return d.get();
+  return nullptr;
+}
+
+CheckedFile Suite::file(const std::string& dos_name) const {
+  const std::string full = paths.full_name(dos_name);
+  const size_t cut = full.find_last_of('\\');
+  const std::string dir = cut == std::string::npos ? "\\" : full.substr(0, cut + 1);
+  const std::string name = cut == std::string::npos ? full : full.substr(cut + 1);
+  if (const SuiteDirectory* d = directory(dir)) {
+    CheckedFile f = d->file(name);
+    f.dos = full;
+    return f;
+  }
+  return {full, paths.host(dos_name), {}, false};
+}
 
 Result<Suite> open_suite(const Options& options, const std::filesystem::path& start_directory,
                          char** environment, Findings& findings) {
@@ -72,22 +147,25 @@ Result<Suite> open_suite(const Options& options, const std::filesystem::path& st
   }
   suite.paths = DosPaths(suite.settings.drive, suite.settings.drive_letters);
 
+  open_directory(suite, "\\");
   const CheckedFile dat = suite.file(kModuleFile);
   std::vector<std::string> directories;
   for (const ModuleTable::Module& m : ModuleTable::modules()) directories.emplace_back(m.default_directory);
   struct stat st {};
-  if (::stat(dat.host.c_str(), &st) != 0) {
+  if (::lstat(dat.host.c_str(), &st) != 0) {
     // varnpas writes VARN.DAT with the defaults at its first start; a drive
     // with none of the suite's directories either is no suite.
     bool any = false;
-    std::error_code ec;
-    for (const std::string& d : directories) any = any || std::filesystem::is_directory(suite.paths.host(d), ec);
+    for (const std::string& d : directories) {
+      const SuiteDirectory& found = open_directory(suite, d);
+      any = any || found.reach() != SuiteDirectory::Reach::missing;
+    }
     if (!any) {
       return Status::invalid("no suite at " + suite.settings.drive.string() + ": neither " + kModuleFile +
                              " nor a module directory");
     }
   } else {
-    read_module_file(dat, directories, findings);
+    read_module_file(dat, suite.settings.drive, directories, findings);
   }
 
   for (int i = 0; i < ModuleTable::kModules; ++i) {
@@ -101,14 +179,18 @@ Result<Suite> open_suite(const Options& options, const std::filesystem::path& st
     for (const SuiteModule& m : suite.modules) known = known || names_module(name, m);
     if (!known) return Status::invalid("--module " + name + ": no such module in " + kModuleFile);
   }
+  open_directory(suite, "\\VARN\\");
+  for (const SuiteModule& m : suite.modules)
+    if (!m.directory.empty()) open_directory(suite, m.directory);
+  report_linked_directories(suite, findings);
   // Sites install only some of the modules: directories that are not there
   // are worth one line, not a fault.
   std::string missing;
   int missing_count = 0;
   for (const SuiteModule& m : suite.modules) {
-    std::error_code ec;
-    if (m.directory.empty() || std::filesystem::is_directory(suite.paths.host(m.directory), ec)) continue;
-    missing += (missing_count++ == 0 ? "" : ", ") + suite.paths.full_name(m.directory);
+    const SuiteDirectory* d = m.directory.empty() ? nullptr : suite.directory(m.directory);
+    if (d == nullptr || d->reach() != SuiteDirectory::Reach::missing) continue;
+    missing += (missing_count++ == 0 ? "" : ", ") + table_text(suite.paths.full_name(m.directory));
   }
   if (missing_count > 0) {
     findings.add({dat, "module-directory", Severity::warning,

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/finding.h"
 #include "check/options.h"
+#include "check/suite_directory.h"
 #include "platform/errors/result.h"
 #include "platform/files/dos_path.h"
 #include "platform/settings/settings.h"
@@ -26,11 +29,17 @@ struct Suite {
   Settings settings;
   DosPaths paths{"."};
   std::vector<SuiteModule> modules;  // those selected by --module, else all 22
+  // The directories the checks read, each opened once (the drive's root
+  // first, \VARN\, the modules'), one for each DOS name.
+  std::vector<std::unique_ptr<SuiteDirectory>> directories;
 
-  // A DOS name with its host path.
-  CheckedFile file(const std::string& dos_name) const {
-    return {paths.full_name(dos_name), paths.host(dos_name)};
-  }
+  // The directory of this DOS name ("\VARNPOS\"), nullptr when it is none
+  // of those opened.
+  const SuiteDirectory* directory(std::string_view dos_directory) const;
+  // A DOS file name in one of those directories, with its host path and
+  // the path that reaches it through the directory (empty when the
+  // directory is not there or not followed).
+  CheckedFile file(const std::string& dos_name) const;
 };
 
 // Loads the settings and finds VARN.DAT. invalid (the message says why)

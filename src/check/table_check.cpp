@@ -1,8 +1,5 @@
 #include "check/table_check.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
@@ -30,22 +27,27 @@ int CheckedTable::field(std::string_view name) const {
   return -1;
 }
 
-std::optional<CheckedTable> check_table(const CheckedFile& file, const std::string& kind,
-                                        Findings& findings) {
-  auto opened = db::DbfTable::open_for_reading(file.host);
-  if (!opened) {
-    const Status& s = opened.status();
-    findings.add({file, kind, Severity::error,
-                  s.is_corruption() ? "damaged header: " + s.message()
-                                    : "cannot be read: " + s.to_string()});
+std::optional<CheckedTable> check_table(const CheckedFile& file, const TableRole& role, Findings& findings) {
+  OpenedFile opened = OpenedFile::open(file);
+  switch (opened.state()) {
+    case OpenedFile::State::regular: break;
+    case OpenedFile::State::missing:
+    case OpenedFile::State::unreachable: return std::nullopt;  // its directory is reported
+    case OpenedFile::State::link:
+      findings.add({file, "link", Severity::error, opened.refusal(role.what)});
+      return std::nullopt;
+    default: findings.add({file, role.kind, Severity::error, opened.refusal(role.what)}); return std::nullopt;
+  }
+  auto table = db::DbfTable::open_for_reading(opened.path());
+  if (!table) {
+    const Status& s = table.status();
+    findings.add({file, role.kind, Severity::error,
+                  s.is_corruption() ? "damaged header: " + with_host_path(s.message(), opened, file)
+                                    : "cannot be read: " + with_host_path(s.to_string(), opened, file)});
     return std::nullopt;
   }
-  CheckedTable t{file, {}, std::move(*opened)};
-  const int fd = ::open(file.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    findings.add({file, kind, Severity::error, "cannot be read"});
-    return std::nullopt;
-  }
+  CheckedTable t{file, std::move(opened), {}, std::move(*table)};
+  const int fd = t.opened.fd();
   Result<TableShape> shape = read_table_shape(fd, file.host);
   for (int look = 1; shape && !shape->sound() && look < kLooks; ++look) {
     std::this_thread::sleep_for(kPause);
@@ -53,17 +55,25 @@ std::optional<CheckedTable> check_table(const CheckedFile& file, const std::stri
     if (again && same(*again, *shape)) break;
     shape = std::move(again);
   }
-  ::close(fd);
   if (!shape) {
-    findings.add({file, kind, Severity::error, "damaged header: " + shape.status().message()});
+    findings.add({file, role.kind, Severity::error, "damaged header: " + shape.status().message()});
     return std::nullopt;
   }
   t.shape = std::move(*shape);
-  if (!t.shape.sound()) {
-    Finding f{file, "record-count", Severity::error, shape_problem(t.shape)};
+  if (t.shape.shifted_start != 0) {
+    findings.add({file, "header-length", Severity::error,
+                  "the header length " + std::to_string(t.shape.header.header_length) +
+                      " puts the records where they do not lie: after the field descriptors they begin at byte " +
+                      std::to_string(t.shape.shifted_start) +
+                      ", so the stations read every field shifted (restore the table from a backup, or set the "
+                      "header length at byte 8 to " + std::to_string(t.shape.shifted_start) + ")"});
+  } else if (!t.shape.sound()) {
+    Finding f{file, "record-count", t.shape.only_uncounted() ? Severity::warning : Severity::error,
+              shape_problem(t.shape)};
     f.action = RepairAction::fix_record_count;
-    f.repair = shape_repair(t.shape);
-    f.table = file.host;
+    f.repair = shape_repair(t.shape, role.needed);
+    f.table = file.access;
+    f.needed_fields = role.needed;
     findings.add(std::move(f));
   }
   return t;

@@ -75,12 +75,19 @@ inline std::string password_table(const std::vector<PasswordRow>& rows) {
   return table_bytes(password_fields(), records);
 }
 
+// The help table's fields, the note's pointer last in each record.
 inline std::vector<db::FieldSpec> help_fields() {
   using db::FieldType;
-  return {{"MODULE", FieldType::character, 10, 0},
-          {"CALLPRG", FieldType::character, 10, 0},
-          {"HELPVAR", FieldType::character, 10, 0},
-          {"HELP_NOTE", FieldType::memo, 10, 0}};
+  return {{"MODULE", FieldType::character, 10, 0},  {"CALLPRG", FieldType::character, 10, 0},
+          {"HELPVAR", FieldType::character, 10, 0}, {"LASTDATE", FieldType::date, 8, 0},
+          {"LASTUSER", FieldType::character, 30, 0}, {"HELP_NOTE", FieldType::memo, 10, 0}};
+}
+inline constexpr size_t kHelpRecordLength = 1 + 10 + 10 + 10 + 8 + 30 + 10;
+
+// A help record's bytes: the key's three parts, no date or user, the pointer.
+inline std::string help_record(const std::string& module, const std::string& routine, const std::string& variable,
+                               const std::string& pointer = std::string(10, ' ')) {
+  return " " + pad(module, 10) + pad(routine, 10) + pad(variable, 10) + pad("", 38) + pointer;
 }
 
 struct HelpRow {
@@ -122,7 +129,7 @@ class CheckSuite {
                                       db::DbtMemo::kBlockSize,
                     '\0');
       }
-      records.push_back(" " + pad(r.module, 10) + pad(r.routine, 10) + pad(r.variable, 10) + pointer);
+      records.push_back(help_record(r.module, r.routine, r.variable, pointer));
     }
     db::put_u32(memo.data(), static_cast<uint32_t>(memo.size() / db::DbtMemo::kBlockSize));
     dir_.write("VARN/VARNHELP.DBF", table_bytes(help_fields(), records));

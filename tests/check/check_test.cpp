@@ -64,8 +64,6 @@ struct FileDamage {
 const FileDamage kFileDamage[] = {
     {"count above the records", "VARNPOS/VARNPAS.CFG", [](std::string& b) { db::put_u32(b.data() + 4, 3); },
      "record-count", "the header counts 3 records, the file holds 2 whole records"},
-    {"count below the records", "VARNPOS/VARNPAS.CFG", [](std::string& b) { db::put_u32(b.data() + 4, 1); },
-     "record-count", "the file holds 1 record past the header's count of 1"},
     {"partial record", "VARNPOS/VARNPAS.CFG", [](std::string& b) { b.back() = 'Z'; b += "half a record"; },
      "record-count", "14 bytes after the last whole record (a partial record)"},
     {"no end mark", "VARNPOS/VARNPAS.CFG", [](std::string& b) { b.pop_back(); },
@@ -86,7 +84,7 @@ const FileDamage kFileDamage[] = {
      [](std::string& b) { b.replace(b.size() - 1 - 10, 10, "         3"); }, "memo",
      "shares blocks with another note (the first: record 4, block 3)", "VARN/VARNHELP.DBT"},
     {"an earlier record's note begins inside a later one's", "VARN/VARNHELP.DBF",
-     [](std::string& b) { b.replace(b.size() - 1 - 3 * 41 - 10, 10, "         3"); }, "memo",
+     [](std::string& b) { b.replace(b.size() - 1 - 3 * kHelpRecordLength - 10, 10, "         3"); }, "memo",
      "1 record's note in \\VARN\\VARNHELP.DBF shares blocks with another note (the first: record 1, block 3)",
      "VARN/VARNHELP.DBT"},
     {"two records name one note", "VARN/VARNHELP.DBF",
@@ -96,8 +94,12 @@ const FileDamage kFileDamage[] = {
      "memo", "points past the end of the memo file (the first: record 4, block 4 of 3)"},
     {"next free block inside the notes", "VARN/VARNHELP.DBT", [](std::string& b) { db::put_u32(b.data(), 2); },
      "memo", "the next free block 2 lies inside the notes"},
-    {"index with a wrong key", "VARN/VARNHELP.NTX",
-     [](std::string& b) { b[db::kNtxExpressionOffset] = 'X'; }, "index", "not on MODULE+CALLPRG+HELPVAR"},
+    {"index on another key", "VARN/VARNHELP.NTX",
+     [](std::string& b) { b.replace(db::kNtxExpressionOffset, 22, "HELPVAR+CALLPRG+MODULE"); }, "index",
+     "the index is on \"HELPVAR+CALLPRG+MODULE\", not on MODULE+CALLPRG+HELPVAR"},
+    {"index on a name no table has", "VARN/VARNHELP.NTX",
+     [](std::string& b) { b[db::kNtxExpressionOffset] = 'X'; }, "index",
+     "the key expression \"XODULE+CALLPRG+HELPVAR\" does not fit the table"},
     {"index entry under another record", "VARN/VARNHELP.NTX",
      [](std::string& b) {
        using namespace db::ntx_damage;
@@ -147,17 +149,16 @@ TEST(CheckSuiteFiles, AnIndexMissingARecordOrOffByAKeyIsFound) {
   rows.push_back({"VARNGL", "LEDGER", "X", ""});
   std::string table = read_bytes(suite / "VARN/VARNHELP.DBF");
   table.pop_back();
-  table += " " + pad("VARNGL", 10) + pad("LEDGER", 10) + pad("X", 10) + pad("", 10) + "\x1A";
+  table += help_record("VARNGL", "LEDGER", "X") + "\x1A";
   db::put_u32(table.data() + 4, 301);
   write_bytes(suite / "VARN/VARNHELP.DBF", table);
   CheckRun run = run_checker({suite.drive_arg()});
   EXPECT_NE(run.out.find("1 record has no entry (the first: record 301)"), std::string::npos) << run.out;
   // The same count, one record's key changed in the table.
-  table.replace(table.size() - 41, 10, pad("VARNAP", 10));
   db::put_u32(table.data() + 4, 300);
-  table.resize(table.size() - 41);
+  table.resize(table.size() - 1 - kHelpRecordLength);
   table += "\x1A";
-  const size_t first_record = db::DbfHeader::kFixedSize + 4 * db::DbfHeader::kDescriptorSize + 2;
+  const size_t first_record = db::DbfHeader::kFixedSize + help_fields().size() * db::DbfHeader::kDescriptorSize + 2;
   table.replace(first_record + 1, 10, pad("VARNAP", 10));
   write_bytes(suite / "VARN/VARNHELP.DBF", table);
   run = run_checker({suite.drive_arg()});

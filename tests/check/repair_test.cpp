@@ -79,8 +79,10 @@ TEST(CheckRepair, ADamagedIndexIsBuiltAgainWithEveryRecordsKey) {
     d.apply(bytes);
     write_bytes(index, bytes);
     const CheckRun run = run_checker({suite.drive_arg(), "--repair", "--json"});
-    EXPECT_EQ(run.status, kExitSound) << run.out;
-    EXPECT_NE(run.out.find("\"repaired\":true"), std::string::npos) << run.out;
+    // Equal keys are one help key in many records: that stays.
+    EXPECT_EQ(run.status, d.equal_keys ? kExitProblems : kExitSound) << run.out;
+    EXPECT_NE(run.out.find("\"repairable\":true,\"repaired\":true"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\"repairable\":true,\"repaired\":false"), std::string::npos) << run.out;
     db::NtxVerifyOptions options;
     options.expected = &expected;
     auto verified = db::verify_ntx(index, options);
