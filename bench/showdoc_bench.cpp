@@ -5,8 +5,8 @@
 //   ShowdocSearch     counter peak_rss_mb (goal under 16)
 //   GrepCount         grep -i -c (C locale) for the same text in the same file
 //   SearchToGrepRatio nine runs of each, alternating: the medians of both
-//                     and ratio, the search's median over grep's (goal: under
-//                     2 in every run of this program)
+//                     and ratio, the search's median over grep's (goal: at
+//                     most 1 in every run of this program)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

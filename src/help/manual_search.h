@@ -9,6 +9,9 @@
 // holds one block, never the whole manual, and the results are those of
 // reading each window from the file (a short read at the end replaces only
 // the bytes it delivered; the rest of the read buffer keeps what it held).
+// The whole windows a block holds are searched where they lie, as one run
+// of bytes: the first place the text stands whole inside one of them tells
+// the window that a window-by-window search would have stopped at.
 #pragma once
 
 #include <array>
@@ -26,19 +29,26 @@ inline constexpr int kWindow = 512;
 inline constexpr int kWindowOverlap = 80;
 inline constexpr size_t kReadBlock = 1u << 20;
 
-// A text to find in windows without regard to case: a Horspool search whose
-// skip table knows both cases of each letter, so that a window is neither
-// copied nor folded, and most of its bytes are never looked at.
+// A text to find in windows without regard to case (letters a-z only). The
+// bytes are neither copied nor folded: sixteen places at a time are tested
+// for the text's first and last bytes, with the case bit set on both sides
+// (which lets a few other bytes through, never keeps a letter out), and
+// only a place that passes is compared whole. Where the processor has no
+// such vector instructions, a Horspool search whose skip table knows both
+// cases of each letter.
 class WindowSearch {
  public:
   explicit WindowSearch(std::string_view text);
 
   bool in(const char* window, size_t size) const { return find(window, size) != std::string_view::npos; }
+  size_t size() const { return needle_.size(); }
   // Where the text first stands in the window, or npos.
   size_t find(const char* window, size_t size) const;
 
  private:
+  // True iff the text stands at at (its whole length).
   bool matches_at(const char* at) const;
+  size_t find_horspool(const char* window, size_t size) const;
 
   std::string needle_;  // in capitals
   std::array<size_t, 256> skip_{};
@@ -57,6 +67,11 @@ class WindowReader {
 
   // As LowFiles::read, for at most block_bytes.
   int64_t read(char* buffer, int64_t count);
+  // The bytes from the position on that reading would deliver, as far as
+  // the block holds them (a block is read at the position first when it
+  // holds none of them), without copying; empty before the start of the
+  // file. Valid until the next read, held or seek.
+  std::string_view held();
   // From the start or from the current position; returns the new position.
   int64_t seek(int64_t offset, LowFiles::Origin origin = LowFiles::from_start);
 

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "help/help_fixture.h"
+#include "platform/values/ascii_text.h"
 
 namespace varn::testing {
 namespace {
@@ -80,6 +81,8 @@ class ManualSearchTest : public HelpTest {
 
 TEST_F(ManualSearchTest, TrickyPlacesGiveTheSameAnswerBufferAndPosition) {
   const std::string filler(3000, 'x');
+  std::string long_text;  // longer than the overlap: it may lie whole in no window
+  for (int i = 0; i < 200; ++i) long_text += "Ab"[i % 2];
   struct Case {
     const char* what;
     std::string manual;
@@ -98,6 +101,16 @@ TEST_F(ManualSearchTest, TrickyPlacesGiveTheSameAnswerBufferAndPosition) {
       {"from past the end", "needle" + filler, {"needle", 9000, 9000}},
       {"a manual shorter than a window", "tiny NEEDLE", {"needle", 0, 0}},
       {"letters only fold: no match for other bytes", filler + "\xFE Chapter" + filler, {"\xDE CHAPTER", 0, 0}},
+      {"bytes the case bit confuses", filler + "\x40\x5B\x7B\x60" + filler, {"`{[@", 0, 0}},
+      {"longer than the overlap: across two windows' boundary, then whole in one",
+       filler.substr(0, 420) + long_text + filler.substr(0, 1380) + long_text + filler, {long_text, 0, 0}},
+      {"longer than the overlap, only across boundaries", filler.substr(0, 420) + long_text + filler,
+       {long_text, 0, 0}},
+      {"the wrap ends inside a block of whole windows", filler + filler + "needle" + filler,
+       {"needle", 7000, 5000}},
+      {"the wrap ends where the window before the one that holds it begins", filler + "needle" + filler,
+       {"needle", 5000, 2160}},
+      {"the wrap ends just after that", filler + "needle" + filler, {"needle", 5000, 2161}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -115,11 +128,20 @@ TEST_F(ManualSearchTest, RandomManualsGiveTheSameAnswerBufferAndPosition) {
     SCOPED_TRACE(round);
     std::string bytes(static_cast<size_t>(uniform(0, 6000)), ' ');
     for (char& c : bytes) c = "abAB \r\n"[uniform(0, 6)];
-    const std::string text = uniform(0, 1) ? "abba" : "BaAb a";
+    // Short texts, and one longer than the overlap, planted in either case.
+    std::string text = uniform(0, 1) ? "abba" : "BaAb a";
+    if (round % 3 == 0) {
+      text.clear();
+      for (int i = 0; i < 120; ++i) text += "ab "[uniform(0, 2)];
+    }
     const int hits = static_cast<int>(uniform(0, 2));
-    for (int h = 0; h < hits && bytes.size() > text.size(); ++h)
+    for (int h = 0; h < hits && bytes.size() > text.size(); ++h) {
+      std::string planted = text;
+      for (char& c : planted)
+        if (uniform(0, 1)) c = ascii_upper(c);
       bytes.replace(static_cast<size_t>(uniform(0, static_cast<int64_t>(bytes.size() - text.size()))),
-                    text.size(), h ? "ABBA" : "aBbA");
+                    text.size(), planted);
+    }
     manual(bytes);
     const int64_t size = static_cast<int64_t>(bytes.size());
     const Search s{text, uniform(-600, size + 600), uniform(-600, size + 600)};
