@@ -104,8 +104,9 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& fi
   Status s = header->check_file_size(static_cast<uint64_t>(st.st_size));
   if (!s) return with_file(s, file);
   closer.keep = true;
-  return std::unique_ptr<DbfTable>(
-      new DbfTable(fd, file, std::move(header.value()), exclusive, read_only));
+  auto table = std::unique_ptr<DbfTable>(new DbfTable(fd, file, std::move(header.value()), exclusive, read_only));
+  table->checked_count_ = table->header_.record_count;
+  return table;
 }
 
 Result<std::unique_ptr<DbfTable>> DbfTable::open_for_reading(const std::filesystem::path& file) {
@@ -159,6 +160,13 @@ Status DbfTable::refresh_count() {
   const uint32_t count = get_u32(fixed + 4);
   if (get_u16(fixed + 8) != header_.header_length || get_u16(fixed + 10) != header_.record_length)
     return Status::corruption("table header changed while open", file_.string());
+  // A count already checked against the size (at open, at an earlier
+  // refresh, or written by an append of this open after its record) still
+  // fits: a stat is needed only for a count another station wrote.
+  if (count == checked_count_) {
+    header_.record_count = count;
+    return Status::ok();
+  }
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return Status::io_error(file_.string(), errno, "stat failed");
   DbfHeader probe = header_;
@@ -166,6 +174,7 @@ Status DbfTable::refresh_count() {
   s = probe.check_file_size(static_cast<uint64_t>(st.st_size));
   if (!s) return with_file(s, file_);
   header_.record_count = count;
+  checked_count_ = count;
   return Status::ok();
 }
 
@@ -277,6 +286,7 @@ Result<uint32_t> DbfTable::append_blank(Date today, Clock& clock) {
       return r;
     }
     header_.record_count = next;
+    checked_count_ = next;
     recno = next;
     return Status::ok();
   });

@@ -62,8 +62,9 @@ class DbfTable {
 
   // The record count as last read.
   uint32_t record_count() const { return header_.record_count; }
-  // Reads the record count from the file again (and checks it against the
-  // file's size and the lengths against those read at open). On an
+  // Reads the record count from the file again (and checks a count that
+  // changed against the file's size, and the lengths against those read at
+  // open). On an
   // exclusive open that may write, which no other open can change, the
   // count kept stands.
   Status refresh_count();
@@ -119,6 +120,10 @@ class DbfTable {
   DbfHeader header_;
   bool exclusive_;
   bool read_only_;
+  // The last record count checked against the file's size (none for an
+  // open only to read through, whose count is never checked).
+  uint32_t checked_count_ = kNoCheckedCount;
+  static constexpr uint32_t kNoCheckedCount = 0xFFFFFFFFu;  // above any count a table may hold
 };
 
 }  // namespace varn::db

@@ -8,6 +8,7 @@
 
 #include "platform/db/db_fixture.h"
 #include "platform/db/dbf_header.h"
+#include "platform/db/dbf_table.h"
 #include "platform/db/work_area.h"
 #include "support/test_bytes.h"
 
@@ -226,6 +227,30 @@ TEST(OtherWritersTables, ACountBelowTheRecordsPresentHidesTheRest) {
   ASSERT_TRUE(b.tables.append_blank());
   EXPECT_EQ(b.tables.recno(), 2u);
   EXPECT_EQ(b.tables.get("NAME"), Value(std::string("     ")));
+}
+
+// A count read afresh is checked against the file's size only when it
+// changed, but then always: a count another writer set past the records is
+// damage at the next refresh, and the same count as before is no stat.
+TEST(OtherWritersTables, ACountSetPastTheRecordsIsDamageAtTheNextRefresh) {
+  const Files f = valid_files();
+  DbBench b;
+  write_bytes(b.dir / "T.DBF", f.dbf);
+  auto table = DbfTable::open(b.dir / "T.DBF", false);
+  ASSERT_TRUE(table.is_ok());
+  EXPECT_TRUE((*table)->refresh_count().is_ok());
+  std::string other = f.dbf;
+  for (const auto& [count, damaged] : {std::pair{9u, true}, std::pair{2u, false}, std::pair{1u, false},
+                                       std::pair{3u, true}, std::pair{2u, false}}) {
+    SCOPED_TRACE(count);
+    put_u32(other, 4, count);
+    write_bytes(b.dir / "T.DBF", other);
+    const Status s = (*table)->refresh_count();
+    EXPECT_EQ(s.is_corruption(), damaged) << s.message();
+    if (!damaged) {
+      EXPECT_EQ((*table)->record_count(), count);
+    }
+  }
 }
 
 TEST(DbfHeaderDecode, NamesWhatIsWrong) {
