@@ -1,133 +1,109 @@
-// Start-up: build/varnpas run under a pseudo-terminal until the module menu
-// waits for its first key, the opening screen's waits each ended by a key.
-// Wall time from the start of the process to the menu on the terminal, and
-// the process's peak memory (it is then ended by Escape). Goal: under 30 ms
-// and 8 MB; the figures reported are the medians over the runs.
+// Start-up as a user starts it: build/varnpas run on a pseudo-terminal with
+// nobody typing, so the opening screen plays with its waits, until the
+// module menu stands and waits for its first key. The figure is the CPU time
+// the program used to get there (not the wall time, which the opening
+// screen's waits make), against the floor: bench/ncurses_floor, a plain
+// ncurses program, to its one screen. The two run in turn, one pair per
+// iteration, so a busy machine weighs on both alike; reported: each one's
+// CPU time and the ratio of each pair, as min/median/max, the wall time to
+// the menu and the program's peak memory. Goal: a ratio within 1.5.
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <pty.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "pty_program.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using varn::bench::PtyProgram;
 
 struct Run {
-  double seconds = 0;     // to the menu
-  double peak_mb = 0;     // maximum resident set
+  double cpu = 0;    // seconds, to the first waiting screen
+  double wall = 0;   // seconds, to the first waiting screen
+  double peak_mb = 0;
+  double user = 0, sys = 0;  // seconds, the whole run
+  double faults = 0;          // minor page faults, the whole run
   bool reached = false;
 };
 
-// The menu is up once its first entry has been written, highlighted, after
-// the opening screen.
-constexpr const char* kMenuText = "VARN Menu";
+const std::vector<std::string> kEnvironment = {"TERM=xterm-256color", "LANG=C.UTF-8",
+                                               "VARNPAS_TONE=off"};
 
-Run run_once(const std::filesystem::path& drive) {
+// Runs a program until its screen shows `text` and it waits, then ends it
+// with Escape.
+Run run_once(const std::string& program, const char* text, const std::filesystem::path& drive) {
   Run run;
-  const std::string program = std::string(VARN_BINARY_DIR) + "/varnpas";
-  struct winsize size {};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1;
-  const Clock::time_point start = Clock::now();
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) return run;
-  if (pid == 0) {
-    if (chdir(drive.c_str()) != 0) _exit(127);
-    unsetenv("LINES");
-    unsetenv("COLUMNS");
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    setenv("VARNPAS_TONE", "off", 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  PtyProgram p({program}, kEnvironment, drive);
+  if (!p.started()) return run;
+  run.reached = p.read_until(text) && p.read_until_quiet(60ms);
+  if (run.reached) {
+    run.cpu = p.cpu_seconds();
+    run.wall = std::chrono::duration<double>(p.last_byte() - p.started_at()).count();
   }
-
-  // Every screen the program shows before the menu is followed by a wait of
-  // the opening screen: answer each with a key, and send one anyway when the
-  // terminal has been quiet for a few milliseconds.
-  std::string seen;
-  const Clock::time_point give_up = start + std::chrono::seconds(10);
-  while (!run.reached && Clock::now() < give_up) {
-    pollfd p{master, POLLIN, 0};
-    const int ready = poll(&p, 1, 3);
-    if (ready > 0) {
-      char buffer[65536];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      seen.append(buffer, static_cast<size_t>(n));
-      if (seen.find(kMenuText) != std::string::npos) {
-        run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        run.reached = true;
-        break;
-      }
-      // Keep the tail only: the text may straddle two reads.
-      if (seen.size() > 64) seen.erase(0, seen.size() - 64);
-    }
-    const char key = 'z';  // no module title begins with it
-    if (write(master, &key, 1) != 1) break;
-  }
-
-  const char escape = 27;
-  if (write(master, &escape, 1) != 1) kill(pid, SIGTERM);
-  // Drain the terminal until the program ends.
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 2000) <= 0) {
-      kill(pid, SIGKILL);
-      break;
-    }
-    char buffer[4096];
-    if (read(master, buffer, sizeof buffer) <= 0) break;
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  close(master);
-  run.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  p.type("\x1B");
+  p.finish();
+  run.peak_mb = static_cast<double>(p.usage().ru_maxrss) / 1024.0;
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  run.user = seconds(p.usage().ru_utime);
+  run.sys = seconds(p.usage().ru_stime);
+  run.faults = static_cast<double>(p.usage().ru_minflt);
   return run;
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void BM_StartupToModuleMenu(benchmark::State& state) {
   const varn::bench::ScratchDir scratch;
   const std::filesystem::path& drive = scratch.path();
-  run_once(drive);  // the first start writes VARN.DAT; the runs measured read it
+  const std::string program = std::string(VARN_BINARY_DIR) + "/varnpas";
+  run_once(program, "VARN Menu", drive);  // the first start writes VARN.DAT; the runs measured read it
 
-  std::vector<double> seconds, peaks;
+  std::vector<double> cpu, floor_cpu, ratio, wall, peak, user, sys, floor_user, floor_sys, faults,
+      floor_faults;
   for (auto _ : state) {
-    const Run run = run_once(drive);
-    if (!run.reached) {
-      state.SkipWithError("the module menu did not appear");
+    const Run floor = run_once(varn::bench::floor_program(), "NCURSES FLOOR", drive);
+    const Run run = run_once(program, "VARN Menu", drive);
+    if (!run.reached || !floor.reached) {
+      state.SkipWithError("the module menu or the floor's screen did not appear");
       break;
     }
-    state.SetIterationTime(run.seconds);
-    seconds.push_back(run.seconds);
-    peaks.push_back(run.peak_mb);
+    state.SetIterationTime(run.cpu);
+    cpu.push_back(run.cpu * 1e3);
+    floor_cpu.push_back(floor.cpu * 1e3);
+    ratio.push_back(run.cpu / floor.cpu);
+    wall.push_back(run.wall * 1e3);
+    peak.push_back(run.peak_mb);
+    user.push_back(run.user * 1e3);
+    sys.push_back(run.sys * 1e3);
+    floor_user.push_back(floor.user * 1e3);
+    floor_sys.push_back(floor.sys * 1e3);
+    faults.push_back(run.faults);
+    floor_faults.push_back(floor.faults);
   }
-  state.counters["median_ms"] = median(seconds) * 1000.0;
-  state.counters["median_peak_MB"] = median(peaks);
-  state.counters["max_peak_MB"] = peaks.empty() ? 0 : *std::max_element(peaks.begin(), peaks.end());
+  auto put = [&](const std::string& name, const std::vector<double>& v) {
+    const varn::bench::Spread s = varn::bench::spread(v);
+    state.counters[name + "_min"] = s.min;
+    state.counters[name + "_med"] = s.median;
+    state.counters[name + "_max"] = s.max;
+  };
+  put("cpu_ms", cpu);
+  put("floor_cpu_ms", floor_cpu);
+  put("ratio", ratio);
+  // The whole run (to its end after Escape), user and system time apart.
+  state.counters["user_ms_med"] = varn::bench::spread(user).median;
+  state.counters["sys_ms_med"] = varn::bench::spread(sys).median;
+  state.counters["floor_user_ms_med"] = varn::bench::spread(floor_user).median;
+  state.counters["floor_sys_ms_med"] = varn::bench::spread(floor_sys).median;
+  state.counters["faults_med"] = varn::bench::spread(faults).median;
+  state.counters["floor_faults_med"] = varn::bench::spread(floor_faults).median;
+  state.counters["wall_ms_med"] = varn::bench::spread(wall).median;
+  state.counters["peak_MB_med"] = varn::bench::spread(peak).median;
 }
 
-BENCHMARK(BM_StartupToModuleMenu)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToModuleMenu)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

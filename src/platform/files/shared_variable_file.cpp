@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string_view>
 
 #include "platform/files/file_io.h"
@@ -103,14 +104,17 @@ Result<LockedOpen> open_locked(const fs::path& file, bool exclusive) {
 
 Result<std::vector<uint8_t>> read_whole(const LockedOpen& open) {
   std::vector<uint8_t> bytes;
-  std::vector<uint8_t> block(64 * 1024);
+  // Left uninitialised: only what a read fills is touched (the file is
+  // usually a few hundred bytes).
+  constexpr size_t kBlock = 64 * 1024;
+  const auto block = std::make_unique_for_overwrite<uint8_t[]>(kBlock);
   while (bytes.size() < kMaxBytes) {
     size_t got = 0;
-    const size_t want = std::min(block.size(), kMaxBytes - bytes.size());
-    if (Status s = file_io::read_at(open.fd(), block.data(), want, bytes.size(), got, open.path());
+    const size_t want = std::min(kBlock, kMaxBytes - bytes.size());
+    if (Status s = file_io::read_at(open.fd(), block.get(), want, bytes.size(), got, open.path());
         !s)
       return s;
-    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    bytes.insert(bytes.end(), block.get(), block.get() + got);
     if (got < want) break;
   }
   return bytes;

@@ -1,10 +1,19 @@
 #include "platform/screen/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace varn {
 
 namespace {
+
+// Whole screens compared as bytes (a cell is two bytes without padding):
+// a scroll compares the screen before and after it.
+bool same_cells(const Screen::Cells& a, const Screen::Cells& b) {
+  static_assert(sizeof(Cell) == 2);
+  return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
 
 // Frame glyphs: top-left, top, top-right, right, bottom-right, bottom,
 // bottom-left, left.
@@ -154,7 +163,7 @@ void Screen::scroll(Rect rect, int lines) {
       std::fill_n(&cells_[row * kCols + r.left], width, blank);
     }
   }
-  touched(cells_ != before);
+  touched(!same_cells(cells_, before));
 }
 
 Screen::Saved Screen::save(Rect rect) const {

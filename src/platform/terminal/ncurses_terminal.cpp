@@ -23,6 +23,7 @@
 
 #include "platform/keyboard/key_codes.h"
 #include "platform/screen/cp437.h"
+#include "platform/terminal/frame_writer.h"
 
 namespace varn {
 
@@ -133,9 +134,75 @@ void restore_at_exit() {
   if (g_instance != nullptr) g_instance->restore();
 }
 
-void append_cap(std::string& out, const char* name) {
+// A terminfo string capability; empty where the terminal has none.
+std::string cap_string(const char* name) {
   char* cap = tigetstr(const_cast<char*>(name));
-  if (cap != nullptr && cap != reinterpret_cast<char*>(-1)) out += cap;
+  return cap != nullptr && cap != reinterpret_cast<char*>(-1) ? std::string(cap) : std::string();
+}
+
+void append_cap(std::string& out, const char* name) { out += cap_string(name); }
+
+// A parameterised capability with its arguments; empty without it.
+std::string cap_with(const std::string& cap, int a, int b = 0) {
+  if (cap.empty()) return {};
+  char* s = tiparm(cap.c_str(), a, b);
+  return s != nullptr ? std::string(s) : std::string();
+}
+
+// What the frame writer needs of this terminal, from its terminfo entry.
+FrameWriter::Codes frame_codes(ColourMode mode, FrameWriter::Glyphs glyphs, bool& margins_off) {
+  FrameWriter::Codes c;
+  const std::string cup = cap_string("cup");
+  c.move_to = [cup](int row, int col) { return cap_with(cup, row, col); };
+  c.ansi_move = cup == "\033[%i%p1%d;%p2%dH";
+  c.normal = cap_string("sgr0");
+  c.clear = cap_string("clear");
+  struct Sgr {
+    std::string normal, bold, blink, reverse, underline, fore, back;
+    bool ansi = true;  // setaf/setab (ANSI order), or setf/setb (PC order)
+  } sgr{c.normal, cap_string("bold"), cap_string("blink"), cap_string("rev"), cap_string("smul"),
+        cap_string("setaf"), cap_string("setab")};
+  if (sgr.fore.empty() || sgr.back.empty()) {
+    sgr.fore = cap_string("setf");
+    sgr.back = cap_string("setb");
+    sgr.ansi = false;
+  }
+  c.attribute = [sgr, mode](Attribute a) {
+    const CellStyle style = cell_style(a, mode);
+    std::string out = sgr.normal;
+    if (style.bold) out += sgr.bold;
+    if (style.blink) out += sgr.blink;
+    if (style.reverse) out += sgr.reverse;
+    if (style.underline) out += sgr.underline;
+    if (mode != ColourMode::monochrome) {
+      const PairColours pc = pair_colours(style.pair, mode);
+      out += cap_with(sgr.fore, sgr.ansi ? curses_colour(pc.fore) : pc.fore);
+      out += cap_with(sgr.back, sgr.ansi ? curses_colour(pc.back) : pc.back);
+    }
+    return out;
+  };
+  c.blank = [mode](Attribute a) { return cell_style(a, mode).blank; };
+  c.show_cursor = cap_string("cnorm");
+  c.hide_cursor = cap_string("civis");
+  c.glyphs = glyphs;
+  if (glyphs == FrameWriter::Glyphs::line_drawing) {
+    c.line_drawing_on = cap_string("smacs");
+    c.line_drawing_off = cap_string("rmacs");
+    for (char line : std::string_view("jklmnqtuvwx")) {
+      const chtype drawn = NCURSES_ACS(line);
+      if (drawn & A_ALTCHARSET) c.line_chars[static_cast<size_t>(line)] = static_cast<char>(drawn & A_CHARTEXT);
+    }
+  }
+  // Writing the bottom-right cell scrolls a terminal that wraps at once
+  // (auto margins without the delayed wrap), unless its margins go off.
+  c.clear_in_attribute = tigetflag(const_cast<char*>("bce")) > 0;
+  margins_off = false;
+  c.last_cell_safe = tigetflag(const_cast<char*>("am")) <= 0 || tigetflag(const_cast<char*>("xenl")) > 0;
+  if (!c.last_cell_safe && !cap_string("rmam").empty()) {
+    margins_off = true;
+    c.last_cell_safe = true;
+  }
+  return c;
 }
 
 void write_all(const char* bytes, size_t length) {
@@ -153,15 +220,6 @@ void write_all(const char* bytes, size_t length) {
 bool passes_while_small(const InputEvent& e) {
   const auto* k = std::get_if<KeyInput>(&e);
   return k != nullptr && k->code == key::kEscape;
-}
-
-attr_t curses_attrs(const CellStyle& s) {
-  attr_t a = A_NORMAL;
-  if (s.bold) a |= A_BOLD;
-  if (s.blink) a |= A_BLINK;
-  if (s.reverse) a |= A_REVERSE;
-  if (s.underline) a |= A_UNDERLINE;
-  return a;
 }
 
 }  // namespace
@@ -243,6 +301,12 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
     }
   }
 
+  const FrameWriter::Glyphs glyphs = t->utf8_           ? FrameWriter::Glyphs::utf8
+                                     : t->line_drawing_ ? FrameWriter::Glyphs::line_drawing
+                                                        : FrameWriter::Glyphs::ascii;
+  t->writer_ = std::make_unique<FrameWriter>(frame_codes(t->mode_, glyphs, t->margins_off_));
+  t->normal_ = cap_string("sgr0");
+  t->show_cursor_ = cap_string("cnorm");
   t->decoder_ = KeyDecoder(std::chrono::milliseconds(escape_delay_ms(std::getenv("ESCDELAY"))));
   t->mouse_available_ = term_reports_mouse(term_name);
   const bool in_tmux = std::getenv("TMUX") != nullptr;
@@ -255,6 +319,7 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
   std::string reset = std::string(kMouseOff) + "\033[?1000l" + kPasteOff;
   append_cap(reset, "sgr0");
   append_cap(reset, "cnorm");
+  if (t->margins_off_) append_cap(reset, "smam");
   append_cap(reset, "rmcup");
   g_reset_length = std::min(reset.size(), sizeof g_reset);
   std::memcpy(g_reset, reset.data(), g_reset_length);
@@ -300,8 +365,11 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
     at_exit_registered = true;
   }
 
-  erase();
-  refresh();
+  // What curses has to send for its start goes out; the terminal is cleared
+  // by the first frame (curses draws nothing but the size notice).
+  clearok(curscr, FALSE);
+  doupdate();
+  if (t->margins_off_) t->write_raw(cap_string("rmam").c_str());
   // Bracketed paste where the terminal's entry names it: pasted text then
   // comes marked, and the decoder takes it as text, never as keys.
   if (char* be = tigetstr(const_cast<char*>("BE")); be != nullptr && be != reinterpret_cast<char*>(-1)) {
@@ -330,6 +398,11 @@ void NcursesTerminal::restore() {
   if (tone_changed_) write_raw(kToneDefaults);
   if (paste_marked_) write_raw(kPasteOff);
   paste_marked_ = false;
+  // The frames went out past curses: the attributes and the cursor are
+  // made normal here, whatever curses believes of them.
+  std::string normal = normal_ + show_cursor_;
+  if (margins_off_) append_cap(normal, "smam");
+  write_raw(normal.c_str());
   if (!alternate_screen_) {
     // Nothing puts the picture the program found back: the terminal is left
     // blank instead of with the last screen standing, and endwin() puts the
@@ -386,11 +459,13 @@ void NcursesTerminal::restore() {
 
 bool NcursesTerminal::hangup_requested() const { return g_hangup != 0; }
 
-void NcursesTerminal::write_raw(const char* bytes) {
+void NcursesTerminal::write_raw(const char* bytes) { write_raw(std::string_view(bytes)); }
+
+void NcursesTerminal::write_raw(std::string_view bytes) {
   // Curses keeps its own output buffer: empty it first so that the bytes
   // come in order.
   std::fflush(stdout);
-  write_all(bytes, std::strlen(bytes));
+  write_all(bytes.data(), bytes.size());
 }
 
 void NcursesTerminal::resume_if_continued() {
@@ -403,9 +478,7 @@ void NcursesTerminal::resume_if_continued() {
   if (paste_marked_) append_cap(again, "BE");
   if (mouse_on_) again += kMouseOn;
   write_raw(again.c_str());
-  clearok(curscr, TRUE);
-  cursor_state_ = -1;
-  shown_valid_ = false;
+  writer_->invalidate();
   handle_resize();  // the size may have changed meanwhile
 }
 
@@ -418,61 +491,12 @@ void NcursesTerminal::present(const Screen& screen) {
   cursor_col_ = std::min(screen.col(), Screen::kCols - 1);
   cursor_visible_ = screen.cursor_visible();
   if (too_small_) return;
-  draw_rows(!shown_valid_);
-  draw_cursor();
-  doupdate();
+  draw_frame();
 }
 
-void NcursesTerminal::draw_rows(bool all) {
-  cchar_t wide[Screen::kCols];
-  chtype narrow[Screen::kCols + 1];
-  for (int r = 0; r < Screen::kRows; ++r) {
-    const Cell* now = &frame_[r * Screen::kCols];
-    const Cell* was = &shown_[r * Screen::kCols];
-    int first = 0, last = Screen::kCols - 1;
-    if (!all) {
-      while (first < Screen::kCols && now[first] == was[first]) ++first;
-      if (first == Screen::kCols) continue;
-      while (now[last] == was[last]) --last;
-    }
-    const int n = last - first + 1;
-    for (int i = 0; i < n; ++i) {
-      const Cell& cell = now[first + i];
-      const CellStyle style = cell_style(cell.attr, mode_);
-      const uint8_t glyph = style.blank ? ' ' : cell.glyph;
-      const attr_t attrs = curses_attrs(style);
-      if (utf8_) {
-        const wchar_t text[2] = {static_cast<wchar_t>(cp437_display(glyph)), 0};
-        setcchar(&wide[i], text, attrs, static_cast<short>(style.pair), nullptr);
-      } else {
-        const char line = line_drawing_ ? cp437_line_drawing(glyph) : 0;
-        const chtype shape =
-            line != 0 ? NCURSES_ACS(line)
-                      : static_cast<chtype>(static_cast<unsigned char>(cp437_ascii_fallback(glyph)));
-        narrow[i] = shape | attrs | COLOR_PAIR(style.pair);
-      }
-    }
-    // The array forms neither wrap nor scroll, so the bottom-right cell is
-    // safe to write.
-    if (utf8_) {
-      mvwadd_wchnstr(stdscr, r, first, wide, n);
-    } else {
-      narrow[n] = 0;
-      mvwaddchnstr(stdscr, r, first, narrow, n);
-    }
-  }
-  shown_ = frame_;
-  shown_valid_ = true;
-}
-
-void NcursesTerminal::draw_cursor() {
-  wmove(stdscr, cursor_row_, cursor_col_);
-  const int wanted = cursor_visible_ ? 1 : 0;
-  if (wanted != cursor_state_) {
-    curs_set(wanted);
-    cursor_state_ = wanted;
-  }
-  wnoutrefresh(stdscr);
+void NcursesTerminal::draw_frame() {
+  const std::string bytes = writer_->update(frame_, cursor_row_, cursor_col_, cursor_visible_);
+  if (!bytes.empty()) write_raw(bytes);
 }
 
 void NcursesTerminal::check_size() {
@@ -484,17 +508,15 @@ void NcursesTerminal::check_size() {
   }
   if (too_small_) {
     too_small_ = false;
-    erase();
-    shown_valid_ = false;
-    if (frame_valid_) {
-      draw_rows(true);
-      draw_cursor();
-    }
-    doupdate();
+    writer_->invalidate();
+    if (frame_valid_) draw_frame();
   }
 }
 
 void NcursesTerminal::show_size_notice() {
+  // Curses draws the notice on a terminal it clears first: the frames went
+  // out past it.
+  clearok(curscr, TRUE);
   erase();
   wattrset(stdscr, A_NORMAL);
   mvwaddnstr(stdscr, 0, 0, size_notice(COLS, LINES).c_str(), COLS);
@@ -502,9 +524,8 @@ void NcursesTerminal::show_size_notice() {
   if (LINES > 2 && !resize_command_.empty()) {
     mvwaddnstr(stdscr, 2, 0, ("Or leave with Esc and run: " + resize_command_).c_str(), COLS);
   }
-  shown_valid_ = false;
+  writer_->invalidate();
   curs_set(0);
-  cursor_state_ = 0;
   wnoutrefresh(stdscr);
   doupdate();
 }
@@ -520,16 +541,10 @@ void NcursesTerminal::handle_resize() {
   }
   // Whatever the terminal kept of the old picture is wrong now: clear and
   // draw everything again.
-  erase();
-  clearok(curscr, TRUE);
-  shown_valid_ = false;
+  writer_->invalidate();
   const bool was_small = too_small_;
   check_size();
-  if (!too_small_ && !was_small && frame_valid_) {
-    draw_rows(true);
-    draw_cursor();
-    doupdate();
-  }
+  if (!too_small_ && !was_small && frame_valid_) draw_frame();
 }
 
 std::optional<InputEvent> NcursesTerminal::poll(Clock::TimePoint deadline) {

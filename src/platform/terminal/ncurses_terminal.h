@@ -37,10 +37,12 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/errors/result.h"
 #include "platform/screen/screen.h"
 #include "platform/terminal/colour_map.h"
+#include "platform/terminal/frame_writer.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal.h"
 
@@ -78,13 +80,13 @@ class NcursesTerminal final : public Terminal {
   struct Opaque;  // curses state kept out of this header
   NcursesTerminal();
 
-  void draw_rows(bool all);
-  void draw_cursor();
+  void draw_frame();
   void check_size();
   void show_size_notice();
   void handle_resize();
   void resume_if_continued();
   void write_raw(const char* bytes);
+  void write_raw(std::string_view bytes);
 
   std::unique_ptr<Opaque> curses_;
   KeyDecoder decoder_;
@@ -107,14 +109,16 @@ class NcursesTerminal final : public Terminal {
   bool asked_to_resize_ = false;
   int start_rows_ = 0, start_cols_ = 0;
   int grown_rows_ = 0, grown_cols_ = 0;
-  // The frame on the terminal: what the last present() drew.
-  Screen::Cells shown_{};
+  // The frame to show (the last present()'s), and what brings the terminal
+  // to it: the frames go out past curses, which only starts the terminal,
+  // shows the size notice and ends.
   Screen::Cells frame_{};
   bool frame_valid_ = false;
-  bool shown_valid_ = false;
   int cursor_row_ = 0, cursor_col_ = 0;
   bool cursor_visible_ = true;
-  int cursor_state_ = -1;  // what curs_set was last told
+  std::unique_ptr<FrameWriter> writer_;
+  bool margins_off_ = false;  // auto margins switched off (rmam) for the bottom-right cell
+  std::string normal_, show_cursor_;  // sgr0 and cnorm
   std::chrono::steady_clock::time_point last_byte_{};
 };
 

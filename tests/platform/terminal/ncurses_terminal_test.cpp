@@ -123,5 +123,35 @@ TEST(NcursesTerminal, FramesInTheTerminalsLineDrawingOutsideUtf8) {
   }
 }
 
+// The colours as the terminal is told them: PC order turned into the
+// terminal's, bright foregrounds as such with 16 colours and bold with 8,
+// bit 7 blink, each setting from the normal attributes.
+TEST(NcursesTerminal, AttributesAsTheTerminalIsToldThem) {
+  struct Case {
+    const char* term;
+    const char* yellow_on_blue;   // 0x1E
+    const char* blinking_red;     // 0x84: red on black, blinking
+  };
+  for (const Case& c :
+       {Case{"TERM=xterm-256color", "\033(B\033[m\033[93m\033[44mAB", "\033(B\033[m\033[5m\033[31m\033[40mCD"},
+        Case{"TERM=xterm", "\033(B\033[m\033[1m\033[33m\033[44mAB", "\033(B\033[m\033[5m\033[31m\033[40mCD"}}) {
+    SCOPED_TRACE(c.term);
+    PtyPeer peer(25, 80, {c.term, "LANG=C.UTF-8"}, [] {
+      auto started = NcursesTerminal::start();
+      if (!started.is_ok()) return 2;
+      Screen screen;
+      screen.say_attr(3, 10, "AB", 0x1E);
+      screen.say_attr(3, 40, "CD", 0x84);
+      (*started)->present(screen);
+      (*started)->restore();
+      return 0;
+    });
+    ASSERT_TRUE(peer.started());
+    EXPECT_EQ(peer.wait_exit(), 0);
+    EXPECT_NE(peer.output().find(c.yellow_on_blue), std::string::npos) << peer.output();
+    EXPECT_NE(peer.output().find(c.blinking_red), std::string::npos) << peer.output();
+  }
+}
+
 }  // namespace
 }  // namespace varn
