@@ -66,6 +66,9 @@ TEST(CheckHelpTable, EachDamagedHelpTableGivesItsFinding) {
       {"two records of one key", help_fields(), dup, "MODULE+CALLPRG+HELPVAR", kExitProblems,
        "error: 2 help keys are stored in more than one record (the first: \"VARNPAS   PASEDIT   NAME      \" in "
        "records 1, 4): the help shows the note of record 1 only"},
+      {"two records of one key, no index", help_fields(), dup, "", kExitProblems,
+       "error: 2 help keys are stored in more than one record (the first: \"VARNPAS   PASEDIT   NAME      \" in "
+       "records 1, 4): the help shows the note of record 1 only"},
       {"an index another tool made on the same key", help_fields(), kRows, "module + callprg + helpvar",
        kExitSound, ""},
       {"an index on the key in other words", help_fields(), kRows, "MODULE+CALLPRG+HELPVAR+\"\"", kExitSound, ""},
@@ -81,7 +84,8 @@ TEST(CheckHelpTable, EachDamagedHelpTableGivesItsFinding) {
   for (const HelpCase& c : cases) {
     SCOPED_TRACE(c.what);
     CheckSuite suite;
-    suite.write_help(c.rows, c.fields, c.index_key);
+    suite.write_help(c.rows, c.fields, c.index_key.empty() ? "MODULE+CALLPRG+HELPVAR" : c.index_key);
+    if (c.index_key.empty()) std::filesystem::remove(suite / "VARN/VARNHELP.NTX");
     const CheckRun run = run_checker({suite.drive_arg()});
     EXPECT_EQ(run.status, c.status) << run.out;
     std::string words = c.words;
