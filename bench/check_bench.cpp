@@ -1,16 +1,21 @@
-// varnpas-check on a suite with a 1,000,000-record password table and a
-// 1,000,000-record help table with its index and memo file, against a plain
-// C scan reading those files once in the same run; the check runs in a
-// child process, whose peak memory is its own.
+// varnpas-check on a suite with a password table of n records and a help
+// table of n records with its index and memo file (n = 1,000,000 and
+// 10,000,000), against a plain C scan reading those files once in the same
+// run; the check runs in a child process, whose peak memory is its own.
+// Goals: the check within 2x the plain scan in every run, and its peak
+// memory under 32 MB at any size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "bench_support.h"
@@ -24,12 +29,24 @@
 namespace varn::bench {
 namespace {
 
-const std::filesystem::path& suite() {
-  static const std::filesystem::path root = [] {
-    const std::filesystem::path dir = work_dir() / "suite";
+// A help key of its own for each record: the module and routine as the
+// other benchmarks make them, the variable the record's number.
+void unique_help_key(uint32_t r, char* out30) {
+  help_fields(r, out30);
+  char variable[16];
+  std::snprintf(variable, sizeof variable, "V%-9u", r);
+  std::memcpy(out30 + 20, variable, 10);
+}
+
+// The suite of n records, made once per run of the benchmark.
+std::filesystem::path suite(uint32_t n) {
+  static std::map<uint32_t, std::filesystem::path> made;
+  if (auto found = made.find(n); found != made.end()) return found->second;
+  const std::filesystem::path root = [&] {
+    const std::filesystem::path dir = work_dir() / ("suite-" + std::to_string(n));
     std::filesystem::create_directories(dir / "VARN");
     std::filesystem::create_directories(dir / "VARNPOS");
-    std::filesystem::copy_file(password_table(kRecords), dir / "VARNPOS/VARNPAS.CFG");
+    std::filesystem::copy_file(password_table(n), dir / "VARNPOS/VARNPAS.CFG");
     using db::FieldType;
     const std::vector<db::FieldSpec> fields{{"MODULE", FieldType::character, 10, 0},
                                             {"CALLPRG", FieldType::character, 10, 0},
@@ -38,15 +55,15 @@ const std::filesystem::path& suite() {
                                             {"LASTDATE", FieldType::date, 8, 0},
                                             {"LASTUSER", FieldType::character, 30, 0}};
     std::ofstream dbf(dir / "VARN/VARNHELP.DBF", std::ios::binary);
-    dbf << db::DbfHeader::encode(fields, Date::from_ymd(2024, 5, 6), kRecords);
+    dbf << db::DbfHeader::encode(fields, Date::from_ymd(2024, 5, 6), n);
     std::ofstream dbt(dir / "VARN/VARNHELP.DBT", std::ios::binary);
     // Every hundredth record has a short note, one block each.
-    const uint32_t notes = kRecords / 100;
+    const uint32_t notes = n / 100;
     dbt << db::DbtMemo::encode_header(1 + notes);
     std::string block(db::DbtMemo::kBlockSize, '\0');
     std::string record(1 + 30 + 10 + 8 + 30, ' ');
-    for (uint32_t r = 1, next = 1; r <= kRecords; ++r) {
-      help_fields(r, record.data() + 1);
+    for (uint32_t r = 1, next = 1; r <= n; ++r) {
+      unique_help_key(r, record.data() + 1);
       std::string pointer(10, ' ');
       if (r % 100 == 0) {
         const std::string n = std::to_string(next++);
@@ -66,8 +83,8 @@ const std::filesystem::path& suite() {
     char key[30];
     auto built = db::NtxIndex::build(dir / "VARN/VARNHELP.NTX", {"MODULE+CALLPRG+HELPVAR", 30, 0, false},
                                      [&](std::string& k, uint32_t& recno) {
-                                       if (r == kRecords) return false;
-                                       help_fields(++r, key);
+                                       if (r == n) return false;
+                                       unique_help_key(++r, key);
                                        k.assign(key, 30);
                                        recno = r;
                                        return true;
@@ -75,16 +92,17 @@ const std::filesystem::path& suite() {
     if (!built) std::abort();
     return dir;
   }();
+  made[n] = root;
   return root;
 }
 
 // The plain C scan: each file read once, start to end, in 1 MB blocks.
-double plain_scan_seconds() {
+double plain_scan_seconds(const std::filesystem::path& suite) {
   const auto start = std::chrono::steady_clock::now();
   static std::vector<char> buffer(1 << 20);
   uint64_t sum = 0;
   for (const char* name : {"VARNPOS/VARNPAS.CFG", "VARN/VARNHELP.DBF", "VARN/VARNHELP.DBT", "VARN/VARNHELP.NTX"}) {
-    const int fd = ::open((suite() / name).c_str(), O_RDONLY);
+    const int fd = ::open((suite / name).c_str(), O_RDONLY);
     ssize_t n;
     while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) sum += static_cast<unsigned char>(buffer[n - 1]);
     ::close(fd);
@@ -94,11 +112,11 @@ double plain_scan_seconds() {
 }
 
 // The check in a child process: its time and its peak memory in MB.
-std::pair<double, double> check_run() {
+std::pair<double, double> check_run(const std::filesystem::path& suite) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    std::string drive = "--drive=" + suite().string();
+    std::string drive = "--drive=" + suite.string();
     char name[] = "varnpas-check", quiet[] = "--quiet";
     char* argv[] = {name, drive.data(), quiet, nullptr};
     char* env[] = {nullptr};
@@ -113,19 +131,22 @@ std::pair<double, double> check_run() {
 }
 
 void CheckAgainstPlainScan(benchmark::State& state) {
-  suite();
+  const uint32_t records = static_cast<uint32_t>(state.range(0));
+  const std::filesystem::path root = suite(records);
+  double worst_ratio = 0, worst_memory = 0;
   for (auto _ : state) {
-    const double scan = plain_scan_seconds();
-    const auto [check, memory] = check_run();
-    state.counters["scan_s"] = scan;
-    state.counters["check_s"] = check;
-    state.counters["ratio"] = check / scan;
-    state.counters["check_peak_MB"] = memory;
-    std::printf("plain scan %.3f s, check %.3f s (%.2fx, goal at most 2x), check peak memory %.1f MB (goal at most 16)\n",
-                scan, check, check / scan, memory);
+    const double scan = plain_scan_seconds(root);
+    const auto [check, memory] = check_run(root);
+    worst_ratio = std::max(worst_ratio, check / scan);
+    worst_memory = std::max(worst_memory, memory);
+    std::printf("%u records: plain scan %.3f s, check %.3f s (%.2fx, goal at most 2x), check peak memory %.1f MB "
+                "(goal under 32)\n",
+                records, scan, check, check / scan, memory);
   }
+  state.counters["worst_ratio"] = worst_ratio;
+  state.counters["worst_peak_MB"] = worst_memory;
 }
-BENCHMARK(CheckAgainstPlainScan)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckAgainstPlainScan)->Arg(1'000'000)->Arg(10'000'000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varn::bench

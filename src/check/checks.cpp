@@ -5,6 +5,7 @@
 #include "check/colour_check.h"
 #include "check/help_check.h"
 #include "check/leftover_check.h"
+#include "check/mount_locks.h"
 #include "check/password_check.h"
 #include "check/sharing_check.h"
 
@@ -22,6 +23,7 @@ void run_checks(const Suite& suite, Findings& findings) {
   check_colour_file(suite, findings);
   check_leftovers(suite, findings);
   check_sharing(suite, findings);
+  check_mount_locks(suite, findings);
 }
 
 }  // namespace varn::check

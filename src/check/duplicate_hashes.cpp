@@ -1,9 +1,16 @@
 #include "check/duplicate_hashes.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
+#include <utility>
 
 namespace varn::check {
 
@@ -11,13 +18,116 @@ namespace {
 
 constexpr size_t kBuckets = 256;
 
+// An unnamed file in the system's temporary directory, gone when closed;
+// -1 when none can be made.
+int temporary_file() {
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) return -1;
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = (dir / "varnpas-check-XXXXXX").string();
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+bool write_all(int fd, const void* data, size_t size, uint64_t at) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n, at += static_cast<uint64_t>(n), size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool read_all(int fd, void* data, size_t size, uint64_t at) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n, at += static_cast<uint64_t>(n), size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Where a search keeps its set and what it found, reused bucket by bucket.
+struct Search {
+  std::vector<uint64_t> set;
+  std::vector<uint8_t> reported;
+  std::vector<uint64_t> found;
+  bool read_failed = false;
+
+  // The hashes of hashes repeated: into found, each once.
+  void run(const std::vector<uint64_t>& hashes) {
+    // A slot holds a hash, or 0 for none; the hash 0 is counted apart.
+    const size_t slots = std::bit_ceil(std::max<size_t>(16, hashes.size() * 2));
+    const size_t mask = slots - 1;
+    set.assign(slots, 0);
+    reported.assign(slots, 0);
+    size_t zeros = 0;
+    for (uint64_t h : hashes) {
+      if (h == 0) {
+        if (zeros++ == 1) found.push_back(0);
+        continue;
+      }
+      size_t i = static_cast<size_t>((h * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+      while (set[i] != 0 && set[i] != h) i = (i + 1) & mask;
+      if (set[i] == h) {
+        if (!reported[i]) found.push_back(h);
+        reported[i] = 1;
+      }
+      set[i] = h;
+    }
+  }
+};
+
 }  // namespace
 
 DuplicateHashes::DuplicateHashes(uint64_t expected) : buckets_(kBuckets) {
-  // The mean and a few deviations more, so that a bucket rarely grows.
+  // The mean and a few deviations more, so that a bucket rarely grows
+  // before it is written out.
   const double mean = static_cast<double>(expected) / kBuckets;
-  const size_t room = static_cast<size_t>(mean + 4 * std::sqrt(mean) + 16);
-  for (auto& b : buckets_) b.reserve(room);
+  const size_t room = std::min(kChunk, static_cast<size_t>(mean + 4 * std::sqrt(mean) + 16));
+  for (Bucket& b : buckets_) b.held.reserve(room);
+}
+
+DuplicateHashes::DuplicateHashes(DuplicateHashes&& o) noexcept
+    : buckets_(std::move(o.buckets_)), file_(std::exchange(o.file_, -1)), file_end_(o.file_end_),
+      file_failed_(o.file_failed_) {}
+
+DuplicateHashes& DuplicateHashes::operator=(DuplicateHashes&& o) noexcept {
+  if (this != &o) {
+    if (file_ >= 0) ::close(file_);
+    buckets_ = std::move(o.buckets_);
+    file_ = std::exchange(o.file_, -1);
+    file_end_ = o.file_end_;
+    file_failed_ = o.file_failed_;
+  }
+  return *this;
+}
+
+DuplicateHashes::~DuplicateHashes() {
+  if (file_ >= 0) ::close(file_);
+}
+
+void DuplicateHashes::spill(size_t bucket) {
+  if (file_failed_) return;  // kept in memory
+  if (file_ < 0 && (file_ = temporary_file()) < 0) {
+    file_failed_ = true;
+    return;
+  }
+  Bucket& b = buckets_[bucket];
+  if (!write_all(file_, b.held.data(), b.held.size() * sizeof(uint64_t), file_end_)) {
+    file_failed_ = true;
+    return;
+  }
+  b.chunks.push_back(file_end_);
+  file_end_ += b.held.size() * sizeof(uint64_t);
+  b.held.clear();
 }
 
 std::vector<uint64_t> DuplicateHashes::repeated() {
@@ -31,43 +141,44 @@ std::vector<uint64_t> DuplicateHashes::repeated() {
 std::vector<uint64_t> DuplicateHashes::repeated(std::vector<DuplicateHashes>& parts, unsigned threads) {
   // Bucket b of every part holds the hashes whose top byte is b: each
   // bucket is one search, and a thread takes every threads-th bucket.
-  std::vector<std::vector<uint64_t>> found(std::max(1u, threads));
+  std::vector<Search> searches(std::max(1u, threads));
   auto search = [&](unsigned thread) {
-    std::vector<uint64_t> set;
-    std::vector<uint8_t> reported;
-    for (size_t b = thread; b < kBuckets; b += found.size()) {
+    Search& s = searches[thread];
+    std::vector<uint64_t> hashes;
+    for (size_t b = thread; b < kBuckets; b += searches.size()) {
       size_t size = 0;
-      for (const DuplicateHashes& part : parts) size += part.buckets_[b].size();
-      // A slot holds a hash, or 0 for none; the hash 0 is counted apart.
-      const size_t slots = std::bit_ceil(std::max<size_t>(16, size * 2));
-      const size_t mask = slots - 1;
-      set.assign(slots, 0);
-      reported.assign(slots, 0);
-      size_t zeros = 0;
-      for (DuplicateHashes& part : parts) {
-        for (uint64_t h : part.buckets_[b]) {
-          if (h == 0) {
-            if (zeros++ == 1) found[thread].push_back(0);
-            continue;
+      for (const DuplicateHashes& part : parts)
+        size += part.buckets_[b].held.size() + part.buckets_[b].chunks.size() * kChunk;
+      // A bucket too large for one set is searched in slices by the
+      // hashes' next bits, each slice reading the bucket through again.
+      const uint64_t slices = (size + kSetLimit - 1) / kSetLimit;
+      for (uint64_t slice = 0; slice < std::max<uint64_t>(slices, 1); ++slice) {
+        hashes.clear();
+        auto take = [&](const uint64_t* h, size_t n) {
+          for (size_t i = 0; i < n; ++i)
+            if (slices <= 1 || (((h[i] >> 32) & 0xFFFFFF) * slices >> 24) == slice) hashes.push_back(h[i]);
+        };
+        std::vector<uint64_t> chunk(kChunk);
+        for (const DuplicateHashes& part : parts) {
+          for (uint64_t at : part.buckets_[b].chunks) {
+            if (!read_all(part.file_, chunk.data(), kChunk * sizeof(uint64_t), at)) s.read_failed = true;
+            else take(chunk.data(), kChunk);
           }
-          size_t i = static_cast<size_t>((h * 0x9E3779B97F4A7C15ull) >> 40) & mask;
-          while (set[i] != 0 && set[i] != h) i = (i + 1) & mask;
-          if (set[i] == h) {
-            if (!reported[i]) found[thread].push_back(h);
-            reported[i] = 1;
-          }
-          set[i] = h;
+          take(part.buckets_[b].held.data(), part.buckets_[b].held.size());
         }
-        part.buckets_[b] = {};
+        s.run(hashes);
       }
+      for (DuplicateHashes& part : parts) part.buckets_[b] = {};
     }
+    s.set = {};
+    s.reported = {};
   };
   std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < found.size(); ++t) helpers.emplace_back(search, t);
+  for (unsigned t = 1; t < searches.size(); ++t) helpers.emplace_back(search, t);
   search(0);
   for (std::thread& h : helpers) h.join();
   std::vector<uint64_t> all;
-  for (const std::vector<uint64_t>& f : found) all.insert(all.end(), f.begin(), f.end());
+  for (const Search& s : searches) all.insert(all.end(), s.found.begin(), s.found.end());
   std::sort(all.begin(), all.end());
   return all;
 }

@@ -56,38 +56,51 @@ struct KeyFields {
   }
 };
 
-// The records that share the first of the keys repeated (hashes sorted),
-// and how many keys are repeated, as a finding.
-void report_repeated_keys(const CheckedTable& table, const KeyFields& fields,
-                          const std::vector<uint64_t>& repeated, Findings& findings) {
-  constexpr size_t kNamed = 5;
-  std::string first_key;
-  std::vector<uint32_t> records;
-  size_t sharing = 0;
-  char key[30];
-  (void)for_each_record(*table.table, table.readable_records(), [&](const char* r, uint32_t recno) {
-    fields.into(r, key);
-    if (first_key.empty()) {
-      if (!std::binary_search(repeated.begin(), repeated.end(), bytes_hash(key, 30))) return;
-      first_key.assign(key, 30);
-    } else if (first_key.compare(0, 30, key, 30) != 0) {
-      return;
-    }
-    ++sharing;
-    if (records.size() < kNamed) records.push_back(recno);
-  });
-  if (first_key.empty()) return;  // a collision of hashes only
+// The finding for keys repeated: how many, the first and its records.
+void add_repeated_keys(const CheckedTable& table, const IndexCheck::RepeatedKeys& r, Findings& findings) {
   std::string named;
-  for (uint32_t r : records) named += (named.empty() ? "" : ", ") + std::to_string(r);
-  if (sharing > records.size()) named += " and " + std::to_string(sharing - records.size()) + " more";
-  const size_t n = repeated.size();
+  for (uint32_t recno : r.records) named += (named.empty() ? "" : ", ") + std::to_string(recno);
+  if (r.sharing > r.records.size()) named += " and " + std::to_string(r.sharing - r.records.size()) + " more";
   findings.add({table.file, "duplicate-help-key", Severity::error,
-                std::to_string(n) + (n == 1 ? " help key is" : " help keys are") +
-                    " stored in more than one record (the first: \"" + table_text(first_key) + "\" in records " +
-                    named + "): the help shows the note of record " + std::to_string(records.front()) +
+                std::to_string(r.keys) + (r.keys == 1 ? " help key is" : " help keys are") +
+                    " stored in more than one record (the first: \"" + table_text(r.first) + "\" in records " +
+                    named + "): the help shows the note of record " + std::to_string(r.records.front()) +
                     " only, the others' notes are never shown. --repair cannot tell which note is meant: copy "
                     "what is to be kept into the first record's note, mark the others deleted and pack the "
                     "table (then build the index again)"});
+}
+
+// The keys repeated, found without the index: the hashes of the keys
+// (filled by the scan, or here by a scan of their own), then the table
+// read again for the records of the first repeated key.
+void report_repeated_keys(const CheckedTable& table, const KeyFields& fields, DuplicateHashes& keys, bool filled,
+                          Findings& findings) {
+  char key[30];
+  if (!filled) {
+    (void)for_each_record(*table.table, table.readable_records(), [&](const char* r, uint32_t) {
+      fields.into(r, key);
+      keys.add(bytes_hash(key, 30));
+    });
+  }
+  std::vector<DuplicateHashes> parts;
+  parts.push_back(std::move(keys));
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  const std::vector<uint64_t> repeated = DuplicateHashes::repeated(parts, threads);
+  if (repeated.empty()) return;
+  IndexCheck::RepeatedKeys found;
+  found.keys = repeated.size();
+  (void)for_each_record(*table.table, table.readable_records(), [&](const char* r, uint32_t recno) {
+    fields.into(r, key);
+    if (found.first.empty()) {
+      if (!std::binary_search(repeated.begin(), repeated.end(), bytes_hash(key, 30))) return;
+      found.first.assign(key, 30);
+    } else if (found.first.compare(0, 30, key, 30) != 0) {
+      return;
+    }
+    ++found.sharing;
+    if (found.records.size() < IndexCheck::kRecordsNamed) found.records.push_back(recno);
+  });
+  if (found.sharing > 1) add_repeated_keys(table, found, findings);  // else: hashes that collided only
 }
 
 // One check of the three files; true iff nothing moved meanwhile. The
@@ -115,6 +128,9 @@ bool check_once(const std::string& name, const Suite& suite, Findings& findings,
   DuplicateHashes keys(table->readable_records());
   IndexCheck index(ntx, *table, kHelpIndexKey);
   const bool index_there = keyed && index.prepare();
+  // A sound index tells the repeated keys from its walk, for nothing; the
+  // keys are hashed in the scan only where it cannot.
+  const bool hash_keys = key_widths && !(index_there && index.may_tell_repeated_keys());
   Findings walked;
   bool index_sound = false;
   std::thread walker;
@@ -128,7 +144,7 @@ bool check_once(const std::string& name, const Suite& suite, Findings& findings,
     scanned = for_each_record(*table->table, table->readable_records(), [&](const char* r, uint32_t recno) {
       if (index_there) index.visit(r, recno);
       if (memo_open) memo.visit(r, recno);
-      if (key_widths) {
+      if (hash_keys) {
         key_fields.into(r, key);
         keys.add(bytes_hash(key, 30));
       }
@@ -141,11 +157,12 @@ bool check_once(const std::string& name, const Suite& suite, Findings& findings,
     findings.add({dbf, "help-table", Severity::error, "cannot be read: " + table->told(scanned)});
     return read_marks(dbf, ntx) == before;
   }
-  if (key_widths) {
-    const std::vector<uint64_t> repeated = keys.repeated();
-    if (!repeated.empty()) report_repeated_keys(*table, key_fields, repeated, findings);
-  }
   if (index_sound) index.finish(findings);
+  if (key_widths) {
+    const IndexCheck::RepeatedKeys* told = index_sound ? index.repeated_keys() : nullptr;
+    if (told == nullptr) report_repeated_keys(*table, key_fields, keys, hash_keys, findings);
+    else if (told->keys > 0) add_repeated_keys(*table, *told, findings);
+  }
   if (memo_open) memo.finish(findings);
   index_made_anew = index.changed();
   return read_marks(dbf, ntx) == before && !index_made_anew;

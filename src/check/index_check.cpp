@@ -123,10 +123,31 @@ Result<db::NtxReport> IndexCheck::walk_entries(bool detailed) {
   detailed_ = detailed;
   index_sum_ = entries_ = distinct_ = beyond_ = twice_ = 0;
   if (detailed) seen_.assign(static_cast<size_t>(records) + 1, false);
+  repeated_ = {};
+  previous_key_.clear();
+  in_run_ = false;
   db::NtxVerifyOptions options;
+  uint32_t previous_recno = 0;
   options.visit = [&](std::string_view key, uint32_t recno) {
     index_sum_ += entry_hash(key, recno);
     ++entries_;
+    // Equal keys stand side by side: a run of them is a repeated key.
+    if (entries_ > 1 && key == previous_key_) {
+      if (!in_run_ && ++repeated_.keys == 1) {
+        repeated_.first = previous_key_;
+        repeated_.records = {previous_recno};
+        repeated_.sharing = 1;
+      }
+      if (repeated_.keys == 1) {
+        if (repeated_.records.size() < kRecordsNamed) repeated_.records.push_back(recno);
+        ++repeated_.sharing;
+      }
+      in_run_ = true;
+    } else {
+      in_run_ = false;
+      previous_key_.assign(key);
+    }
+    previous_recno = recno;
     if (recno == 0 || recno > records) {
       if (beyond_++ == 0) first_beyond_ = recno;
     } else if (detailed) {
@@ -187,7 +208,10 @@ void IndexCheck::finish(Findings& findings) {
   if (!expression_) return;
   const uint32_t records = table_.readable_records();
   if (!detailed_) {
-    if (entries_ == records && beyond_ == 0 && index_sum_ == table_sum_) return;  // sound
+    if (entries_ == records && beyond_ == 0 && index_sum_ == table_sum_) {  // sound
+      matches_ = true;
+      return;
+    }
     // Something is wrong: the index walked again with a bit per record,
     // to name what.
     Result<db::NtxReport> again = walk_entries(true);

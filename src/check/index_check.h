@@ -48,6 +48,23 @@ class IndexCheck {
   // Each record of the table (its bytes as stored), in any order.
   void visit(const char* record, uint32_t recno);
   void finish(Findings& findings);
+  // Help keys that stand in more than one entry, as the walk meets them
+  // in key order (equal keys in record order): the number of such keys,
+  // the first of them, its first records and how many share it.
+  struct RepeatedKeys {
+    uint64_t keys = 0;
+    std::string first;
+    std::vector<uint32_t> records;  // the first few
+    uint64_t sharing = 0;
+  };
+  // True iff the walk can tell the table's repeated keys: the key is the
+  // one meant and the index is not unique (which keeps one entry a key).
+  bool may_tell_repeated_keys() const { return expression_.has_value() && !unique_; }
+  // The table's repeated keys, known once finish found every record's
+  // key in the index exactly once; nullptr otherwise.
+  const RepeatedKeys* repeated_keys() const { return matches_ && may_tell_repeated_keys() ? &repeated_ : nullptr; }
+  static constexpr size_t kRecordsNamed = 5;
+
   // The index header's update counter as the walk read it.
   uint16_t counter() const { return counter_; }
   // True when the index was made anew between prepare and walk.
@@ -82,6 +99,10 @@ class IndexCheck {
   bool detailed_ = false;
   uint64_t distinct_ = 0, beyond_ = 0, twice_ = 0;
   uint32_t first_beyond_ = 0, first_twice_ = 0;
+  RepeatedKeys repeated_;
+  std::string previous_key_;
+  bool in_run_ = false;
+  bool matches_ = false;
   alignas(64) uint64_t table_sum_ = 0;
   std::string key_;
   alignas(64) char end_[1] = {};  // nothing after visit's line shares it

@@ -84,10 +84,9 @@ inline std::vector<db::FieldSpec> help_fields() {
 }
 inline constexpr size_t kHelpRecordLength = 1 + 10 + 10 + 10 + 8 + 30 + 10;
 
-// A help record's bytes: the key's three parts, no date or user, the pointer.
-inline std::string help_record(const std::string& module, const std::string& routine, const std::string& variable,
-                               const std::string& pointer = std::string(10, ' ')) {
-  return " " + pad(module, 10) + pad(routine, 10) + pad(variable, 10) + pad("", 38) + pointer;
+// A help record's bytes: the key's three parts, no date or user, no note.
+inline std::string help_record(const std::string& module, const std::string& routine, const std::string& variable) {
+  return " " + pad(module, 10) + pad(routine, 10) + pad(variable, 10) + pad("", 48);
 }
 
 struct HelpRow {
@@ -114,8 +113,12 @@ class CheckSuite {
   void write_passwords(const std::vector<PasswordRow>& rows) const {
     dir_.write("VARNPOS/VARNPAS.CFG", password_table(rows));
   }
-  // The table, its notes one after another from block 1, and the index.
-  void write_help(const std::vector<HelpRow>& rows) const {
+  // The table, its notes one after another from block 1, and the index on
+  // index_key (its keys the help keys of the rows), in the directory dir.
+  // Each record gives the fields their values by name (MODULE, CALLPRG,
+  // HELPVAR, HELP_NOTE; the others blank), padded or cut to their widths.
+  void write_help(const std::vector<HelpRow>& rows, const std::vector<db::FieldSpec>& fields = help_fields(),
+                  const std::string& index_key = "MODULE+CALLPRG+HELPVAR", const std::string& dir = "VARN/") const {
     std::string memo = db::DbtMemo::encode_header(1);
     std::vector<std::string> records;
     for (const HelpRow& r : rows) {
@@ -129,14 +132,23 @@ class CheckSuite {
                                       db::DbtMemo::kBlockSize,
                     '\0');
       }
-      records.push_back(help_record(r.module, r.routine, r.variable, pointer));
+      std::string record = " ";
+      for (const db::FieldSpec& f : fields) {
+        const std::string value = f.name == "MODULE"      ? r.module
+                                  : f.name == "CALLPRG"   ? r.routine
+                                  : f.name == "HELPVAR"   ? r.variable
+                                  : f.name == "HELP_NOTE" ? pointer
+                                                          : "";
+        record += pad(value, static_cast<size_t>(f.length)).substr(0, static_cast<size_t>(f.length));
+      }
+      records.push_back(record);
     }
     db::put_u32(memo.data(), static_cast<uint32_t>(memo.size() / db::DbtMemo::kBlockSize));
-    dir_.write("VARN/VARNHELP.DBF", table_bytes(help_fields(), records));
-    dir_.write("VARN/VARNHELP.DBT", memo);
+    dir_.write(dir + "VARNHELP.DBF", table_bytes(fields, records));
+    dir_.write(dir + "VARNHELP.DBT", memo);
     size_t next = 0;
-    std::filesystem::remove(dir_ / "VARN/VARNHELP.NTX");
-    auto built = db::NtxIndex::build(dir_ / "VARN/VARNHELP.NTX", {"MODULE+CALLPRG+HELPVAR", 30, 0, false},
+    std::filesystem::remove(dir_ / (dir + "VARNHELP.NTX"));
+    auto built = db::NtxIndex::build(dir_ / (dir + "VARNHELP.NTX"), {index_key, 30, 0, false},
                                      [&](std::string& key, uint32_t& recno) {
                                        if (next == rows.size()) return false;
                                        const HelpRow& r = rows[next];

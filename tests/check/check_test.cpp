@@ -68,6 +68,10 @@ const FileDamage kFileDamage[] = {
      "record-count", "14 bytes after the last whole record (a partial record)"},
     {"no end mark", "VARNPOS/VARNPAS.CFG", [](std::string& b) { b.pop_back(); },
      "record-count", "no end mark"},
+    {"header length off by ten", "VARNPOS/VARNPAS.CFG", [](std::string& b) { db::put_u16(b.data() + 8, 300); },
+     "header-length",
+     "the header length 300 puts the records where they do not lie: after the field descriptors they begin at "
+     "byte 290"},
     {"unknown field type", "VARNPOS/VARNPAS.CFG", [](std::string& b) { b[32 + 11] = 'Q'; },
      "password-table", "damaged header: field 1 has an unknown type"},
     {"record length off", "VARNPOS/VARNPAS.CFG", [](std::string& b) { db::put_u16(b.data() + 10, 129); },
@@ -123,6 +127,28 @@ TEST(CheckSuiteFiles, EachDamageIsOneFindingNamingTheFile) {
     EXPECT_NE(json.out.find(std::string("\"kind\":\"") + d.kind + "\""), std::string::npos) << json.out;
     EXPECT_EQ(run_checker({suite.drive_arg(), "--quiet"}).out, "");
   }
+}
+
+// What other writers leave and varnpas reads as they mean it: a warning
+// each, no problem.
+TEST(CheckSuiteFiles, UncountedRecordsAndANoteAtBlockZeroAreWarnings) {
+  CheckSuite suite;
+  std::string table = read_bytes(suite / "VARNPOS/VARNPAS.CFG");
+  db::put_u32(table.data() + 4, 1);
+  write_bytes(suite / "VARNPOS/VARNPAS.CFG", table);
+  std::string help = read_bytes(suite / "VARN/VARNHELP.DBF");
+  help.replace(help.size() - 1 - kHelpRecordLength - 10, 10, "         0");  // the third record's note
+  write_bytes(suite / "VARN/VARNHELP.DBF", help);
+  const CheckRun run = run_checker({suite.drive_arg()});
+  EXPECT_EQ(run.status, kExitSound) << run.out;
+  EXPECT_NE(run.out.find("VARNPAS.CFG): warning: the file holds 1 record past the header's count of 1 (an append "
+                         "cut off before its count moved; the stations do not see it)"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("VARNHELP.DBT): warning: 1 record's note in \\VARN\\VARNHELP.DBF points at block 0, the "
+                         "memo file's header, where no note can be (the first: record 3)"),
+            std::string::npos)
+      << run.out;
 }
 
 TEST(CheckSuiteFiles, EveryIndexDamageIsAFindingOfTheIndex) {

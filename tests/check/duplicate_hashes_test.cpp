@@ -35,10 +35,27 @@ TEST(DuplicateHashes, NamesEachRepeatedHashOnceAsASortWould) {
     EXPECT_EQ(found.repeated(), repeated_by_sort(all));
     // The same hashes dealt out to three parts, searched in two threads: a
     // hash repeated across parts counts as one repeated within one.
-    std::vector<DuplicateHashes> parts(3, DuplicateHashes(all.size() / 3));
+    std::vector<DuplicateHashes> parts;
+    for (int p = 0; p < 3; ++p) parts.emplace_back(all.size() / 3);
     for (size_t i = 0; i < all.size(); ++i) parts[i % 3].add(all[i]);
     EXPECT_EQ(DuplicateHashes::repeated(parts, 2), repeated_by_sort(all));
   }
+}
+
+// Past the memory a part holds, buckets are written out and read back, and
+// a bucket too large for one set is searched in slices: the same answer.
+TEST(DuplicateHashes, HashesWrittenOutAndSearchedInSlicesAreAllFound) {
+  std::mt19937_64 random(11);
+  std::vector<uint64_t> all;
+  // Most in one bucket, so that it is searched in slices.
+  for (size_t i = 0; i < 3 * DuplicateHashes::kSetLimit; ++i) all.push_back((0x17ull << 56) | (random() >> 8));
+  for (size_t i = 0; i < 300'000; ++i) all.push_back(random());
+  for (size_t i = 0; i < all.size(); i += 1001) all.push_back(all[i]);
+  std::shuffle(all.begin(), all.end(), random);
+  std::vector<DuplicateHashes> parts;
+  for (int p = 0; p < 2; ++p) parts.emplace_back(all.size() / 2);
+  for (size_t i = 0; i < all.size(); ++i) parts[i % 2].add(all[i]);
+  EXPECT_EQ(DuplicateHashes::repeated(parts, 3), repeated_by_sort(all));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <ctime>
+
 #include "check/check_fixture.h"
 #include "platform/db/lock_layout.h"
 #include "platform/db/ntx_damage.h"
@@ -60,6 +62,81 @@ TEST(CheckRepair, CountAndEndMarkPutRightKeepingEveryRecordAndABackup) {
     EXPECT_EQ(backups_beside(table), 1);
     EXPECT_EQ(run_checker({suite.drive_arg()}).status, kExitSound);
   }
+}
+
+// Records past the header's count: a repair counts the whole, valid ones
+// from the first on and cuts off the rest, so no blank or half-written
+// user ever becomes visible; what is cut off stays in the backup.
+TEST(CheckRepair, RecordsPastTheCountAreCountedOnlyWhenWholeAndValid) {
+  const std::string valid = password_table({{"LATE USER", "LU"}}).substr(290, 130);
+  std::string blank_password = valid;
+  blank_password.replace(31, 7, std::string(7, ' '));
+  std::string bad_date = valid;
+  bad_date.replace(38, 8, "2024AB06");
+  struct Case {
+    const char* what;
+    std::vector<std::string> past;  // the records after the two counted
+    uint32_t counted;               // of them
+    const char* reader_adds;        // a name the reader then sees, or ""
+  };
+  const Case cases[] = {
+      {"a whole user", {valid}, 1, "|LATE USER|"},
+      {"a blank record", {" " + std::string(129, ' ')}, 0, ""},
+      {"a name without its password", {blank_password}, 0, ""},
+      {"a date that is no date", {bad_date}, 0, ""},
+      {"a whole user, a blank record, a whole user", {valid, " " + std::string(129, ' '), valid}, 1, "|LATE USER|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CheckSuite suite;
+    const std::filesystem::path table = suite / "VARNPOS/VARNPAS.CFG";
+    std::string bytes = read_bytes(table);
+    bytes.pop_back();
+    for (const std::string& r : c.past) bytes += r;
+    bytes += "\x1A";
+    write_bytes(table, bytes);
+    const CheckRun run = run_checker({suite.drive_arg(), "--repair"});
+    EXPECT_EQ(run.status, kExitSound) << run.out;
+    EXPECT_NE(run.out.find("repaired: count those records past the count that are whole, valid records with NAME "
+                           "and PASSWORD filled in"),
+              std::string::npos)
+        << run.out;
+    const std::string after = read_bytes(table);
+    EXPECT_EQ(db::get_u32(after.data() + 4), 2 + c.counted);
+    EXPECT_EQ(after.size(), 290 + (2 + c.counted) * 130 + 1);
+    EXPECT_EQ(after.back(), '\x1A');
+    const std::string records = reader(table);
+    EXPECT_EQ(records.find("|LATE USER|") != std::string::npos, *c.reader_adds != 0) << records;
+    EXPECT_EQ(backups_beside(table), 1);
+    EXPECT_EQ(run_checker({suite.drive_arg()}).status, kExitSound);
+  }
+}
+
+// A backup's dated name that stands already (a repair in the same second,
+// or a name another user planted) is left as it is; the next name is taken.
+TEST(CheckRepair, ABackupNameThatStandsIsNeverTakenOver) {
+  CheckSuite suite;
+  testing::TempDir outside;
+  write_bytes(outside.path() / "target", "outside");
+  const std::filesystem::path index = suite / "VARN/VARNHELP.NTX";
+  std::string bytes = read_bytes(index);
+  bytes[db::kNtxExpressionOffset] = 'X';
+  write_bytes(index, bytes);
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 5; ++t) {
+    char stamp[32];
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::filesystem::create_symlink(outside.path() / "target", index.string() + "." + stamp + ".BAK");
+  }
+  const CheckRun run = run_checker({suite.drive_arg(), "--repair"});
+  EXPECT_EQ(run.status, kExitSound) << run.out << run.err;
+  EXPECT_NE(run.out.find("-2.BAK)"), std::string::npos) << run.out;
+  EXPECT_EQ(read_bytes(outside.path() / "target"), "outside");
+  int links = 0;
+  for (const auto& e : std::filesystem::directory_iterator(index.parent_path())) links += e.is_symlink();
+  EXPECT_EQ(links, 5);
 }
 
 TEST(CheckRepair, ADamagedIndexIsBuiltAgainWithEveryRecordsKey) {
