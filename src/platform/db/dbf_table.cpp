@@ -57,14 +57,15 @@ Result<DbfHeader> read_header(int fd, const std::filesystem::path& file) {
 }  // namespace
 
 Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& file, bool exclusive) {
-  bool read_only = false;
+  int write_refusal = 0;
   // A symbolic link in the table's place is refused (ELOOP), never
   // followed: it could send the writes out of the suite.
   auto opened = file_io::open(file, O_RDWR | O_NOFOLLOW);
   if (!opened && (opened.status().os_error() == EACCES || opened.status().os_error() == EROFS)) {
+    write_refusal = opened.status().os_error();
     opened = file_io::open(file, O_RDONLY);
-    read_only = true;
   }
+  const bool read_only = write_refusal != 0;
   if (!opened) return opened.status();
   const int fd = *opened;
   struct Closer {
@@ -100,7 +101,7 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& fi
   if (!s) return with_file(s, file);
   closer.keep = true;
   return std::unique_ptr<DbfTable>(
-      new DbfTable(fd, file, std::move(header.value()), exclusive, read_only));
+      new DbfTable(fd, file, std::move(header.value()), exclusive, write_refusal));
 }
 
 Result<std::unique_ptr<DbfTable>> DbfTable::open_for_reading(const std::filesystem::path& file) {
@@ -121,7 +122,7 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open_for_reading(const std::filesyst
     ::close(fd);
     return header.status();
   }
-  return std::unique_ptr<DbfTable>(new DbfTable(fd, file, std::move(header.value()), false, true));
+  return std::unique_ptr<DbfTable>(new DbfTable(fd, file, std::move(header.value()), false, EACCES));
 }
 
 Status DbfTable::create(const std::filesystem::path& file, const std::vector<FieldSpec>& fields,
@@ -178,9 +179,12 @@ Status DbfTable::read_records(uint32_t first, uint32_t count, std::string& out) 
   return Status::ok();
 }
 
+Status DbfTable::refused_write() const {
+  return Status::io_error(file_.string(), write_refusal_, "table is read-only", Status::Operation::write);
+}
+
 Status DbfTable::pwrite_all(std::string_view bytes, uint64_t offset) {
-  if (read_only_)
-    return Status::io_error(file_.string(), EACCES, "table is read-only", Status::Operation::write);
+  if (read_only_) return refused_write();
   return file_io::write_at(fd_, bytes, offset, file_);
 }
 
@@ -234,7 +238,13 @@ Status DbfTable::with_header_lock(Clock& clock, const std::function<Status()>& b
   return result;
 }
 
-Result<uint32_t> DbfTable::append_blank(Date today, Clock& clock) {
+Result<uint32_t> DbfTable::append_record(std::string_view record, Date today, Clock& clock) {
+  // Nothing can be written through a read-only open: said as the write
+  // error it is, not as the failure of a write lock it cannot take.
+  if (read_only_) return refused_write();
+  if (record.size() != static_cast<size_t>(header_.record_length))
+    return Status::invalid("a record of " + std::to_string(record.size()) + " bytes for records of " +
+                           std::to_string(header_.record_length));
   uint32_t recno = 0;
   Status s = with_header_lock(clock, [&]() -> Status {
     Status r = refresh_count();
@@ -246,7 +256,7 @@ Result<uint32_t> DbfTable::append_blank(Date today, Clock& clock) {
       r = lock_record(next);
       if (!r) return r;
     }
-    std::string bytes(header_.record_length, ' ');
+    std::string bytes(record);
     bytes.push_back(DbfHeader::kEndOfFile);
     // Record and end-of-file byte first, then the count: a crash between
     // the two leaves an invisible record, never a count past the data. A
@@ -261,7 +271,7 @@ Result<uint32_t> DbfTable::append_blank(Date today, Clock& clock) {
     if (r) r = pwrite_all(bytes, header_.record_offset(next));
     if (r) r = pwrite_all(std::string_view(update, sizeof update), 1);
     if (!r) {
-      if (undo && !read_only_) undo->undo();
+      if (undo) undo->undo();
       if (!exclusive_) unlock_record(next);
       return r;
     }
