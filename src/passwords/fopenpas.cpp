@@ -36,20 +36,20 @@ Result<std::string> building_name(const std::string& directory, const std::files
   return directory + made->release().filename().string();
 }
 
+// One of the first records, written whole in its append, its fields in the
+// order they are assigned.
 void append_first_record(Program& program, const std::string& name, const std::string& password,
                          const std::string& comment, const std::string& program_name,
                          const std::string& exclude) {
-  db::WorkAreas& tables = program.platform.tables;
   const LocalTime now = program.platform.clock.local();
-  tables.append_blank();
-  tables.put("NAME", name);
-  tables.put("PASSWORD", IN_CRYPT(password));
-  tables.put("DATE", now.date);
-  tables.put("LASTDATE", now.date);
-  tables.put("LASTTIME", now.text());
-  tables.put("COMMENT", comment);
-  tables.put("PROGRAM", program_name);
-  tables.put("EXCLUDE", exclude);
+  program.platform.tables.append_record({{"NAME", name},
+                                         {"PASSWORD", IN_CRYPT(password)},
+                                         {"DATE", now.date},
+                                         {"LASTDATE", now.date},
+                                         {"LASTTIME", now.text()},
+                                         {"COMMENT", comment},
+                                         {"PROGRAM", program_name},
+                                         {"EXCLUDE", exclude}});
 }
 
 void create_table(Program& program, const std::string& directory, const std::string& table) {
@@ -73,10 +73,9 @@ void create_table(Program& program, const std::string& directory, const std::str
     }
   }
   for (const PasswordField& f : kPasswordFields) {
-    tables.append_blank();
-    tables.put("FIELD_NAME", std::string(f.name));
-    tables.put("FIELD_TYPE", std::string(1, f.type));
-    tables.put("FIELD_LEN", static_cast<double>(f.length));
+    tables.append_record({{"FIELD_NAME", std::string(f.name)},
+                          {"FIELD_TYPE", std::string(1, f.type)},
+                          {"FIELD_LEN", static_cast<double>(f.length)}});
   }
   tables.close();
 

@@ -17,32 +17,30 @@ namespace {
 
 constexpr std::chrono::seconds kMessageWait{30};
 
-// Writes the form into the current record: a new record takes every field.
-void write_record(Platform& p, const RecordForm& form) {
-  db::WorkAreas& t = p.tables;
-  t.put("NAME", form.name);
-  t.put("PASSWORD", IN_CRYPT(form.password));
-  t.put("DATE", form.date);
-  t.put("LASTDATE", form.last_date);
-  t.put("LASTTIME", form.last_time);
-  t.put("PROGRAM", form.program);
-  t.put("EXCLUDE", form.exclude);
-  t.put("COMMENT", form.comment);
+// The new record of an add: every field from the form, in the order the
+// fields are assigned.
+db::FieldValues new_record(const RecordForm& form) {
+  return {{"NAME", form.name},           {"PASSWORD", IN_CRYPT(form.password)},
+          {"DATE", form.date},           {"LASTDATE", form.last_date},
+          {"LASTTIME", form.last_time},  {"PROGRAM", form.program},
+          {"EXCLUDE", form.exclude},     {"COMMENT", form.comment}};
 }
 
-// Writes back only what the user changed in the form: a field of another
-// table wider than the form's shows cut there, and must not be stored cut
-// when it was left alone. The dates cannot be changed in the form. Whoever
-// holds a master record keeps it a master record, named MASTER.
-void write_changes(Platform& p, const RecordForm& before, const RecordForm& form) {
-  db::WorkAreas& t = p.tables;
-  const bool master = names_master(display_text(t.get("NAME")));
-  if (master) t.put("NAME", std::string(kMasterName));
-  else if (form.name != before.name) t.put("NAME", form.name);
-  if (form.password != before.password) t.put("PASSWORD", IN_CRYPT(form.password));
-  if (form.program != before.program) t.put("PROGRAM", form.program);
-  if (form.exclude != before.exclude) t.put("EXCLUDE", form.exclude);
-  if (form.comment != before.comment) t.put("COMMENT", form.comment);
+// What the user changed in the form, to be written back in one write:
+// a field of another table wider than the form's shows cut there, and must
+// not be stored cut when it was left alone. The dates cannot be changed in
+// the form. Whoever holds a master record keeps it a master record, named
+// MASTER. Pre: the record is locked (and so read afresh).
+db::FieldValues changes(Platform& p, const RecordForm& before, const RecordForm& form) {
+  db::FieldValues out;
+  const bool master = names_master(display_text(p.tables.get("NAME")));
+  if (master) out.push_back({"NAME", std::string(kMasterName)});
+  else if (form.name != before.name) out.push_back({"NAME", form.name});
+  if (form.password != before.password) out.push_back({"PASSWORD", IN_CRYPT(form.password)});
+  if (form.program != before.program) out.push_back({"PROGRAM", form.program});
+  if (form.exclude != before.exclude) out.push_back({"EXCLUDE", form.exclude});
+  if (form.comment != before.comment) out.push_back({"COMMENT", form.comment});
+  return out;
 }
 
 // Another station's lock refused the new record: nothing was written. The
@@ -78,11 +76,11 @@ int add_record(Program& program) {
   p.screen.say(1, 3, "[ Add Record ]");
   RecordForm form = blank_record_form(program);
   if (read_record_form(program, form)) {
-    if (p.tables.append_blank()) {
-      p.tables.rlock_waiting();
-      write_record(p, form);
+    // Written whole in the append: a failed or cut-off add leaves no
+    // user, never a blank record or a name without its password.
+    if (p.tables.append_record(new_record(form))) {
       p.tables.unlock();
-    } else {
+    } else if (p.tables.neterr()) {
       tell_not_added(program);
     }
   }
@@ -96,8 +94,7 @@ int edit_record(Program& program) {
   const RecordForm before = current_record_form(program);
   RecordForm form = before;
   if (read_record_form(program, form)) {
-    p.tables.rlock_waiting();
-    write_changes(p, before, form);
+    if (p.tables.rlock_waiting()) p.tables.put_fields(changes(p, before, form));
     p.tables.unlock();
   }
   return after_form(program);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "password_fixture.h"
+#include "platform/files/fault_plan.h"
 #include "support/station.h"
 
 namespace varn::testing {
@@ -75,6 +76,27 @@ TEST_F(FopenpasTest, NewTableHoldsTheMasterAndTheTwoDemonstrationRecords) {
   PlatformStack other_station(drive.path());
   Platform& other = other_station.platform;
   EXPECT_TRUE(other.tables.use("\\varnpos\\varnpas.cfg", false));
+}
+
+// Each first record is written once, whole, in its append (a record and
+// then the count), as is each record of the structure table: the table's
+// header, three appends of two writes, the last-update date at its close;
+// the structure table's eight appends and its date (its header is written
+// under a temporary name).
+TEST_F(FopenpasTest, AnInstallWritesEachRecordOnceWhole) {
+  std::filesystem::create_directories(drive / "VARNPOS");
+  {
+    ScopedFault count(Fault(FileCall::write, 1000, EIO).on_paths_with("VARNPOS"));
+    ASSERT_TRUE(FOPENPAS(program, kPos));
+    EXPECT_EQ(FaultPlan::calls(), 1 + 3 * 2 + 1);
+  }
+  platform.tables.close_all();
+  std::filesystem::remove(pos_table());
+  {
+    ScopedFault count(Fault(FileCall::write, 1000, EIO).on_paths_with("VARNPAS.$$$"));
+    ASSERT_TRUE(FOPENPAS(program, kPos));
+    EXPECT_EQ(FaultPlan::calls(), 8 * 2 + 1);
+  }
 }
 
 TEST_F(FopenpasTest, TheIndependentReaderReadsTheNewTable) {

@@ -1,5 +1,6 @@
 // The independent readers: python3-dbf scripts under tests/ that print a
-// table's records without the program's table engine.
+// table's records without the program's table engine, and the output of
+// other commands that read what the program wrote (the built checker).
 //
 // Needs the compile definition VARN_SOURCE_DIR.
 #pragma once
@@ -10,11 +11,8 @@
 
 namespace varn::testing {
 
-// Runs an independent reader (a python3-dbf script under tests/) on a table;
-// returns what it printed, its errors included.
-inline std::string python_reader_output(const std::string& script, const std::filesystem::path& table) {
-  const std::string command = "/usr/bin/python3 '" + std::string(VARN_SOURCE_DIR) + "/" + script + "' '" +
-                              table.string() + "' 2>&1";
+// What a shell command printed on its standard output.
+inline std::string command_output(const std::string& command) {
   std::string out;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buf[4096];
@@ -23,6 +21,13 @@ inline std::string python_reader_output(const std::string& script, const std::fi
     ::pclose(pipe);
   }
   return out;
+}
+
+// Runs an independent reader (a python3-dbf script under tests/) on a table;
+// returns what it printed, its errors included.
+inline std::string python_reader_output(const std::string& script, const std::filesystem::path& table) {
+  return command_output("/usr/bin/python3 '" + std::string(VARN_SOURCE_DIR) + "/" + script + "' '" +
+                        table.string() + "' 2>&1");
 }
 
 }  // namespace varn::testing

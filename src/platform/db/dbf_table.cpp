@@ -58,18 +58,20 @@ Result<DbfHeader> read_header(int fd, const std::filesystem::path& file) {
 
 Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& file, bool exclusive,
                                                  Access access) {
-  bool read_only = access == Access::read_only;
+  // The reason a write through this open is refused: 0 where it may write.
+  int write_refusal = access == Access::read_only ? EBADF : 0;
   // A symbolic link in the table's place is refused (ELOOP), never
   // followed for writing: it could send the writes out of the suite. Not
   // blocking where only read: a FIFO there must not hang the open (it is
   // refused below as no file).
-  auto opened = read_only ? file_io::open(file, O_RDONLY | O_NONBLOCK)
-                          : file_io::open(file, O_RDWR | O_NOFOLLOW);
-  if (!read_only && !opened &&
+  auto opened = write_refusal ? file_io::open(file, O_RDONLY | O_NONBLOCK)
+                              : file_io::open(file, O_RDWR | O_NOFOLLOW);
+  if (!write_refusal && !opened &&
       (opened.status().os_error() == EACCES || opened.status().os_error() == EROFS)) {
+    write_refusal = opened.status().os_error();
     opened = file_io::open(file, O_RDONLY);
-    read_only = true;
   }
+  const bool read_only = write_refusal != 0;
   if (!opened) return opened.status();
   const int fd = *opened;
   struct Closer {
@@ -104,7 +106,8 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& fi
   Status s = header->check_file_size(static_cast<uint64_t>(st.st_size));
   if (!s) return with_file(s, file);
   closer.keep = true;
-  auto table = std::unique_ptr<DbfTable>(new DbfTable(fd, file, std::move(header.value()), exclusive, read_only));
+  auto table = std::unique_ptr<DbfTable>(
+      new DbfTable(fd, file, std::move(header.value()), exclusive, write_refusal));
   table->checked_count_ = table->header_.record_count;
   return table;
 }
@@ -127,7 +130,7 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open_for_reading(const std::filesyst
     ::close(fd);
     return header.status();
   }
-  return std::unique_ptr<DbfTable>(new DbfTable(fd, file, std::move(header.value()), false, true));
+  return std::unique_ptr<DbfTable>(new DbfTable(fd, file, std::move(header.value()), false, EACCES));
 }
 
 Status DbfTable::create(const std::filesystem::path& file, const std::vector<FieldSpec>& fields,
@@ -198,9 +201,12 @@ Status DbfTable::read_records(uint32_t first, uint32_t count, std::string& out) 
   return Status::ok();
 }
 
+Status DbfTable::refused_write() const {
+  return Status::io_error(file_.string(), write_refusal_, "table is read-only", Status::Operation::write);
+}
+
 Status DbfTable::pwrite_all(std::string_view bytes, uint64_t offset) {
-  if (read_only_)
-    return Status::io_error(file_.string(), EACCES, "table is read-only", Status::Operation::write);
+  if (read_only_) return refused_write();
   return file_io::write_at(fd_, bytes, offset, file_);
 }
 
@@ -254,7 +260,13 @@ Status DbfTable::with_header_lock(Clock& clock, const std::function<Status()>& b
   return result;
 }
 
-Result<uint32_t> DbfTable::append_blank(Date today, Clock& clock) {
+Result<uint32_t> DbfTable::append_record(std::string_view record, Date today, Clock& clock) {
+  // Nothing can be written through a read-only open: said as the write
+  // error it is, not as the failure of a write lock it cannot take.
+  if (read_only_) return refused_write();
+  if (record.size() != static_cast<size_t>(header_.record_length))
+    return Status::invalid("a record of " + std::to_string(record.size()) + " bytes for records of " +
+                           std::to_string(header_.record_length));
   uint32_t recno = 0;
   Status s = with_header_lock(clock, [&]() -> Status {
     Status r = refresh_count();
@@ -266,7 +278,7 @@ Result<uint32_t> DbfTable::append_blank(Date today, Clock& clock) {
       r = lock_record(next);
       if (!r) return r;
     }
-    std::string bytes(header_.record_length, ' ');
+    std::string bytes(record);
     bytes.push_back(DbfHeader::kEndOfFile);
     // Record and end-of-file byte first, then the count: a crash between
     // the two leaves an invisible record, never a count past the data. A
@@ -281,7 +293,7 @@ Result<uint32_t> DbfTable::append_blank(Date today, Clock& clock) {
     if (r) r = pwrite_all(bytes, header_.record_offset(next));
     if (r) r = pwrite_all(std::string_view(update, sizeof update), 1);
     if (!r) {
-      if (undo && !read_only_) undo->undo();
+      if (undo) undo->undo();
       if (!exclusive_) unlock_record(next);
       return r;
     }

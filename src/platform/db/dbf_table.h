@@ -83,13 +83,20 @@ class DbfTable {
   Result<uint32_t> scan(uint32_t first, uint32_t last,
                         const std::function<bool(const RecordView&)>& visit) const;
 
-  // APPEND BLANK, in the order of the lock protocol: header lock (waited
-  // for, pausing on clock, up to a couple of seconds), count read afresh,
-  // lock of record count + 1 (shared opens only; refused: busy, nothing
-  // written), the blank record and 0x1A, the header's new count and date,
-  // header lock released. The new record stays locked. Returns its number.
-  Result<uint32_t> append_blank(Date today, Clock& clock);
-  // Runs body while holding the header lock (taken as for append_blank; on
+  // Appends record, the whole new record (deletion byte first), in the
+  // order of the lock protocol: header lock (waited for, pausing on clock,
+  // up to a couple of seconds), count read afresh, lock of record count + 1
+  // (shared opens only; refused: busy, nothing written), the record and
+  // 0x1A in one write, then the header's new count and date, header lock
+  // released. So the record is whole before the count shows it: a writer
+  // cut off between the two leaves an invisible record, and no station ever
+  // sees a record half written. A write that fails leaves the file as it
+  // was. The new record stays locked. Returns its number. A read-only open
+  // is a write error with the reason its open for writing was refused, before
+  // any lock is asked. This is the one way records are added (APPEND BLANK
+  // appends a blank record). Pre: record.size() == record_length().
+  Result<uint32_t> append_record(std::string_view record, Date today, Clock& clock);
+  // Runs body while holding the header lock (taken as for append_record; on
   // an exclusive open no lock is taken).
   Status with_header_lock(Clock& clock, const std::function<Status()>& body);
 
@@ -109,9 +116,13 @@ class DbfTable {
   Status sync();
 
  private:
-  DbfTable(int fd, std::filesystem::path file, DbfHeader header, bool exclusive, bool read_only)
+  // write_refusal: 0 for an open that may write, else the errno its open for
+  // writing was refused with (the open is then read-only).
+  DbfTable(int fd, std::filesystem::path file, DbfHeader header, bool exclusive, int write_refusal)
       : fd_(fd), file_(std::move(file)), header_(std::move(header)), exclusive_(exclusive),
-        read_only_(read_only) {}
+        read_only_(write_refusal != 0), write_refusal_(write_refusal) {}
+  // The write error of a read-only open.
+  Status refused_write() const;
   Status pwrite_all(std::string_view bytes, uint64_t offset);
   Status lock_header(Clock& clock);
 
@@ -124,6 +135,7 @@ class DbfTable {
   // open only to read through, whose count is never checked).
   uint32_t checked_count_ = kNoCheckedCount;
   static constexpr uint32_t kNoCheckedCount = 0xFFFFFFFFu;  // above any count a table may hold
+  int write_refusal_;
 };
 
 }  // namespace varn::db

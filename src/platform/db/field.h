@@ -15,4 +15,12 @@ struct FieldSpec {
   friend bool operator==(const FieldSpec&, const FieldSpec&) = default;
 };
 
+// The new content of one field of a record, for a change of several fields
+// at once: the stored bytes of an ordinary field (its width; fewer are
+// blank-padded), the text of a memo field. field is the field's index.
+struct FieldChange {
+  int field = 0;
+  std::string content;
+};
+
 }  // namespace varn::db

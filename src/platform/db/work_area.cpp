@@ -156,13 +156,44 @@ Status WorkArea::write_current() {
   return s;
 }
 
-Status WorkArea::put_raw(int field, std::string_view bytes) {
-  const FieldLayout& f = table_->fields()[field];
+Status WorkArea::fill(std::string& record, const std::vector<FieldChange>& changes, Clock& clock) {
+  for (const FieldChange& change : changes) {
+    const FieldLayout& f = table_->fields()[change.field];
+    char* at = record.data() + f.offset;
+    const size_t width = static_cast<size_t>(f.spec.length);
+    if (f.spec.type != FieldType::memo) {
+      const size_t n = std::min(change.content.size(), width);
+      std::memcpy(at, change.content.data(), n);
+      std::memset(at + n, ' ', width - n);
+      continue;
+    }
+    if (!memo_) return Status::corruption("no memo file", table_->file().string());
+    const uint32_t old = decode_memo_block(std::string_view(at, width)).value_or(0);
+    DbfTable& table = *table_;
+    auto placed = memo_->write(old, change.content, [&](const std::function<Status()>& body) {
+      return table.with_header_lock(clock, body);
+    });
+    if (!placed) return placed.status();
+    // A memo rewritten over its old blocks keeps its block number.
+    if (*placed != old || old == 0) {
+      const std::string block = encode_memo_block(*placed);
+      std::memcpy(at, block.data(), std::min(block.size(), width));
+    }
+  }
+  return Status::ok();
+}
+
+Status WorkArea::put_fields(const std::vector<FieldChange>& changes, Clock& clock) {
   const std::vector<std::string> before = keys_now();
-  std::memcpy(record_.data() + f.offset, bytes.data(),
-              std::min<size_t>(bytes.size(), static_cast<size_t>(f.spec.length)));
-  Status s = write_current();
+  std::string record = record_;
+  Status s = fill(record, changes, clock);
   if (!s) return s;
+  // A memo written over its old text may leave the record as it was.
+  modified_ = true;
+  if (record == record_) return Status::ok();
+  s = table_->write_record(recno_, record);
+  if (!s) return s;
+  record_ = std::move(record);
   return update_keys(before);
 }
 
@@ -182,25 +213,11 @@ Result<std::string> WorkArea::memo_text(int field) {
   return memo_->read(*block);
 }
 
-Status WorkArea::put_memo(int field, std::string_view text, Clock& clock) {
-  if (!memo_) return Status::corruption("no memo file", table_->file().string());
-  const FieldLayout& f = table_->fields()[field];
-  const uint32_t old =
-      decode_memo_block(std::string_view(record_).substr(f.offset, f.spec.length)).value_or(0);
-  DbfTable& table = *table_;
-  auto placed = memo_->write(old, text, [&](const std::function<Status()>& body) {
-    return table.with_header_lock(clock, body);
-  });
-  if (!placed) return placed.status();
-  if (*placed == old && old != 0) {  // rewritten in place: the record stays as it is
-    modified_ = true;
-    return Status::ok();
-  }
-  return put_raw(field, encode_memo_block(*placed));
-}
-
-Status WorkArea::append_blank(Date today, Clock& clock) {
-  auto recno = table_->append_blank(today, clock);
+Status WorkArea::append_record(const std::vector<FieldChange>& fields, Date today, Clock& clock) {
+  std::string record(table_->record_length(), ' ');
+  Status s = fill(record, fields, clock);
+  if (!s) return s;
+  auto recno = table_->append_record(record, today, clock);
   if (!recno) return recno.status();
   if (!table_->exclusive()) {
     if (locked_record_ != 0 && locked_record_ != *recno) table_->unlock_record(locked_record_);
@@ -210,7 +227,7 @@ Status WorkArea::append_blank(Date today, Clock& clock) {
   bof_ = false;
   found_ = false;
   recno_ = *recno;
-  blank_record();
+  record_ = std::move(record);
   return index_append();
 }
 

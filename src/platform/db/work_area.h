@@ -22,6 +22,7 @@
 #include "platform/clock/clock.h"
 #include "platform/db/dbf_table.h"
 #include "platform/db/dbt_memo.h"
+#include "platform/db/field.h"
 #include "platform/db/ntx_index.h"
 #include "platform/db/record_view.h"
 #include "platform/errors/result.h"
@@ -76,19 +77,23 @@ class WorkArea {
   // or the current record's lock held by this area.
   bool may_write() const;
 
-  // Writes the current record's field (one write of the whole record) with
-  // the bytes given; keeps the open indexes right. Pre: may_write(); not eof.
-  Status put_raw(int field, std::string_view bytes);
+  // Writes the current record with the fields changed, in one write of the
+  // whole record (memo texts go to the memo file first), and keeps the open
+  // indexes right. Pre: may_write(); not eof.
+  Status put_fields(const std::vector<FieldChange>& changes, Clock& clock);
   // Sets or clears the deletion mark. Pre: may_write(); not eof.
   Status set_deleted(bool deleted);
   // The text of a memo field of the current record ("" when empty).
   Result<std::string> memo_text(int field);
-  // Writes a memo field's text to the DBT and its block number to the record.
-  Status put_memo(int field, std::string_view text, Clock& clock);
 
-  // APPEND BLANK (DbfTable::append_blank), the new record current and
-  // locked; busy when refused.
-  Status append_blank(Date today, Clock& clock);
+  // APPEND of a whole record: a new record holding the fields given (the
+  // others blank; memo texts written to the memo file first), added in one
+  // write before the count moves (DbfTable::append_record). It becomes the
+  // current record, locked for this area on a shared table, and its keys go
+  // into the open indexes. busy when refused, with nothing written.
+  Status append_record(const std::vector<FieldChange>& fields, Date today, Clock& clock);
+  // APPEND BLANK: append_record of a blank record.
+  Status append_blank(Date today, Clock& clock) { return append_record({}, today, clock); }
 
   // LOCATE from the first record: the first record satisfying condition
   // becomes current (found); else the end.
@@ -113,6 +118,10 @@ class WorkArea {
 
  private:
   Status load(uint32_t recno);  // reads the record or makes the blank end record
+  // Puts the changes into record (the bytes of a record of this table):
+  // ordinary fields copied in, memo texts written (over the memo's old
+  // blocks where they fit) and their block numbers put in.
+  Status fill(std::string& record, const std::vector<FieldChange>& changes, Clock& clock);
   Status write_current();
   void blank_record();
   // Index hooks: keys before a change, then the change applied to every

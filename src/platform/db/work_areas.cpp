@@ -336,36 +336,68 @@ std::string WorkAreas::display(int index) const {
   return display_field(a.fields()[index].spec, a.view().raw(index));
 }
 
+bool WorkAreas::field_indexes(WorkArea*& a, const FieldValues& values, std::vector<int>& out,
+                              Where where) {
+  out.clear();
+  for (const FieldValue& v : values) {
+    const int i = need_field(a, v.field, where);
+    if (i < 0) return false;
+    out.push_back(i);
+  }
+  return true;
+}
+
+bool WorkAreas::encode_values(const WorkArea& a, const FieldValues& values,
+                              const std::vector<int>& fields, const char* model,
+                              std::vector<FieldChange>& out, bool& overflow, Where where) {
+  out.clear();
+  overflow = false;
+  for (size_t n = 0; n < values.size(); ++n) {
+    const Value& value = values[n].value;
+    const FieldSpec& spec = a.fields()[fields[n]].spec;
+    if (spec.type == FieldType::memo) {
+      if (!is_text(value)) {
+        type_mismatch(model, where);
+        return false;
+      }
+      out.push_back({fields[n], std::get<std::string>(value)});
+      continue;
+    }
+    std::string bytes(static_cast<size_t>(spec.length), ' ');
+    const EncodeOutcome outcome = encode_field(spec, value, bytes.data());
+    if (outcome == EncodeOutcome::type_mismatch) {
+      type_mismatch(model, where);
+      return false;
+    }
+    overflow = overflow || outcome == EncodeOutcome::overflow;
+    out.push_back({fields[n], std::move(bytes)});
+  }
+  return true;
+}
+
 void WorkAreas::put(std::string_view name, const Value& value, Where where) {
+  put_fields({{std::string(name), value}}, where);
+}
+
+void WorkAreas::put_fields(const FieldValues& values, Where where) {
   WorkArea* a = nullptr;
-  const int i = need_field(a, name, where);
-  if (i < 0) return;
-  if (a->eof()) return;  // the end record cannot be written
+  std::vector<int> fields;
+  if (!field_indexes(a, values, fields, where)) return;
+  if (a == nullptr) a = need_table(where);
+  if (a == nullptr || a->eof()) return;  // the end record cannot be written
   if (!a->may_write()) {
     database_error("lock required", where);
     return;
   }
-  const FieldSpec& spec = a->fields()[i].spec;
-  if (spec.type == FieldType::memo) {
-    if (!is_text(value)) {
-      type_mismatch("REPLACE", where);
-      return;
-    }
-    fail(a->put_memo(i, std::get<std::string>(value), clock_), where);
-    return;
-  }
-  std::string bytes(static_cast<size_t>(spec.length), ' ');
-  const EncodeOutcome outcome = encode_field(spec, value, bytes.data());
-  if (outcome == EncodeOutcome::type_mismatch) {
-    type_mismatch("REPLACE", where);
-    return;
-  }
-  Status s = a->put_raw(i, bytes);
+  std::vector<FieldChange> changes;
+  bool overflow = false;
+  if (!encode_values(*a, values, fields, "REPLACE", changes, overflow, where)) return;
+  Status s = a->put_fields(changes, clock_);
   if (!s) {
     fail(s, where);
     return;
   }
-  if (outcome == EncodeOutcome::overflow) database_error("field numeric overflow", where);
+  if (overflow) database_error("field numeric overflow", where);
 }
 
 // ---- record pointer
@@ -413,11 +445,19 @@ bool WorkAreas::deleted() const {
 
 // ---- changes and locks
 
-bool WorkAreas::append_blank(Where where) {
+bool WorkAreas::append_blank(Where where) { return append_record({}, where); }
+
+bool WorkAreas::append_record(const FieldValues& values, Where where) {
   neterr_ = false;
   WorkArea* a = need_table(where);
   if (a == nullptr) return false;
-  Status s = a->append_blank(clock_.local().date, clock_);
+  std::vector<int> fields;
+  std::vector<FieldChange> changes;
+  bool overflow = false;
+  if (!field_indexes(a, values, fields, where) ||
+      !encode_values(*a, values, fields, "APPEND", changes, overflow, where))
+    return false;
+  Status s = a->append_record(changes, clock_.local().date, clock_);
   if (s.is_busy()) {
     neterr_ = true;
     return false;
@@ -426,6 +466,7 @@ bool WorkAreas::append_blank(Where where) {
     fail(s, where);
     return false;
   }
+  if (overflow) database_error("field numeric overflow", where);
   return true;
 }
 

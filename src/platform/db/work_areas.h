@@ -40,6 +40,14 @@ namespace varn::db {
 
 class WorkArea;  // one area's open table, indexes and pointer (work_area.h)
 
+// A field named and the value to store in it, for the commands that write
+// several fields at once: APPEND with values, REPLACE of several fields.
+struct FieldValue {
+  std::string field;
+  Value value;
+};
+using FieldValues = std::vector<FieldValue>;
+
 class WorkAreas {
  public:
   static constexpr int kAreas = 250;
@@ -119,11 +127,26 @@ class WorkAreas {
   // be locked ("lock required"). Text is cut or padded to the width; memo
   // text is written to the DBT.
   void put(std::string_view field, const Value& value, Where where = Where::current());
+  // REPLACE of several fields at once: the current record written once with
+  // every value (memo texts go to the memo file first), so that no station
+  // ever reads it with some of them changed. Rules as for put; a field the
+  // table lacks or a value of the wrong type writes nothing.
+  void put_fields(const FieldValues& values, Where where = Where::current());
 
   // APPEND BLANK: a new blank record at the end, which becomes current and
   // (on a shared table) stays locked for this area. False, with neterr() set
   // and nothing written, when another station's lock refuses it.
   bool append_blank(Where where = Where::current());
+  // APPEND with values: a new record at the end holding values (the other
+  // fields blank), written whole in the append itself, before the record
+  // count shows it (DbfTable::append_record): an append that fails or is
+  // cut off leaves no record, and no station ever sees the record blank or
+  // half written. Otherwise as append_blank: the record becomes current and
+  // stays locked on a shared table; false, with neterr() set and nothing
+  // written, when another station's lock refuses it; false after the
+  // run-time error when a field is unknown or a value of the wrong type
+  // (nothing written) or the append fails.
+  bool append_record(const FieldValues& values, Where where = Where::current());
   // RLOCK: locks the current record, releasing the area's other record
   // lock. True iff granted. UNLOCK releases the area's locks.
   bool rlock(Where where = Where::current());
@@ -193,6 +216,15 @@ class WorkAreas {
   void type_mismatch(const char* model, Where where);
   // "undefined identifier" naming name; answers the error procedure's answer.
   Value undefined_identifier(const std::string& name, Where where);
+  // The fields the values name, in out (need_field for each). False when
+  // one stays unknown.
+  bool field_indexes(WorkArea*& area, const FieldValues& values, std::vector<int>& out,
+                     Where where);
+  // The values as changes of those fields, in out. False after the
+  // type mismatch of a value of the wrong type; overflow tells a number too
+  // wide for its field (stored as stars).
+  bool encode_values(const WorkArea& area, const FieldValues& values, const std::vector<int>& fields,
+                     const char* model, std::vector<FieldChange>& out, bool& overflow, Where where);
   // DELETE and RECALL: sets or clears the current record's deletion mark,
   // which needs its lock.
   void mark_deleted(bool deleted, Where where);

@@ -45,18 +45,26 @@ int FaultPlan::calls() {
 
 int FaultPlan::check(FileCall call, std::string_view path, size_t* partial) {
   if (!armed.load(std::memory_order_acquire)) return 0;
-  std::lock_guard<std::mutex> hold(plan_mutex);
-  for (Armed& a : plans) {
-    const Fault& plan = a.fault;
-    if (call != plan.call) continue;
-    if (!plan.path_contains.empty() && path.find(plan.path_contains) == std::string_view::npos)
-      continue;
-    ++a.seen;
-    if (a.seen < plan.nth || (a.seen > plan.nth && !plan.persistent)) continue;
-    if (partial != nullptr) *partial = plan.partial_bytes;
-    return plan.error;
+  std::function<void()> hook;
+  int error = 0;
+  {
+    std::lock_guard<std::mutex> hold(plan_mutex);
+    for (Armed& a : plans) {
+      const Fault& plan = a.fault;
+      if (call != plan.call) continue;
+      if (!plan.path_contains.empty() && path.find(plan.path_contains) == std::string_view::npos)
+        continue;
+      ++a.seen;
+      if (a.seen < plan.nth || (a.seen > plan.nth && !plan.persistent)) continue;
+      if (partial != nullptr) *partial = plan.partial_bytes;
+      hook = plan.hook;
+      error = plan.error;
+      break;
+    }
   }
-  return 0;
+  // Outside the lock: the hook may make file calls of its own.
+  if (hook) hook();
+  return error;
 }
 
 }  // namespace varn

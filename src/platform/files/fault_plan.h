@@ -5,11 +5,14 @@
 // A test arms the plan to fail the Nth call of one kind (optionally only on
 // files whose path contains a given text) with a chosen errno, once or from
 // then on, and steps N through 1, 2, 3 ... until the operation succeeds, so
-// that every failure point of the operation is covered. Unarmed, the check
-// is one relaxed atomic load.
+// that every failure point of the operation is covered. A fault may also
+// run a hook at its call, before the call goes on (or fails): a station
+// stopped, stalled or killed at that exact step. Unarmed, the check is one
+// relaxed atomic load.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +21,8 @@ namespace varn {
 enum class FileCall { open, read, write, sync, rename, link, remove, truncate };
 
 struct Fault {
-  // Fails the nth call of the kind from arming on (1: the next one) with error.
+  // Fails the nth call of the kind from arming on (1: the next one) with
+  // error; an error of 0 lets it go ahead (a fault that only runs a hook).
   Fault(FileCall call, int nth, int error) : call(call), nth(nth), error(error) {}
   // Every later call of the kind fails too.
   Fault& from_then_on() { persistent = true; return *this; }
@@ -27,6 +31,9 @@ struct Fault {
   // The failing write writes this many bytes first, as a disk that fills up
   // in the middle of a write does.
   Fault& after_writing(size_t bytes) { partial_bytes = bytes; return *this; }
+  // Runs hook at the call, before it goes ahead or fails: it may sleep,
+  // wait for the test's word, or end the process.
+  Fault& run_first(std::function<void()> hook) { this->hook = std::move(hook); return *this; }
 
   FileCall call;
   int nth;
@@ -34,6 +41,7 @@ struct Fault {
   bool persistent = false;
   std::string path_contains;
   size_t partial_bytes = 0;
+  std::function<void()> hook;
 };
 
 class FaultPlan {

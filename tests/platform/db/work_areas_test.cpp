@@ -80,6 +80,19 @@ TEST_F(WorkAreasTest, AFailedWriteIsAWriteErrorAndAFailedReadAReadError) {
   ASSERT_FALSE(raised.empty());
   EXPECT_EQ(raised[0].kind, ErrorKind::database);
   EXPECT_EQ(raised[0].description, "write error");
+  EXPECT_EQ(raised[0].model, "\\MIXED.DBF: Permission denied");
+  // An append too: a write error with the reason the file refused writing,
+  // before any lock (a read-only open cannot take a write lock).
+  EXPECT_FALSE(tables.append_blank());
+  EXPECT_FALSE(tables.append_record({{"TEXT", std::string("y")}}));
+  EXPECT_FALSE(tables.neterr());
+  raised = take();
+  ASSERT_EQ(raised.size(), 2u);
+  for (const testing::Raised& r : raised) {
+    EXPECT_EQ(r.description, "write error");
+    EXPECT_EQ(r.model, "\\MIXED.DBF: Permission denied");
+  }
+  EXPECT_EQ(tables.reccount(), 1u);
   {
     ScopedFault unreadable(Fault(FileCall::read, 1, EIO).from_then_on().on_paths_with("MIXED.DBF"));
     tables.go_top();
@@ -283,6 +296,70 @@ TEST_F(WorkAreasTest, AppendRefusedWhileAnotherOpenHoldsTheNextRecordWritesNothi
   EXPECT_TRUE(tables.append_blank());
   EXPECT_FALSE(tables.neterr());
   EXPECT_EQ(tables.recno(), 2u);
+}
+
+// An append with values and a change of several fields are each one write
+// of the whole record (the append's second write is the count), so no other
+// open ever reads the record blank or with only some fields changed.
+TEST_F(WorkAreasTest, AnAppendWithValuesAndAChangeOfSeveralFieldsWriteTheRecordOnce) {
+  open_mixed();
+  auto writes_to_table = [&](const std::function<void()>& change) {
+    ScopedFault count(Fault(FileCall::write, 1000, EIO).on_paths_with("MIXED.DBF"));
+    change();
+    return FaultPlan::calls();
+  };
+  EXPECT_EQ(writes_to_table([&] {
+    EXPECT_TRUE(tables.append_record({{"TEXT", std::string("abc")},
+                                      {"DAY", Date::from_ymd(2026, 3, 7)},
+                                      {"AMOUNT", 1.5},
+                                      {"FLAG", true},
+                                      {"NOTE", std::string("a note")}}));
+  }), 2);
+  EXPECT_EQ(tables.current()->record().substr(0, 22), " abc  20260307   1.50T");
+  EXPECT_EQ(tables.get("NOTE"), Value(std::string("a note")));
+  // The new record is current and locked for this area.
+  EXPECT_EQ(tables.recno(), 1u);
+  EXPECT_TRUE(tables.current()->may_write());
+  EXPECT_EQ(writes_to_table([&] {
+    tables.put_fields({{"TEXT", std::string("de")}, {"AMOUNT", -2.0}, {"FLAG", false}});
+  }), 1);
+  // A memo rewritten over its old blocks leaves the record alone.
+  EXPECT_EQ(writes_to_table([&] { tables.put_fields({{"NOTE", std::string("b note")}}); }), 0);
+  EXPECT_TRUE(take().empty());
+  tables.select(2);
+  ASSERT_TRUE(tables.use("MIXED", false));
+  EXPECT_EQ(tables.current()->record().substr(0, 22), " de   20260307  -2.00F");
+  EXPECT_EQ(tables.get("NOTE"), Value(std::string("b note")));
+  // Another area cannot lock the new record until its appender lets go.
+  EXPECT_FALSE(tables.rlock());
+}
+
+TEST_F(WorkAreasTest, AnAppendOrAChangeWithAValueThatCannotBeStoredWritesNothing) {
+  open_mixed();
+  ASSERT_TRUE(tables.append_record({{"TEXT", std::string("first")}}));
+  const std::string table = read_bytes(dir / "MIXED.DBF");
+  const std::string memo = read_bytes(dir / "MIXED.DBT");
+  const struct {
+    const char* what;
+    FieldValues values;
+    const char* error;
+  } cases[] = {
+      {"a field the table lacks", {{"TEXT", std::string("x")}, {"MISSING", 1.0}}, "undefined identifier"},
+      {"a number for a text", {{"NOTE", std::string("x")}, {"TEXT", 1.0}}, "type mismatch"},
+      {"a number for a memo", {{"TEXT", std::string("x")}, {"NOTE", 1.0}}, "type mismatch"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(tables.append_record(c.values));
+    tables.put_fields(c.values);
+    const auto raised = take();
+    ASSERT_EQ(raised.size(), 2u);
+    EXPECT_EQ(raised[0].description, c.error);
+    EXPECT_EQ(raised[1].description, c.error);
+    EXPECT_EQ(read_bytes(dir / "MIXED.DBF"), table);
+    EXPECT_EQ(read_bytes(dir / "MIXED.DBT"), memo);
+    EXPECT_EQ(tables.reccount(), 1u);
+  }
 }
 
 TEST_F(WorkAreasTest, RecordLocksOfTwoAreasExcludeEachOther) {

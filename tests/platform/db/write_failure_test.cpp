@@ -72,9 +72,13 @@ class WriteFailure : public ::testing::Test, public DbBench {
 };
 
 TEST_F(WriteFailure, AnAppendThatFailsAtAnyWriteLeavesTheTableAsItWas) {
-  for (int error : {ENOSPC, EIO})
+  for (int error : {ENOSPC, EIO, EDQUOT}) {
     fail_each_write(".DBF", error, [&] { tables.append_blank(); }, "\\NOTES.DBF");
-  EXPECT_EQ(tables.reccount(), 3u);  // the two that went through
+    fail_each_write(".DBF", error, [&] { tables.append_record({{"KEY", std::string("whole")}}); },
+                    "\\NOTES.DBF");
+  }
+  EXPECT_EQ(tables.reccount(), 7u);  // the six that went through
+  EXPECT_EQ(std::get<std::string>(tables.get("KEY")), std::string("whole") + std::string(15, ' '));
 }
 
 TEST_F(WriteFailure, AMemoWriteThatFailsAtAnyWriteLeavesTheMemoFileAsItWas) {
