@@ -201,11 +201,13 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
   p.keyboard.bind(key::kF1, nullptr);
 
   if (p.keyboard.last_key() != key::kEscape) {
-    p.tables.rlock_waiting();
-    p.tables.put("HELP_NOTE", note_text);
-    p.tables.put("LASTDATE", p.clock.local().date);
-    p.tables.put("LASTUSER", program.signed_in_user.empty() ? program.last_signed_in_user
-                                                            : program.signed_in_user);
+    // The note, its date and its user in one change of the record: when the
+    // record cannot be written, the note stays as it was too.
+    if (p.tables.rlock_waiting())
+      p.tables.put_fields({{"HELP_NOTE", note_text},
+                           {"LASTDATE", p.clock.local().date},
+                           {"LASTUSER", program.signed_in_user.empty() ? program.last_signed_in_user
+                                                                       : program.signed_in_user}});
     p.tables.unlock();
     p.tables.commit();
   }

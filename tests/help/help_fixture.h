@@ -47,6 +47,15 @@ inline Attribute attribute_of(const std::string& spec) {
   return s.colour().standard();
 }
 
+// Another station's program on the same drive, tables opened shared.
+struct StationProgram : ProgramStack {
+  explicit StationProgram(const std::filesystem::path& root) : ProgramStack(root) {
+    program.colours = colour_table();
+    platform.tables.set_exclusive(false);
+    register_error_procedures(program);
+  }
+};
+
 class HelpTest : public ::testing::Test, protected OnTempDrive<ProgramStack> {
  protected:
   static constexpr int kScratchArea = 200;

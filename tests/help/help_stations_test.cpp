@@ -17,15 +17,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// Another station's program on the same drive, tables opened shared.
-struct StationProgram : ProgramStack {
-  explicit StationProgram(const std::filesystem::path& root) : ProgramStack(root) {
-    program.colours = colour_table();
-    platform.tables.set_exclusive(false);
-    register_error_procedures(program);
-  }
-};
-
 // The other station, driven by the test's messages.
 int other_station(const std::filesystem::path& root, StationLink& link) {
   StationProgram station(root);

@@ -13,6 +13,7 @@
 #include "passwords/pasedit.h"
 #include "password_fixture.h"
 #include "platform/files/fault_plan.h"
+#include "support/change_faults.h"
 #include "support/other_user.h"
 #include "support/station.h"
 
@@ -20,30 +21,6 @@ namespace varn::testing {
 namespace {
 
 using namespace key;
-
-// The checker's report on the drive (varnpas-check, run as the program it
-// is): its errors about password tables and the warning of records past the
-// count (a test drive has no VARN.DAT, and
-// a new table's two demonstration users share a name, a warning).
-std::string checker_on_password_tables(const std::filesystem::path& drive) {
-  const std::string out = command_output(std::string(VARN_BINARY_DIR) + "/varnpas-check --drive '" +
-                                         drive.string() + "' --module VARNPOS 2>&1");
-  std::string lines;
-  for (size_t at = 0; at < out.size();) {
-    size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    const std::string line = out.substr(at, end - at);
-    // Errors, and the warning of a record past the count (what a cut-off
-    // append leaves); other warnings (weak passwords, the mount) are not
-    // about the change.
-    const bool past_count = line.find("past the header's count") != std::string::npos;
-    if (line.find("VARNPAS.CFG") != std::string::npos &&
-        (past_count || line.find(": warning: ") == std::string::npos))
-      lines += line + "\n";
-    at = end + 1;
-  }
-  return lines;
-}
 
 // One change made through the browser: its keys after the sign-in, and
 // the records it makes of those before. Each run n types its own values, so
@@ -108,21 +85,12 @@ class WholeRecordsTest : public PasswordTest {
   // run-time error that ended it, or "".
   std::string run(const Flow& flow, int n) {
     clock.set_local(start());
-    std::string error;
-    try {
-      if (FOPENPAS(program, kPos)) {
-        sign_in();
-        flow.type_keys(*this, n);
-        PASEDIT(program, kPos);
-      }
-    } catch (const Break& b) {
-      error = b.message;
-    }
-    platform.tables.close_all();
-    // Keys the break left unread are not the next run's.
-    platform.keyboard.discard_typeahead();
-    while (term.pending() > 0) platform.keyboard.inkey(std::chrono::seconds(1));
-    return error;
+    return run_to_end(*this, [&] {
+      if (!FOPENPAS(program, kPos)) return;
+      sign_in();
+      flow.type_keys(*this, n);
+      PASEDIT(program, kPos);
+    });
   }
 
   // The table is the one before or the one after the change, whole; the
@@ -163,7 +131,7 @@ class WholeRecordsTest : public PasswordTest {
       EXPECT_NE(record.name(), pad("", 30)) << "a blank record";
       EXPECT_NE(record.password(), pad("", 7)) << "a user without a password";
     }
-    const std::string checked = checker_on_password_tables(drive.path());
+    const std::string checked = checker_errors_about(drive.path(), "VARNPAS.CFG");
     if (beyond)
       EXPECT_NE(checked.find("the file holds 1 record past the header's count of " + std::to_string(now.size())),
                 std::string::npos)
@@ -176,13 +144,8 @@ class WholeRecordsTest : public PasswordTest {
 };
 
 TEST_F(WholeRecordsTest, AFaultAtAnyWriteSyncOrRenameLeavesTheTableAsItWasOrWhollyChanged) {
-  const struct {
-    FileCall call;
-    int error;
-  } faults[] = {{FileCall::write, EIO},    {FileCall::write, ENOSPC}, {FileCall::write, EDQUOT},
-                {FileCall::sync, EIO},     {FileCall::rename, EIO}};
   for (const Flow& flow : flows()) {
-    for (const auto& f : faults) {
+    for (const FileFault& f : kChangeFaults) {
       for (int nth = 1;; ++nth) {
         SCOPED_TRACE(std::string(flow.name) + ": call " + std::to_string(nth) + " of its kind failing with " +
                      std::strerror(f.error));
@@ -191,7 +154,7 @@ TEST_F(WholeRecordsTest, AFaultAtAnyWriteSyncOrRenameLeavesTheTableAsItWasOrWhol
         const std::vector<std::string> after = flow.change(before, ++runs);
         std::string error;
         {
-          ScopedFault fault(Fault(f.call, nth, f.error).on_paths_with("VARNPAS.CFG"));
+          ScopedFault fault(Fault(f.call, nth, f.error).on_paths_with("VARNPAS.CFG").after_writing(3));
           error = run(flow, runs);
         }
         expect_before_or_after(before, after);

@@ -211,7 +211,16 @@ Status DbfTable::pwrite_all(std::string_view bytes, uint64_t offset) {
 }
 
 Status DbfTable::write_record(uint32_t recno, std::string_view bytes) {
-  return pwrite_all(bytes, header_.record_offset(recno));
+  if (read_only_) return refused_write();
+  // A write cut short (a broken disk) puts the old record back: no reader
+  // ever meets a record half old, half new. The record lies inside the
+  // file, so the size stays: another station may append meanwhile.
+  const uint64_t at = header_.record_offset(recno);
+  auto undo = WriteUndo::begin(fd_, file_);
+  Status s = undo ? undo->keep(at, bytes.size()) : undo.status();
+  if (s) s = pwrite_all(bytes, at);
+  if (!s && undo) undo->put_back();
+  return s;
 }
 
 Result<uint32_t> DbfTable::scan(uint32_t first, uint32_t last,

@@ -75,7 +75,8 @@ class DbfTable {
   // Reads count records from first on into out with one read (fewer when
   // the file ends sooner: out then holds the whole records there were).
   Status read_records(uint32_t first, uint32_t count, std::string& out) const;
-  // Writes a whole record with one pwrite. Pre: bytes.size() == record_length().
+  // Writes a whole record with one pwrite; a write that fails leaves the
+  // old record. Pre: bytes.size() == record_length().
   Status write_record(uint32_t recno, std::string_view bytes);
 
   // Visits records first..last in order, reading large blocks, until visit

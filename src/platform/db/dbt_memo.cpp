@@ -101,11 +101,10 @@ Status DbtMemo::pwrite_all(std::string_view bytes, uint64_t offset) {
   return file_io::write_at(fd_, bytes, offset, file_);
 }
 
-Result<uint32_t> DbtMemo::write(
-    uint32_t old_block, std::string_view text,
-    const std::function<Status(const std::function<Status()>&)>& with_header_lock) {
+Result<DbtMemo::Written> DbtMemo::write(uint32_t old_block, std::string_view text, Placement placement,
+                                        const HeaderLock& with_header_lock) {
   const std::string stored = stored_text(text);
-  if (stored.empty()) return 0u;
+  if (stored.empty()) return Written{};
   if (read_only_) return Status::io_error(file_.string(), EACCES, "memo file is read-only", Status::Operation::write);
   std::string bytes = stored + "\x1A\x1A";
   const uint32_t blocks = blocks_for(stored.size());
@@ -113,21 +112,40 @@ Result<uint32_t> DbtMemo::write(
     auto old = read_raw(old_block);
     // An old memo that cannot be read any more is left where it is and the
     // new text goes to fresh blocks.
-    if (old && blocks <= blocks_for(old->size())) {
-      // Over the old text: a write that fails puts the old text back.
+    if (old && placement == Placement::new_blocks && *old == stored) {
+      Written unchanged;
+      unchanged.block = old_block;
+      return unchanged;
+    }
+    if (old && placement == Placement::over_old_when_it_fits && blocks <= blocks_for(old->size())) {
+      // Over the old text: a write that fails puts the old text back. It
+      // made the file longer only where the old text ended the file short
+      // of its last block; that is cut off again under the header lock,
+      // unless another memo was placed after it meanwhile.
       const uint64_t at = static_cast<uint64_t>(old_block) * kBlockSize;
       auto undo = WriteUndo::begin(fd_, file_);
       Status s = undo ? undo->keep(at, bytes.size()) : undo.status();
       if (s) s = pwrite_all(bytes, at);
       if (!s) {
-        if (undo) undo->undo();
+        if (undo) {
+          undo->put_back();
+          if (at + bytes.size() > undo->size())
+            (void)with_header_lock([&]() -> Status {
+              struct stat st {};
+              if (::fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) <= at + bytes.size())
+                (void)file_io::truncate(fd_, undo->size(), file_);
+              return Status::ok();
+            });
+        }
         return s;
       }
-      return old_block;
+      Written over;
+      over.block = old_block;
+      return over;
     }
   }
   bytes.resize(static_cast<size_t>(blocks) * kBlockSize, '\0');
-  uint32_t placed = 0;
+  Written placed;
   Status s = with_header_lock([&]() -> Status {
     char head[4];
     size_t n = 0;
@@ -161,11 +179,34 @@ Result<uint32_t> DbtMemo::write(
       if (undo) undo->undo();
       return w;
     }
-    placed = next;
+    placed.block = next;
+    placed.new_blocks = true;
+    placed.next_free = next + blocks;
+    placed.size = (static_cast<uint64_t>(next) + blocks) * kBlockSize;
+    placed.undo.emplace(std::move(undo.value()));
     return Status::ok();
   });
   if (!s) return s;
   return placed;
+}
+
+void DbtMemo::take_back(Written& written, const HeaderLock& with_header_lock) {
+  if (!written.new_blocks || !written.undo) return;
+  (void)with_header_lock([&]() -> Status {
+    // Only while nothing was placed after the new blocks: the header still
+    // points just past them and the file ends there.
+    char head[4];
+    size_t n = 0;
+    Status r = file_io::read_at(fd_, head, 4, 0, n, file_);
+    struct stat st {};
+    if (!r || n != 4 || get_u32(head) != written.next_free || ::fstat(fd_, &st) != 0 ||
+        static_cast<uint64_t>(st.st_size) != written.size)
+      return Status::ok();
+    written.undo->undo();
+    return Status::ok();
+  });
+  written.undo.reset();
+  written.new_blocks = false;
 }
 
 Status DbtMemo::sync() { return file_io::sync(fd_, file_); }

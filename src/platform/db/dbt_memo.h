@@ -14,21 +14,28 @@
 // Writing: a 0x1A inside a memo's text is dropped (readers that stop at the
 // first 0x1A would cut the memo there). A changed memo is written over its
 // old blocks when it fits in them (the old text's blocks, counted by
-// scanning it); otherwise it goes to the next free block, read and advanced
-// under the table's header lock. That block is taken as at least the end of
-// the file (its size rounded up to whole blocks), so that a damaged pointer
-// into blocks in use never puts a note over another; a pointer to block 0
-// (the header) is damage.
+// scanning it) and the caller allows it; otherwise it goes to the next free
+// block, read and advanced under the table's header lock. That block is
+// taken as at least the end of the file (its size rounded up to whole
+// blocks), so that a damaged pointer into blocks in use never puts a note
+// over another; a pointer to block 0 (the header) is damage.
+//
+// A memo in new blocks changes nothing that a reader sees until the record
+// takes the new block number: a change of a memo and other fields of the
+// record is made so, and its record's one write makes the whole change. When
+// that write fails, take_back gives the new blocks back.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/errors/result.h"
+#include "platform/files/write_undo.h"
 
 namespace varn::db {
 
@@ -61,13 +68,33 @@ class DbtMemo {
   // The memo starting at block. corruption when the block lies past the end
   // of the file (or is block 0, the header).
   Result<std::string> read(uint32_t block);
-  // Writes text as the new content of the memo at old_block (0: none yet)
-  // and returns the block it now starts at (0 for an empty text: no block).
-  // with_header_lock runs its argument while the table's header lock is
-  // held (for a new block), and returns the argument's status or the lock's.
-  // Pre: the record holding the memo is locked (or the table exclusive).
-  Result<uint32_t> write(uint32_t old_block, std::string_view text,
-                         const std::function<Status(const std::function<Status()>&)>& with_header_lock);
+  // Runs its argument while the table's header lock is held, and returns
+  // the argument's status or the lock's.
+  using HeaderLock = std::function<Status(const std::function<Status()>&)>;
+  // Where a changed memo may go: over its old text when it fits (the write
+  // is then the whole change), or always to new blocks, leaving the old
+  // text as it is until the record takes the new block (a memo unchanged
+  // then stays where it is, unwritten).
+  enum class Placement { over_old_when_it_fits, new_blocks };
+  // What write did, for take_back.
+  struct Written {
+    uint32_t block = 0;        // where the memo now starts (0: empty text)
+    bool new_blocks = false;   // block was allocated by this write
+    uint32_t next_free = 0;    // the header's next free block it left
+    uint64_t size = 0;         // the file's size it left
+    std::optional<WriteUndo> undo;  // the file before it, for new blocks
+  };
+  // Writes text as the new content of the memo at old_block (0: none yet).
+  // New blocks are taken under with_header_lock. A write that fails leaves
+  // the file as it was. Pre: the record holding the memo is locked (or the
+  // table exclusive).
+  Result<Written> write(uint32_t old_block, std::string_view text, Placement placement,
+                        const HeaderLock& with_header_lock);
+  // Gives back the new blocks of written, whose record could not take them:
+  // the file's size and next free block as they were, where no other memo
+  // was placed after them since; else they stay unused, as a writer cut off
+  // leaves them. Best effort: the failure it follows is what is reported.
+  void take_back(Written& written, const HeaderLock& with_header_lock);
   Status sync();
   const std::filesystem::path& file() const { return file_; }
 

@@ -156,7 +156,13 @@ Status WorkArea::write_current() {
   return s;
 }
 
-Status WorkArea::fill(std::string& record, const std::vector<FieldChange>& changes, Clock& clock) {
+DbtMemo::HeaderLock WorkArea::header_lock(Clock& clock) {
+  DbfTable& table = *table_;
+  return [&table, &clock](const std::function<Status()>& body) { return table.with_header_lock(clock, body); };
+}
+
+Status WorkArea::fill(std::string& record, const std::vector<FieldChange>& changes, DbtMemo::Placement placement,
+                      Clock& clock, std::vector<DbtMemo::Written>& written) {
   for (const FieldChange& change : changes) {
     const FieldLayout& f = table_->fields()[change.field];
     char* at = record.data() + f.offset;
@@ -169,30 +175,38 @@ Status WorkArea::fill(std::string& record, const std::vector<FieldChange>& chang
     }
     if (!memo_) return Status::corruption("no memo file", table_->file().string());
     const uint32_t old = decode_memo_block(std::string_view(at, width)).value_or(0);
-    DbfTable& table = *table_;
-    auto placed = memo_->write(old, change.content, [&](const std::function<Status()>& body) {
-      return table.with_header_lock(clock, body);
-    });
+    auto placed = memo_->write(old, change.content, placement, header_lock(clock));
     if (!placed) return placed.status();
-    // A memo rewritten over its old blocks keeps its block number.
-    if (*placed != old || old == 0) {
-      const std::string block = encode_memo_block(*placed);
+    // A memo left in or rewritten over its old blocks keeps its block number.
+    if (placed->block != old || old == 0) {
+      const std::string block = encode_memo_block(placed->block);
       std::memcpy(at, block.data(), std::min(block.size(), width));
     }
+    written.push_back(std::move(placed.value()));
   }
   return Status::ok();
+}
+
+void WorkArea::take_back(std::vector<DbtMemo::Written>& written, Clock& clock) {
+  for (auto it = written.rbegin(); it != written.rend(); ++it) memo_->take_back(*it, header_lock(clock));
+  written.clear();
 }
 
 Status WorkArea::put_fields(const std::vector<FieldChange>& changes, Clock& clock) {
   const std::vector<std::string> before = keys_now();
   std::string record = record_;
-  Status s = fill(record, changes, clock);
-  if (!s) return s;
+  std::vector<DbtMemo::Written> written;
+  const auto placement =
+      changes.size() == 1 ? DbtMemo::Placement::over_old_when_it_fits : DbtMemo::Placement::new_blocks;
+  Status s = fill(record, changes, placement, clock, written);
+  if (s && record != record_) s = table_->write_record(recno_, record);
+  if (!s) {
+    take_back(written, clock);
+    return s;
+  }
   // A memo written over its old text may leave the record as it was.
   modified_ = true;
   if (record == record_) return Status::ok();
-  s = table_->write_record(recno_, record);
-  if (!s) return s;
   record_ = std::move(record);
   return update_keys(before);
 }
@@ -215,10 +229,13 @@ Result<std::string> WorkArea::memo_text(int field) {
 
 Status WorkArea::append_record(const std::vector<FieldChange>& fields, Date today, Clock& clock) {
   std::string record(table_->record_length(), ' ');
-  Status s = fill(record, fields, clock);
-  if (!s) return s;
-  auto recno = table_->append_record(record, today, clock);
-  if (!recno) return recno.status();
+  std::vector<DbtMemo::Written> written;
+  Status s = fill(record, fields, DbtMemo::Placement::new_blocks, clock, written);
+  auto recno = s ? table_->append_record(record, today, clock) : Result<uint32_t>(s);
+  if (!recno) {
+    take_back(written, clock);
+    return recno.status();
+  }
   if (!table_->exclusive()) {
     if (locked_record_ != 0 && locked_record_ != *recno) table_->unlock_record(locked_record_);
     locked_record_ = *recno;

@@ -78,8 +78,12 @@ class WorkArea {
   bool may_write() const;
 
   // Writes the current record with the fields changed, in one write of the
-  // whole record (memo texts go to the memo file first), and keeps the open
-  // indexes right. Pre: may_write(); not eof.
+  // whole record, and keeps the open indexes right. A memo changed with
+  // other fields goes to new blocks of the memo file first, and the
+  // record's write makes the whole change: when that write fails, the memo
+  // file is given back as it was, and a writer cut off before it leaves the
+  // old text in place. A memo changed alone is written over its old text
+  // where it fits, which is the change. Pre: may_write(); not eof.
   Status put_fields(const std::vector<FieldChange>& changes, Clock& clock);
   // Sets or clears the deletion mark. Pre: may_write(); not eof.
   Status set_deleted(bool deleted);
@@ -87,10 +91,11 @@ class WorkArea {
   Result<std::string> memo_text(int field);
 
   // APPEND of a whole record: a new record holding the fields given (the
-  // others blank; memo texts written to the memo file first), added in one
-  // write before the count moves (DbfTable::append_record). It becomes the
-  // current record, locked for this area on a shared table, and its keys go
-  // into the open indexes. busy when refused, with nothing written.
+  // others blank; memo texts written to new blocks of the memo file first,
+  // given back when the append fails), added in one write before the count
+  // moves (DbfTable::append_record). It becomes the current record, locked
+  // for this area on a shared table, and its keys go into the open indexes.
+  // busy when refused, with nothing written.
   Status append_record(const std::vector<FieldChange>& fields, Date today, Clock& clock);
   // APPEND BLANK: append_record of a blank record.
   Status append_blank(Date today, Clock& clock) { return append_record({}, today, clock); }
@@ -119,9 +124,15 @@ class WorkArea {
  private:
   Status load(uint32_t recno);  // reads the record or makes the blank end record
   // Puts the changes into record (the bytes of a record of this table):
-  // ordinary fields copied in, memo texts written (over the memo's old
-  // blocks where they fit) and their block numbers put in.
-  Status fill(std::string& record, const std::vector<FieldChange>& changes, Clock& clock);
+  // ordinary fields copied in, memo texts written where placement allows
+  // and their block numbers put in. What the memo writes did goes to
+  // written, also when a later one fails (take_back then gives it back).
+  Status fill(std::string& record, const std::vector<FieldChange>& changes, DbtMemo::Placement placement,
+              Clock& clock, std::vector<DbtMemo::Written>& written);
+  // Gives back the new memo blocks of writes whose record was not written.
+  void take_back(std::vector<DbtMemo::Written>& written, Clock& clock);
+  // The table's header lock, as the memo file takes it for new blocks.
+  DbtMemo::HeaderLock header_lock(Clock& clock);
   Status write_current();
   void blank_record();
   // Index hooks: keys before a change, then the change applied to every

@@ -30,6 +30,10 @@ void WriteUndo::undo() {
   // The cut first: it frees the space the failed writes took, which the
   // writes back may need on a file system that allocates anew.
   (void)file_io::truncate(fd_, size_, path_);
+  put_back();
+}
+
+void WriteUndo::put_back() {
   for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) (void)file_io::write_at(fd_, it->bytes, it->offset, path_);
   kept_.clear();
 }

@@ -27,7 +27,14 @@ class WriteUndo {
   Status keep(uint64_t offset, size_t size);
   // Writes back what was kept, the last first, and cuts the file to the old
   // size. Best effort: the failure being undone is what the caller reports.
+  // Only where nobody else can have made the file longer meanwhile (its
+  // writers hold a lock that excludes it).
   void undo();
+  // Writes back what was kept, the last first, and leaves the size: for
+  // writes inside the file that others may make longer meanwhile.
+  void put_back();
+  // The file's size when begin was called.
+  uint64_t size() const { return size_; }
 
  private:
   WriteUndo(int fd, std::filesystem::path path, uint64_t size) : fd_(fd), path_(std::move(path)), size_(size) {}

@@ -91,6 +91,32 @@ TEST_F(WriteFailure, AMemoWriteThatFailsAtAnyWriteLeavesTheMemoFileAsItWas) {
   EXPECT_EQ(std::get<std::string>(tables.get("NOTE")), "short");
 }
 
+// A note changed with other fields of its record is one change: whichever
+// write fails, in the memo file or in the table, both files stay as they
+// were; so does an append of a record with a note.
+TEST_F(WriteFailure, ANoteAndItsRecordChangedTogetherFailAtAnyWriteAsOne) {
+  for (int error : {ENOSPC, EIO}) {
+    for (const char* which : {".DBF", ".DBT"}) {
+      ASSERT_TRUE(tables.rlock());
+      const std::string named = std::string("\\NOTES") + which;
+      // A longer text, then a shorter one (which would fit in the old blocks).
+      fail_each_write(which, error, [&] {
+        tables.put_fields({{"NOTE", std::string(1500, 'l')}, {"KEY", std::string("longer")}});
+      }, named);
+      fail_each_write(which, error, [&] {
+        tables.put_fields({{"NOTE", std::string("short")}, {"KEY", std::string("shorter")}});
+      }, named);
+      fail_each_write(which, error, [&] {
+        tables.append_record({{"KEY", std::string("added")}, {"NOTE", std::string(600, 'a')}});
+      }, named);
+    }
+  }
+  EXPECT_EQ(std::get<std::string>(tables.get("NOTE")), std::string(600, 'a'));
+  tables.go_to(1);
+  EXPECT_EQ(std::get<std::string>(tables.get("NOTE")), "short");
+  EXPECT_EQ(std::get<std::string>(tables.get("KEY")), std::string("shorter") + std::string(13, ' '));
+}
+
 // A real file system that fills up: appends and notes until it is full.
 TEST_F(WriteFailure, AFullFileSystemStopsAppendsAndNotesWithTheFilesAsTheyWere) {
   TempDir mount_point;
