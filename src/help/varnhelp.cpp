@@ -44,8 +44,9 @@ void leave(Program& program, const CallerState& caller) {
 }
 
 // The record of a new context cannot be added while another station holds
-// the lock of the record it would become: rather than write the key into
-// whatever record the pointer stands on, the help call gives up.
+// the lock of the record it would become, or holds the adding of keys past
+// a couple of seconds: rather than write the key into whatever record the
+// pointer stands on, the help call gives up.
 void say_busy(Program& program) {
   Platform& p = program.platform;
   program.colour(program.colours.INVERSE1);
@@ -134,22 +135,26 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
     p.tables.set_index(table + ".NTX");
   }
 
+  // The record of a new context is added with its key, under the lock
+  // every adding station takes and with the seek made again once it is
+  // held: no context ever gets two records.
   const std::string key = help_key(program.D_MODULE, routine_name, variable);
   std::string note_text;
-  if (!p.tables.seek(key)) {
-    if (!p.tables.append_blank()) {
-      say_busy(program);
+  switch (p.tables.seek_or_append(key, {{"MODULE", key.substr(0, 10)},
+                                        {"CALLPRG", key.substr(10, 10)},
+                                        {"HELPVAR", key.substr(20, 10)}})) {
+    case db::WorkAreas::KeyedAppend::added:
+      p.tables.unlock();
+      break;
+    case db::WorkAreas::KeyedAppend::found: {
+      const Value note = p.tables.get("HELP_NOTE");
+      if (is_text(note)) note_text = std::get<std::string>(note);
+      break;
+    }
+    case db::WorkAreas::KeyedAppend::refused:
+      if (p.tables.neterr()) say_busy(program);
       leave(program, caller);
       return;
-    }
-    p.tables.rlock_waiting();
-    p.tables.put("MODULE", key.substr(0, 10));
-    p.tables.put("CALLPRG", key.substr(10, 10));
-    p.tables.put("HELPVAR", key.substr(20, 10));
-    p.tables.unlock();
-  } else {
-    const Value note = p.tables.get("HELP_NOTE");
-    if (is_text(note)) note_text = std::get<std::string>(note);
   }
 
   s.set_cursor_visible(false);

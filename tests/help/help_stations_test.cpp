@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
 #include "help/help_fixture.h"
 #include "platform/db/ntx_verifier.h"
+#include "platform/files/fault_plan.h"
 #include "screen_conventions/colorset.h"
 #include "support/python_reader.h"
 #include "support/station.h"
@@ -116,6 +118,107 @@ TEST_F(HelpStationsTest, StationsThatFindNoIndexAtOnceShareOneAndLoseNoKey) {
   // Nothing left behind by the builds.
   for (const auto& entry : std::filesystem::directory_iterator(drive / "VARN"))
     EXPECT_THAT(entry.path().filename().string(), ::testing::StartsWith("VARNHELP")) << entry.path();
+}
+
+// A station that adds the record of a new context, stopped at the write of
+// its count (its record written, not yet counted nor in the index) until
+// the test lets it go; then it saves "from A" in the note.
+int stalled_adder(const std::filesystem::path& root, StationLink& link) {
+  StationProgram station(root);
+  FaultPlan::arm(Fault(FileCall::write, 2, 0).on_paths_with("VARNHELP.DBF").run_first([&] {
+    link.report("stalled");
+    link.receive();
+  }));
+  station.term.type(key::kEscape, "from A", key::kCtrlW);
+  VARNHELP(station.program, "CONTEXT", 0, "");
+  link.report("done");
+  return 0;
+}
+
+// The help table with its index and a station stopped in its add of the
+// record of CONTEXT, a context without one.
+class NewContextTest : public HelpStationsTest {
+ protected:
+  void SetUp() override {
+    make_help_table();
+    type({key::kEscape, key::kEscape});
+    help("OTHER");  // builds the index
+    first = std::make_unique<Station>([root = root](StationLink& link) { return stalled_adder(root, link); });
+    ASSERT_EQ(first->read_line(), "stalled");
+  }
+  // Lets the stopped station go on and finish.
+  void let_first_finish() {
+    first->send("go");
+    EXPECT_EQ(first->read_line(), "done");
+    EXPECT_EQ(first->wait(), 0);
+  }
+  // One record for the context, holding note; the index, the independent
+  // reader and the checker agreeing with the table.
+  void expect_one_record_with(const std::string& note) {
+    const std::vector<HelpRecord> all = records();
+    size_t found = 0;
+    for (const HelpRecord& r : all) {
+      if (r.callprg != "CONTEXT   ") continue;
+      ++found;
+      EXPECT_EQ(r.note, note);
+    }
+    EXPECT_EQ(found, 1u);
+    auto report = db::verify_ntx(drive / "VARN" / "VARNHELP.NTX");
+    ASSERT_TRUE(report) << report.status().message();
+    EXPECT_EQ(report->entries, all.size());
+    const std::string read = python_reader_output("tests/help/read_help_table.py", drive / "VARN" / "VARNHELP.DBF");
+    EXPECT_EQ(static_cast<size_t>(std::count(read.begin(), read.end(), '\n')), all.size()) << read;
+    EXPECT_EQ(checker_errors_about(drive.path(), "VARNHELP"), "");
+  }
+
+  const std::filesystem::path root = drive.path();
+  std::unique_ptr<Station> first;
+};
+
+// Two stations press F1 in a context that has no record yet: the second
+// meets the first in the middle of its add. It waits for the first's add,
+// finds the record once it may look again, and its note goes into that
+// record: one record for the context, holding both notes.
+TEST_F(NewContextTest, AStationThatMeetsItsRecordBeingAddedWaitsAndUsesIt) {
+  Station second([root = root](StationLink& link) {
+    StationProgram station(root);
+    bool told = false;
+    station.station_clock.on_sleep = [&](Clock::Duration pause) {
+      // The pause of a lock retry: say so once, and wait for the word.
+      if (told || pause > std::chrono::milliseconds(5)) return;
+      told = true;
+      link.report("waiting");
+      link.receive();
+    };
+    station.term.type(key::kCtrlPgDn, " and B", key::kCtrlW);
+    VARNHELP(station.program, "CONTEXT", 0, "");
+    link.report("done");
+    return 0;
+  });
+  ASSERT_EQ(second.read_line(), "waiting");
+  let_first_finish();
+  second.send("go");
+  EXPECT_EQ(second.read_line(), "done");
+  EXPECT_EQ(second.wait(), 0);
+  expect_one_record_with("from A and B");
+}
+
+// A station stopped in the middle of its add holds the others' adds only a
+// couple of seconds: the one that waited says the note cannot be added now
+// and writes nothing, and the stopped one's add goes through once it goes on.
+TEST_F(NewContextTest, AStationStoppedInItsAddHoldsAnotherOffOnlyForAWhile) {
+  Station second([root = root](StationLink& link) {
+    StationProgram station(root);
+    station.term.type("x");
+    VARNHELP(station.program, "CONTEXT", 0, "");
+    link.report(station.tones.row24.empty() ? "no message" : station.tones.row24.back());
+    return 0;
+  });
+  EXPECT_EQ(second.read_line(),
+            pad(" The help table is in use at another station: the note cannot be added now.", 80));
+  EXPECT_EQ(second.wait(), 0);
+  let_first_finish();
+  expect_one_record_with("from A");
 }
 
 TEST_F(HelpStationsTest, AddsWhileTheOtherSearchesAndTheLaterSaveWins) {

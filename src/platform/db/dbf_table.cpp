@@ -18,7 +18,8 @@ namespace varn::db {
 namespace {
 
 // How long an append waits for another station's header lock (held only for
-// the few writes of its own append) before refusing with the network flag.
+// the few writes of its own append) before refusing with the network flag;
+// the key-add lock is waited for as long.
 constexpr auto kHeaderLockPatience = std::chrono::seconds(2);
 constexpr auto kHeaderLockPause = std::chrono::microseconds(200);
 // Between two tries for the lock of another station's index build.
@@ -251,13 +252,24 @@ Result<uint32_t> DbfTable::scan(uint32_t first, uint32_t last,
   return 0u;
 }
 
-Status DbfTable::lock_header(Clock& clock) {
+Status DbfTable::lock_patiently(off_t offset, Clock& clock) {
   const auto deadline = clock.now() + kHeaderLockPatience;
   for (;;) {
-    Status s = try_lock(fd_, kHeaderLock, 1, LockMode::exclusive, file_.c_str());
+    Status s = try_lock(fd_, offset, 1, LockMode::exclusive, file_.c_str());
     if (!s.is_busy() || clock.now() >= deadline) return s;
     clock.sleep_for(kHeaderLockPause);
   }
+}
+
+Status DbfTable::lock_header(Clock& clock) { return lock_patiently(kHeaderLock, clock); }
+
+Status DbfTable::lock_key_add(Clock& clock) {
+  if (exclusive_ || read_only_) return Status::ok();
+  return lock_patiently(kKeyAddLock, clock);
+}
+
+void DbfTable::unlock_key_add() {
+  if (!exclusive_ && !read_only_) release_lock(fd_, kKeyAddLock, 1);
 }
 
 Status DbfTable::with_header_lock(Clock& clock, const std::function<Status()>& body) {

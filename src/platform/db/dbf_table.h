@@ -107,6 +107,11 @@ class DbfTable {
   void unlock_record(uint32_t recno);
   Status lock_file();
   void unlock_file();
+  // The key-add lock (see lock_layout.cpp), waited for as the header lock
+  // is (busy after a couple of seconds); not taken on an exclusive or a
+  // read-only open (which adds nothing).
+  Status lock_key_add(Clock& clock);
+  void unlock_key_add();
   // The index-build lock (see lock_layout.cpp), waited for without limit;
   // a read-only open builds without it.
   Status lock_index_build(Clock& clock);
@@ -126,6 +131,9 @@ class DbfTable {
   Status refused_write() const;
   Status pwrite_all(std::string_view bytes, uint64_t offset);
   Status lock_header(Clock& clock);
+  // Takes the exclusive lock at offset, trying again for a couple of
+  // seconds while another open holds it (busy after that).
+  Status lock_patiently(off_t offset, Clock& clock);
 
   int fd_;
   std::filesystem::path file_;

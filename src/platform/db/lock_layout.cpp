@@ -10,6 +10,7 @@
 //   open          2,100,000,000         1               shared open: read lock,
 //                                                       exclusive open: write lock
 //   index build   2,100,000,001         1               exclusive
+//   key add       2,100,000,002         1               exclusive
 //   index (NTX)   1,000,000,000         1               exclusive (shared on a
 //                                                       read-only open)
 //
@@ -26,7 +27,15 @@
 //     missing, from the test that it is still missing until it is in place:
 //     a station that waited for it finds the index there and opens it. It
 //     lies apart from every other lock, so readers and writers of the table
-//     go on meanwhile.
+//     go on meanwhile;
+//   - the key-add lock is held by a station that found a key missing from
+//     the controlling index and adds a record for it: from the seek made
+//     again once it is held until the record and its keys are in place, so
+//     that two stations never add one key twice. While holding it a station
+//     takes the header lock, the new record's lock and the index lock, and
+//     nobody holding one of those waits for it; it is waited for a couple
+//     of seconds only, so a stalled holder refuses the others' adds rather
+//     than hanging them.
 //
 // Why open-file-description locks (F_OFD_SETLK) and not classic POSIX record
 // locks (F_SETLK): classic locks belong to the process, so

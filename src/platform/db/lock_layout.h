@@ -19,6 +19,7 @@ inline constexpr off_t kFileLockStart = kLockBase;      // the whole-file lock
 inline constexpr off_t kFileLockLength = 1'000'000'000;
 inline constexpr off_t kOpenLock = 2'100'000'000;       // shared (read) or exclusive (write) open
 inline constexpr off_t kIndexBuildLock = kOpenLock + 1;  // building a missing index of the table
+inline constexpr off_t kKeyAddLock = kOpenLock + 2;     // adding a record for a key the index lacks
 inline constexpr off_t kIndexLock = kLockBase;          // in the index file
 inline constexpr off_t record_lock_offset(uint32_t recno) { return kLockBase + recno; }
 

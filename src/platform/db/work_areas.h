@@ -188,6 +188,21 @@ class WorkAreas {
   // the pointer on the next greater key instead of the end.
   bool seek(std::string_view key, bool soft = false, Where where = Where::current());
 
+  // SEEK, and when the key is missing, APPEND of a record holding values
+  // (written whole, as append_record), as one step among stations: after a
+  // seek that misses, the table's key-add lock (db/lock_layout.h), which
+  // every station adding this way takes, is waited for and the seek made
+  // again once it is held; the record is appended only when the key is
+  // still missing, and the lock released once the record and its keys are
+  // in place. So two stations adding one key make one record, and the one
+  // that waited uses it. found: on the record found; added: on the new
+  // record, locked for this area; refused: the key-add lock or the new
+  // record's lock held by another station (neterr() set, nothing written)
+  // or a run-time error raised. Pre: values give the record the key.
+  enum class KeyedAppend { found, added, refused };
+  KeyedAppend seek_or_append(std::string_view key, const FieldValues& values,
+                             Where where = Where::current());
+
   // The type letter of an expression's value for the current record: C, M,
   // N, D, L, or U when it cannot be evaluated (TYPE()).
   char expression_type(std::string_view expression) const;

@@ -229,6 +229,32 @@ bool WorkAreas::seek(std::string_view key, bool soft, Where where) {
   return s.is_ok() && a->found();
 }
 
+WorkAreas::KeyedAppend WorkAreas::seek_or_append(std::string_view key, const FieldValues& values,
+                                                 Where where) {
+  neterr_ = false;
+  if (seek(key, false, where)) return KeyedAppend::found;
+  WorkArea* a = current();
+  if (a == nullptr || !a->has_index()) return KeyedAppend::refused;  // raised by seek
+  DbfTable& table = a->table();
+  Status s = table.lock_key_add(clock_);
+  if (s.is_busy()) {
+    neterr_ = true;
+    return KeyedAppend::refused;
+  }
+  if (!s) {
+    fail(s, where);
+    return KeyedAppend::refused;
+  }
+  // Released however this ends (a run-time error may break off the add).
+  struct Release {
+    DbfTable& table;
+    ~Release() { table.unlock_key_add(); }
+  } release{table};
+  // Another station may have added the key while this one waited.
+  if (seek(key, false, where)) return KeyedAppend::found;
+  return append_record(values, where) ? KeyedAppend::added : KeyedAppend::refused;
+}
+
 char WorkAreas::expression_type(std::string_view expression) const {
   auto it = areas_.find(selected_);
   const WorkArea* a = it == areas_.end() ? nullptr : it->second.get();

@@ -156,6 +156,44 @@ TEST_F(IndexTest, AppendsAndKeyChangesKeepEveryOpenIndexRight) {
   expect_index_matches_table("H.NTX");
 }
 
+// A key the index lacks is added once, its record whole; a key there is
+// found; while another open holds the adding of keys (a station stopped in
+// its add) the add is refused after a while, writing nothing.
+TEST_F(IndexTest, SeekOrAppendAddsAMissingKeyOnceAndFindsOneThere) {
+  using Keyed = WorkAreas::KeyedAppend;
+  tables.index_on("KEY", "H");
+  EXPECT_EQ(tables.seek_or_append("N001", {{"KEY", std::string("N001")}, {"AMOUNT", 2.5}}), Keyed::added);
+  EXPECT_EQ(tables.recno(), 21u);
+  EXPECT_TRUE(tables.current()->may_write());  // locked for this area
+  EXPECT_EQ(tables.get("AMOUNT"), Value(2.5));
+  tables.unlock();
+  EXPECT_EQ(tables.seek_or_append("K085", {{"KEY", std::string("K085")}}), Keyed::found);
+  EXPECT_EQ(tables.recno(), 15u);
+  EXPECT_EQ(tables.seek_or_append("N001", {{"KEY", std::string("N001")}}), Keyed::found);
+  EXPECT_EQ(tables.recno(), 21u);
+  ASSERT_TRUE(take().empty());
+
+  tables.select(2);
+  ASSERT_TRUE(tables.use("H"));
+  ASSERT_TRUE(tables.current()->table().lock_key_add(clock));
+  tables.select(1);
+  const std::string before = read_bytes(dir / "H.DBF");
+  const Clock::TimePoint start = clock.now();
+  EXPECT_EQ(tables.seek_or_append("N002", {{"KEY", std::string("N002")}}), Keyed::refused);
+  EXPECT_TRUE(tables.neterr());
+  EXPECT_GE(clock.now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(read_bytes(dir / "H.DBF"), before);
+  // Found keys need no lock.
+  EXPECT_EQ(tables.seek_or_append("N001", {{"KEY", std::string("N001")}}), Keyed::found);
+  tables.select(2);
+  tables.current()->table().unlock_key_add();
+  tables.select(1);
+  EXPECT_EQ(tables.seek_or_append("N002", {{"KEY", std::string("N002")}}), Keyed::added);
+  EXPECT_FALSE(tables.neterr());
+  ASSERT_TRUE(take().empty());
+  expect_index_matches_table("H.NTX");
+}
+
 TEST_F(IndexTest, SetIndexTakesTheKeyFromTheFileAfterItsSuffixIsCut) {
   tables.register_function("FCINDEX", [] { return Value(std::string()); });
   tables.index_on("KEY+FCINDEX()", "H.IDX");
