@@ -3,10 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
-
-#include <algorithm>
 
 #include "check/duplicate_hashes.h"
 #include "check/fast_hash.h"
@@ -125,12 +124,12 @@ bool check_once(const std::string& name, const Suite& suite, Findings& findings,
   for (int i = 0; keyed && i < 3; ++i)
     key_widths = key_widths &&
                  table->shape.header.fields[static_cast<size_t>(table->field(help_table_fields()[i].name))].spec.length == 10;
-  DuplicateHashes keys(table->readable_records());
   IndexCheck index(ntx, *table, kHelpIndexKey);
   const bool index_there = keyed && index.prepare();
   // A sound index tells the repeated keys from its walk, for nothing; the
   // keys are hashed in the scan only where it cannot.
   const bool hash_keys = key_widths && !(index_there && index.may_tell_repeated_keys());
+  DuplicateHashes keys(hash_keys ? table->readable_records() : 0);
   Findings walked;
   bool index_sound = false;
   std::thread walker;
@@ -139,7 +138,7 @@ bool check_once(const std::string& name, const Suite& suite, Findings& findings,
   MemoCheck memo(suite.file(name + ".DBT"), *table);
   const bool memo_open = table->shape.header.has_memo_fields() && memo.open(opened);
   Status scanned = Status::ok();
-  if (index_there || memo_open || key_widths) {
+  if (index_there || memo_open || hash_keys) {
     char key[30];
     scanned = for_each_record(*table->table, table->readable_records(), [&](const char* r, uint32_t recno) {
       if (index_there) index.visit(r, recno);

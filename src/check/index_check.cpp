@@ -12,8 +12,11 @@ namespace varn::check {
 
 namespace {
 
-uint64_t entry_hash(std::string_view key, uint32_t recno) {
-  return bytes_hash(key.data(), key.size(), recno * 0x9E3779B97F4A7C15ull);
+uint64_t key_hash(std::string_view key) { return bytes_hash(key.data(), key.size()); }
+
+// An entry's hash: its key's, folded with its record number.
+uint64_t entry_hash(uint64_t key_hash, uint32_t recno) {
+  return hash_detail::fold(key_hash ^ hash_detail::k1, (recno * 0x9E3779B97F4A7C15ull) ^ hash_detail::k2);
 }
 
 // What the progress bar's functions give while a key is checked: a text no
@@ -124,17 +127,19 @@ Result<db::NtxReport> IndexCheck::walk_entries(bool detailed) {
   index_sum_ = entries_ = distinct_ = beyond_ = twice_ = 0;
   if (detailed) seen_.assign(static_cast<size_t>(records) + 1, false);
   repeated_ = {};
-  previous_key_.clear();
+  previous_hash_ = 0;
   in_run_ = false;
   db::NtxVerifyOptions options;
   uint32_t previous_recno = 0;
   options.visit = [&](std::string_view key, uint32_t recno) {
-    index_sum_ += entry_hash(key, recno);
+    const uint64_t hash = key_hash(key);
+    index_sum_ += entry_hash(hash, recno);
     ++entries_;
-    // Equal keys stand side by side: a run of them is a repeated key.
-    if (entries_ > 1 && key == previous_key_) {
+    // Equal keys stand side by side: a run of them is a repeated key (told
+    // by the keys' hashes, which is as good as the sums are).
+    if (entries_ > 1 && hash == previous_hash_) {
       if (!in_run_ && ++repeated_.keys == 1) {
-        repeated_.first = previous_key_;
+        repeated_.first = std::string(key);
         repeated_.records = {previous_recno};
         repeated_.sharing = 1;
       }
@@ -145,8 +150,8 @@ Result<db::NtxReport> IndexCheck::walk_entries(bool detailed) {
       in_run_ = true;
     } else {
       in_run_ = false;
-      previous_key_.assign(key);
     }
+    previous_hash_ = hash;
     previous_recno = recno;
     if (recno == 0 || recno > records) {
       if (beyond_++ == 0) first_beyond_ = recno;
@@ -194,14 +199,14 @@ bool IndexCheck::walk(Findings& findings) {
 void IndexCheck::visit(const char* record, uint32_t recno) {
   if (!expression_) return;
   if (span_ >= 0) {
-    table_sum_ += entry_hash(std::string_view(record + span_, static_cast<size_t>(key_size_)), recno);
+    table_sum_ += entry_hash(key_hash(std::string_view(record + span_, static_cast<size_t>(key_size_))), recno);
     return;
   }
   const db::RecordView view(std::string_view(record, table_.shape.header.record_length),
                             table_.shape.header.fields, recno);
   expression_->key_into(view, key_size_, decimals_, key_);
   key_.resize(static_cast<size_t>(key_size_), ' ');
-  table_sum_ += entry_hash(key_, recno);
+  table_sum_ += entry_hash(key_hash(key_), recno);
 }
 
 void IndexCheck::finish(Findings& findings) {

@@ -100,7 +100,7 @@ class IndexCheck {
   uint64_t distinct_ = 0, beyond_ = 0, twice_ = 0;
   uint32_t first_beyond_ = 0, first_twice_ = 0;
   RepeatedKeys repeated_;
-  std::string previous_key_;
+  uint64_t previous_hash_ = 0;  // of the key the walk met last
   bool in_run_ = false;
   bool matches_ = false;
   alignas(64) uint64_t table_sum_ = 0;

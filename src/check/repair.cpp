@@ -58,6 +58,28 @@ class HeldTable {
   int fd_;
 };
 
+// The count set to the whole records that end at end, the end mark after
+// them and the file cut there, in the held table itself, in the order that
+// leaves a table the stations can read after each write: a count that
+// goes down first, one that goes up last.
+Status put_right_in_place(const HeldTable& held, const std::filesystem::path& file, uint32_t old_count,
+                          uint64_t end) {
+  auto header = read_table_shape(held.fd(), file);
+  if (!header) return header.status();
+  const uint32_t count = static_cast<uint32_t>((end - header->header.header_length) / header->header.record_length);
+  char bytes[4];
+  db::put_u32(bytes, count);
+  auto write_count = [&] { return file_io::write_at(held.fd(), std::string_view(bytes, 4), 4, file); };
+  auto cut = [&] {
+    Status s = file_io::write_at(held.fd(), std::string(1, db::DbfHeader::kEndOfFile), end, file);
+    return s ? file_io::truncate(held.fd(), end + 1, file) : s;
+  };
+  Status s = count < old_count ? write_count() : cut();
+  if (s) s = count < old_count ? cut() : write_count();
+  if (s) s = file_io::sync(held.fd(), file);
+  return s;
+}
+
 // Rewrites the table with its whole records, the count and the end mark
 // right. Records past the count are kept (and counted) only as far as they
 // are whole, valid records; a blank or half-written one and all after it
@@ -95,6 +117,9 @@ Status fix_record_count(const HeldTable& held, const std::filesystem::path& file
   }
   Status s = temp->write_at(std::string(1, db::DbfHeader::kEndOfFile), end);
   if (s) s = temp->replace(file);
+  // A share that refuses to replace a file that is open (smbnetfs: EBUSY)
+  // refuses it while the table is held: the table is put right in place.
+  if (!s && s.os_error() == EBUSY) s = put_right_in_place(held, file, shape->header.record_count, end);
   if (!s) return s;
   done += "backup " + backup->filename().string();
   return Status::ok();
