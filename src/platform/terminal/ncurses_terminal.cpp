@@ -498,7 +498,7 @@ void NcursesTerminal::present(const Screen& screen) {
 }
 
 void NcursesTerminal::draw_frame() {
-  const std::string bytes = writer_->update(frame_, cursor_row_, cursor_col_, cursor_visible_);
+  const std::string& bytes = writer_->update(frame_, cursor_row_, cursor_col_, cursor_visible_);
   if (!bytes.empty()) write_raw(bytes);
 }
 
