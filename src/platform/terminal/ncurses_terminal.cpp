@@ -517,8 +517,9 @@ void NcursesTerminal::check_size() {
 }
 
 void NcursesTerminal::show_size_notice() {
-  // Curses draws the notice on a terminal it clears first: the frames went
-  // out past it.
+  // Curses draws the notice on a terminal it clears first, from the normal
+  // attributes it believes stand: the frames went out past it.
+  write_raw(normal_);
   clearok(curscr, TRUE);
   erase();
   wattrset(stdscr, A_NORMAL);
