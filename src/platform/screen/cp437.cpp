@@ -81,8 +81,23 @@ char32_t cp437_to_unicode(uint8_t byte) { return kGlyphs[byte]; }
 
 char32_t cp437_display(uint8_t byte) { return byte == 0 ? U' ' : kGlyphs[byte]; }
 
+// The box lines, blocks and shades (U+2500-U+25FF), which the program's own
+// screens are drawn with, by direct look-up: the byte plus one, 0 for none.
+constexpr char32_t kBoxFirst = 0x2500;
+constexpr std::array<uint16_t, 256> build_box_bytes() {
+  std::array<uint16_t, 256> r{};
+  for (size_t i = 0; i < 256; ++i) {
+    if (kGlyphs[i] >= kBoxFirst && kGlyphs[i] < kBoxFirst + 256) r[kGlyphs[i] - kBoxFirst] = static_cast<uint16_t>(i + 1);
+  }
+  return r;
+}
+constexpr std::array<uint16_t, 256> kBoxBytes = build_box_bytes();
+
 std::optional<uint8_t> cp437_from_unicode(char32_t c) {
   if (c >= 0x20 && c < 0x7F) return static_cast<uint8_t>(c);
+  if (c >= kBoxFirst && c < kBoxFirst + 256) {
+    if (const uint16_t b = kBoxBytes[c - kBoxFirst]; b != 0) return static_cast<uint8_t>(b - 1);
+  }
   const auto it = std::lower_bound(kReverse.begin(), kReverse.end(), Entry{c, 0},
                                    [](const Entry& a, const Entry& b) { return a.first < b.first; });
   if (it == kReverse.end() || it->first != c) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "platform/terminal/frame_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <utility>
@@ -83,20 +84,27 @@ void FrameWriter::put_cell(std::string& out, const Cell& cell) {
   out.append(g.bytes, g.length);
 }
 
-std::string FrameWriter::update(const Screen::Cells& cells, int row, int col, bool cursor_visible) {
-  std::string out;
+const std::string& FrameWriter::update(const Screen::Cells& cells, int row, int col,
+                                       bool cursor_visible) {
+  std::string& out = out_;
+  out.clear();
   bool all = !valid_;
   if (all) {
     row_ = col_ = -1;
     line_drawing_ = false;
     valid_ = true;
     if (codes_.clear_in_attribute) {
-      // The cleared terminal shows the blank cells already.
-      constexpr Cell kBlank{' ', 0x07};
-      out += attribute(kBlank.attr);
+      // Cleared in the attribute most blanks of the frame have, the terminal
+      // shows them already.
+      std::array<int, 256> blanks{};
+      for (const Cell& cell : cells) {
+        if (cell.glyph == ' ' || blank_[cell.attr]) ++blanks[cell.attr];
+      }
+      const Cell blank{' ', static_cast<Attribute>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin())};
+      out += attribute(blank.attr);
       out += codes_.clear;
-      attr_ = kBlank.attr;
-      shown_.fill(kBlank);
+      attr_ = blank.attr;
+      shown_.fill(blank);
       all = false;
     } else {
       out += codes_.normal;

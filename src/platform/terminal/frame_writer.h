@@ -62,8 +62,9 @@ class FrameWriter {
   explicit FrameWriter(Codes codes);
 
   // The bytes that make the terminal show cells, the cursor at (row, col)
-  // and visible or not; empty when nothing changed.
-  std::string update(const Screen::Cells& cells, int row, int col, bool cursor_visible);
+  // and visible or not; empty when nothing changed. They stand until the
+  // next update.
+  const std::string& update(const Screen::Cells& cells, int row, int col, bool cursor_visible);
   void invalidate();
 
  private:
@@ -85,6 +86,7 @@ class FrameWriter {
   std::vector<std::string> moves_;  // made once each (not for ansi_move)
   Screen::Cells shown_{};
   bool valid_ = false;
+  std::string out_;  // the last update's bytes, its room kept for the next
   // The terminal's state as the bytes written leave it.
   int attr_ = -1;  // -1: unknown
   int row_ = -1, col_ = -1;  // -1: unknown

@@ -240,7 +240,10 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
   if (term == nullptr || *term == 0) return Status::invalid("TERM is not set: unknown terminal type");
   const std::string term_name = term;
 
-  std::setlocale(LC_ALL, "");
+  // The user's locale, unless the program has chosen one already.
+  if (const char* now = std::setlocale(LC_ALL, nullptr); now == nullptr || std::strcmp(now, "C") == 0) {
+    std::setlocale(LC_ALL, "");
+  }
   // Exported sizes would pin curses to them and hide every resize.
   unsetenv("LINES");
   unsetenv("COLUMNS");
@@ -288,16 +291,15 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
   meta(stdscr, TRUE);
   tcgetattr(STDIN_FILENO, &g_program_modes);
 
-  if (has_colors() && start_color() == OK) {
-    if (COLORS >= 16 && COLOR_PAIRS >= pair_count(ColourMode::colours16)) {
+  // The colours as terminfo gives them: the frames set them with setaf and
+  // setab (or setf and setb) themselves, so curses' pairs are not set up.
+  if (has_colors()) {
+    const int colours = tigetnum(const_cast<char*>("colors"));
+    const int pairs = tigetnum(const_cast<char*>("pairs"));
+    if (colours >= 16 && pairs >= pair_count(ColourMode::colours16)) {
       t->mode_ = ColourMode::colours16;
-    } else if (COLORS >= 8 && COLOR_PAIRS >= pair_count(ColourMode::colours8)) {
+    } else if (colours >= 8 && pairs >= pair_count(ColourMode::colours8)) {
       t->mode_ = ColourMode::colours8;
-    }
-    for (int p = 1; p < pair_count(t->mode_); ++p) {
-      const PairColours c = pair_colours(p, t->mode_);
-      init_pair(static_cast<short>(p), static_cast<short>(curses_colour(c.fore)),
-                static_cast<short>(curses_colour(c.back)));
     }
   }
 
@@ -368,6 +370,7 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
   // What curses has to send for its start goes out; the terminal is cleared
   // by the first frame (curses draws nothing but the size notice).
   clearok(curscr, FALSE);
+  clearok(newscr, FALSE);
   doupdate();
   if (t->margins_off_) t->write_raw(cap_string("rmam").c_str());
   // Bracketed paste where the terminal's entry names it: pasted text then
@@ -495,7 +498,7 @@ void NcursesTerminal::present(const Screen& screen) {
 }
 
 void NcursesTerminal::draw_frame() {
-  const std::string bytes = writer_->update(frame_, cursor_row_, cursor_col_, cursor_visible_);
+  const std::string& bytes = writer_->update(frame_, cursor_row_, cursor_col_, cursor_visible_);
   if (!bytes.empty()) write_raw(bytes);
 }
 
@@ -514,8 +517,9 @@ void NcursesTerminal::check_size() {
 }
 
 void NcursesTerminal::show_size_notice() {
-  // Curses draws the notice on a terminal it clears first: the frames went
-  // out past it.
+  // Curses draws the notice on a terminal it clears first, from the normal
+  // attributes it believes stand: the frames went out past it.
+  write_raw(normal_);
   clearok(curscr, TRUE);
   erase();
   wattrset(stdscr, A_NORMAL);

@@ -131,6 +131,12 @@ TEST(FrameWriter, AClearThatPaintsTheAttributeLeavesBlanksUnwritten) {
   // Forgotten: cleared and drawn again, the cursor's visibility said again.
   w.invalidate();
   EXPECT_EQ(w.update(cells, 0, 0, false), "{07}[CLR]<7,3>{4F}HI<0,0>[H]");
+  // A frame mostly of blanks in another colour is cleared in that one.
+  Screen::Cells blue;
+  blue.fill(Cell{' ', 0x1F});
+  put(blue, 0, 0, "  ", 0x07);
+  w.invalidate();
+  EXPECT_EQ(w.update(blue, 0, 2, true), "{1F}[CLR]<0,0>{07}  [S]");
 }
 
 }  // namespace
