@@ -97,20 +97,29 @@ struct Side {
   std::exit(1);
 }
 
-// Runs op kRuns times timed, then once counted; aborts on a run that fails,
-// so that no figure stands for work not done.
+// One operation as measured: prepare (not measured) readies run number run,
+// op is the operation, done (not measured) tells whether it did its work.
+struct Steps {
+  std::function<void(int run)> prepare = [](int) {};
+  std::function<bool(int run)> op;
+  std::function<bool(int run)> done = [](int) { return true; };
+};
+
+// Runs the operation kRuns times timed, then once counted; aborts on a run
+// that fails, so that no figure stands for work not done.
 void measure_runs(const varn::bench::SyscallCounter& counter, Figures& into, const char* what,
-                  const fs::path& where, const std::function<bool(int run)>& op) {
+                  const fs::path& where, const Steps& steps) {
   for (int run = 0; run <= kRuns; ++run) {
+    steps.prepare(run);
     bool ok = false;
     if (run == kRuns) {
-      into.calls = counter.count([&] { ok = op(run); });
+      into.calls = counter.count([&] { ok = steps.op(run); });
     } else {
       const auto start = Clock::now();
-      ok = op(run);
+      ok = steps.op(run);
       into.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    if (!ok) fail(what, run, where);
+    if (!ok || !steps.done(run)) fail(what, run, where);
   }
 }
 
@@ -139,26 +148,31 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
   s.term.type("x", "first", varn::key::kCtrlW);
   varn::VARNHELP(s.program, "WARMUP", 0, "");
 
-  measure_runs(counter, side.install.program, "install", drive.path(), [&](int run) {
-    const std::string module = "MOD" + std::to_string(run);
-    fs::create_directory(drive.path() / module);
-    const std::string directory = "\\" + module + "\\";
-    s.modules.store_directory(s.platform, run % varn::ModuleTable::kModules + 1, directory);
-    const bool ok = varn::FOPENPAS(s.program, directory);
-    t.close_all();
-    return ok && fs::exists(drive.path() / module / "VARNPAS.CFG");
-  });
-  measure_runs(counter, side.sign_in.program, "sign-in", drive.path(), [&](int run) {
-    const std::string table = "\\MOD" + std::to_string(run) + "\\VARNPAS.CFG";
-    const bool ok = t.use(table, false) && varn::F_GETPAS(s.program, "VARN");
-    t.close_all();
-    return ok;
-  });
-  measure_runs(counter, side.help_open.program, "help open", drive.path(), [&](int) {
-    s.term.type(varn::key::kEscape);
-    varn::VARNHELP(s.program, "WARMUP", 0, "");
-    return s.term.pending() == 0;
-  });
+  auto module_of = [](int run) { return "MOD" + std::to_string(run); };
+  measure_runs(counter, side.install.program, "install", drive.path(),
+               {[&](int run) { fs::create_directory(drive.path() / module_of(run)); },
+                [&](int run) {
+                  const std::string directory = "\\" + module_of(run) + "\\";
+                  s.modules.store_directory(s.platform, run % varn::ModuleTable::kModules + 1, directory);
+                  const bool ok = varn::FOPENPAS(s.program, directory);
+                  t.close_all();
+                  return ok;
+                },
+                [&](int run) { return fs::exists(drive.path() / module_of(run) / "VARNPAS.CFG"); }});
+  measure_runs(counter, side.sign_in.program, "sign-in", drive.path(),
+               {.op = [&](int run) {
+                 const bool ok = t.use("\\" + module_of(run) + "\\VARNPAS.CFG", false) &&
+                                 varn::F_GETPAS(s.program, "VARN");
+                 t.close_all();
+                 return ok;
+               }});
+  measure_runs(counter, side.help_open.program, "help open", drive.path(),
+               {[&](int) { s.term.type(varn::key::kEscape); },
+                [&](int) {
+                  varn::VARNHELP(s.program, "WARMUP", 0, "");
+                  return true;
+                },
+                [&](int) { return s.term.pending() == 0; }});
   auto help_records = [&] {
     t.select(9);
     t.use("\\VARN\\VARNHELP", false);
@@ -167,12 +181,17 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
     t.select(1);
     return n;
   };
-  measure_runs(counter, side.note_save.program, "note save", drive.path(), [&](int run) {
-    s.term.type("x", kNote, varn::key::kCtrlW);
-    const uint32_t before = help_records();
-    varn::VARNHELP(s.program, "NOTE" + std::to_string(run), 0, "");
-    return help_records() == before + 1;
-  });
+  uint32_t records_before = 0;
+  measure_runs(counter, side.note_save.program, "note save", drive.path(),
+               {[&](int) {
+                  s.term.type("x", kNote, varn::key::kCtrlW);
+                  records_before = help_records();
+                },
+                [&](int run) {
+                  varn::VARNHELP(s.program, "NOTE" + std::to_string(run), 0, "");
+                  return true;
+                },
+                [&](int) { return s.term.pending() == 0 && help_records() == records_before + 1; }});
 
   // The floor, on the same side, on files as varnpas made them.
   const std::string table = read_whole(drive.path() / "MOD0" / "VARNPAS.CFG");
@@ -181,24 +200,27 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
   fs::copy_file(drive.path() / "VARN.DAT", varn_dat);
   const fs::path help_dir = floor_drive.path() / "VARN";
   copy_help_files(drive.path() / "VARN", help_dir);
-  measure_runs(counter, side.install.floor, "floor install", floor_drive.path(), [&](int run) {
-    const fs::path module = floor_drive.path() / ("MOD" + std::to_string(run));
-    fs::create_directory(module);
-    return floor_install(module.c_str(), table.data(), table.size(), varn_dat.c_str(), dat.data(),
-                         dat.size()) == 0;
-  });
-  measure_runs(counter, side.sign_in.floor, "floor sign-in", floor_drive.path(), [&](int run) {
-    const fs::path file = floor_drive.path() / ("MOD" + std::to_string(run)) / "VARNPAS.CFG";
-    return floor_sign_in(file.c_str()) == 0;
-  });
+  const fs::path floor_root = floor_drive.path();
+  measure_runs(counter, side.install.floor, "floor install", floor_root,
+               {[&](int run) { fs::create_directory(floor_root / module_of(run)); },
+                [&](int run) {
+                  return floor_install((floor_root / module_of(run)).c_str(), table.data(), table.size(),
+                                       varn_dat.c_str(), dat.data(), dat.size()) == 0;
+                }});
+  measure_runs(counter, side.sign_in.floor, "floor sign-in", floor_root, {.op = [&](int run) {
+                 return floor_sign_in((floor_root / module_of(run) / "VARNPAS.CFG").c_str()) == 0;
+               }});
   const std::string warmup_key = varn::help_key(s.program.D_MODULE, "WARMUP", "");
-  measure_runs(counter, side.help_open.floor, "floor help open", floor_drive.path(), [&](int) {
-    return floor_help_open(help_dir.c_str(), warmup_key.data(), warmup_key.size()) == 0;
-  });
-  measure_runs(counter, side.note_save.floor, "floor note save", floor_drive.path(), [&](int run) {
-    const std::string key = varn::help_key(s.program.D_MODULE, "FLOOR" + std::to_string(run), "");
-    return floor_note_save(help_dir.c_str(), key.data(), key.size(), kNote, std::string(kNote).size()) == 0;
-  });
+  measure_runs(counter, side.help_open.floor, "floor help open", floor_root, {.op = [&](int) {
+                 return floor_help_open(help_dir.c_str(), warmup_key.data(), warmup_key.size()) == 0;
+               }});
+  std::string floor_key;
+  measure_runs(counter, side.note_save.floor, "floor note save", floor_root,
+               {[&](int run) { floor_key = varn::help_key(s.program.D_MODULE, "FLOOR" + std::to_string(run), ""); },
+                [&](int) {
+                  return floor_note_save(help_dir.c_str(), floor_key.data(), floor_key.size(), kNote,
+                                         std::string(kNote).size()) == 0;
+                }});
   return side;
 }
 

@@ -64,11 +64,9 @@ bool entry_exists(const std::filesystem::path& dir, const std::string& name, str
 // them; only a miss (a name in other letters on disk, or one that is not
 // there at all) costs reading the directory, which answers both other
 // rules at once. On a share each call is a round trip to the server.
-// st gets the entry's lstat where the one lookup found it, else st_mode 0.
-std::string match(const std::filesystem::path& dir, const std::string& component, struct stat& st) {
-  const std::string capitals = ascii_upper(component);
-  if (entry_exists(dir, capitals, st)) return capitals;
-  st.st_mode = 0;
+// The entry of dir that component names, by reading dir: for a name not
+// found in capitals.
+std::string match_in_listing(const std::filesystem::path& dir, const std::string& component) {
   const std::string small = lower(component);
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
   if (!d) return {};
@@ -80,6 +78,14 @@ std::string match(const std::filesystem::path& dir, const std::string& component
     if (best.empty() || name < best) best = name;
   }
   return best;
+}
+
+// st gets the entry's lstat where the one lookup found it, else st_mode 0.
+std::string match(const std::filesystem::path& dir, const std::string& component, struct stat& st) {
+  const std::string capitals = ascii_upper(component);
+  if (entry_exists(dir, capitals, st)) return capitals;
+  st.st_mode = 0;
+  return match_in_listing(dir, component);
 }
 
 }  // namespace
@@ -108,8 +114,31 @@ DosPaths::Parsed DosPaths::parse(std::string_view name) const {
 }
 
 std::filesystem::path DosPaths::resolve(const Parsed& parsed, struct stat* last_entry) const {
-  std::filesystem::path path = *parsed.root;
   struct stat st {};
+  auto answer = [&](std::filesystem::path path) {
+    if (last_entry != nullptr) *last_entry = st;
+    return path;
+  };
+  if (!parsed.components.empty()) {
+    // Where every component is in capitals on disk, as the suite makes them,
+    // each would be matched in capitals: one lookup of the whole path finds
+    // them all. Where only the last is missing (a file about to be made),
+    // one more finds its directory, and the directory is read for it.
+    std::filesystem::path capitals = *parsed.root;
+    for (const std::string& component : parsed.components) capitals /= ascii_upper(component);
+    if (::lstat(capitals.c_str(), &st) == 0) return answer(capitals);
+    if (errno == ENOENT && parsed.components.size() > 1) {
+      const std::filesystem::path dir = capitals.parent_path();
+      if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        st.st_mode = 0;
+        const std::string entry = match_in_listing(dir, parsed.components.back());
+        return answer(dir / (entry.empty() ? ascii_upper(parsed.components.back()) : entry));
+      }
+    }
+  }
+  // One component at a time.
+  std::filesystem::path path = *parsed.root;
+  st = {};
   bool found = true;
   for (const std::string& component : parsed.components) {
     // Below a component that does not exist nothing can; no need to look.

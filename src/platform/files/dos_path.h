@@ -15,8 +15,10 @@
 // Where several entries match a component without regard to case, the one
 // in capitals wins, then the one in small letters, then the first in byte
 // order, however the name was asked for. Nothing is cached: a file that
-// appears is found at once. A name found in capitals costs one lookup per
-// component; any other costs reading the directory as well.
+// appears is found at once. A name whose components are all in capitals on
+// disk costs one lookup; a file not there yet in such a directory two and
+// reading the directory; other names a lookup per component, and reading
+// the directory of each not found in capitals.
 //
 //   "\VARNPOS\" + "VARNPAS.CFG"  ->  DRIVE/VARNPOS/VARNPAS.CFG  (or DRIVE/varnpos/... if so on disk)
 #pragma once

@@ -113,7 +113,9 @@ Status TempFile::replace(const std::filesystem::path& target) {
     if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) &&
         ::fchown(fd_, old.st_uid, old.st_gid) != 0)
       return Status::io_error(target.string(), EPERM, "owner or group would change", Op::rename);
-    if (::fchmod(fd_, old.st_mode & 07777) != 0)
+    // Only a mode that differs is set: on a share the call is a round trip
+    // to the server even where it changes nothing.
+    if ((mine.st_mode & 07777) != (old.st_mode & 07777) && ::fchmod(fd_, old.st_mode & 07777) != 0)
       return Status::io_error(target.string(), errno, "mode would change", Op::rename);
   } else if (errno != ENOENT) {
     return Status::io_error(target.string(), errno, "stat failed", Op::rename);

@@ -19,6 +19,8 @@ class DosPathsTest : public ::testing::Test {
     drive.write("varnpos/VARNPAS.CFG", "cfg");
     drive.write("Mixed.Dat", "m");
     std::filesystem::create_directory(drive / "VARNINV");
+    drive.write("VARNINV/small.dbf", "s");
+    drive.write("VARNINV/SUB/Deep.Txt", "d");
     other.write("data/x.dbf", "x");
   }
   TempDir drive, other;
@@ -37,6 +39,10 @@ TEST_F(DosPathsTest, HostPaths) {
       {"\\VARNPOS\\", "\\", "varnpos"},
       {"\\varnnew\\new.dbf", "\\", "VARNNEW/NEW.DBF"},
       {"\\varninv\\new.dbf", "\\", "VARNINV/NEW.DBF"},
+      {"\\VARNINV\\SMALL.DBF", "\\", "VARNINV/small.dbf"},
+      {"\\varninv\\sub\\DEEP.TXT", "\\", "VARNINV/SUB/Deep.Txt"},
+      {"\\VARNINV\\SUB\\NEW\\X", "\\", "VARNINV/SUB/NEW/X"},
+      {"\\mixed.dat\\x", "\\", "Mixed.Dat/X"},
       {"mixed.dat", "\\", "Mixed.Dat"},
       {"VARNPAS.CFG", "\\VARNPOS\\", "varnpos/VARNPAS.CFG"},
       {"..\\Mixed.dat", "\\VARNPOS\\", "Mixed.Dat"},
