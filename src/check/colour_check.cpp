@@ -2,9 +2,9 @@
 
 #include "check/shown_text.h"
 #include "check/table_check.h"
-#include "passwords/crypt.h"
 #include "platform/values/ascii_text.h"
 #include "program/colour_variables.h"
+#include "suite/password_scrambling.h"
 
 namespace varn::check {
 

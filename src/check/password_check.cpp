@@ -11,10 +11,10 @@
 #include "check/shown_text.h"
 #include "check/table_check.h"
 #include "check/table_fields.h"
-#include "passwords/crypt.h"
-#include "passwords/password_table.h"
-#include "passwords/record_form.h"
 #include "platform/values/ascii_text.h"
+#include "suite/password_rules.h"
+#include "suite/password_scrambling.h"
+#include "suite/password_table.h"
 
 namespace varn::check {
 

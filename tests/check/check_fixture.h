@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "check/run_check.h"
-#include "passwords/crypt.h"
 #include "platform/db/byte_order.h"
 #include "platform/db/dbf_header.h"
 #include "platform/db/dbt_memo.h"
 #include "platform/db/ntx_index.h"
+#include "suite/password_scrambling.h"
 #include "support/password_fields.h"
 #include "support/temp_dir.h"
 #include "support/test_bytes.h"
