@@ -66,7 +66,8 @@ TEST(CheckEndToEnd, AStationAtWorkAndTheCheckDoNotDisturbEachOther) {
   std::string bytes = testing::read_bytes(index);
   bytes[db::kNtxExpressionOffset] = 'X';
   testing::write_bytes(index, bytes);
-  const std::string table_path = (suite / "VARNPOS/VARNPAS.CFG").string();
+  // The station's table has no fault (its default passwords are warnings).
+  const std::string table_path = (suite / "VARNPOS/VARNPAS.CFG").string() + "): error";
 
   const Ran check = run_built_checker(suite.drive_arg());
   EXPECT_EQ(check.status, kExitProblems) << check.out;
