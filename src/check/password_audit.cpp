@@ -1,7 +1,5 @@
 #include "check/password_audit.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "check/fast_hash.h"
+#include "check/opened_file.h"
 #include "platform/db/dbf_table.h"
 #include "platform/values/ascii_text.h"
 #include "suite/password_scrambling.h"
@@ -39,7 +38,10 @@ uint64_t password_word(std::string_view stored) {
 class SharedPasswords {
  public:
   SharedPasswords(unsigned pass, unsigned passes, size_t most_slots)
-      : pass_(pass), passes_(passes), most_slots_(most_slots), slots_(std::min<size_t>(1024, most_slots)) {}
+      : pass_(pass),
+        passes_(passes),
+        most_slots_(most_slots),
+        slots_(std::min<size_t>(1024, most_slots)) {}
 
   // False when the table is full: the passes must be more.
   bool add(uint64_t password, uint64_t name_hash) {
@@ -69,7 +71,9 @@ class SharedPasswords {
   };
   static constexpr uint64_t kShared = uint64_t{1} << 63;
   static uint64_t share(uint64_t w) { return (w * 0x9E3779B97F4A7C15ull) >> 40; }
-  size_t slot_of(uint64_t w) const { return static_cast<size_t>((w * 0xC2B2AE3D27D4EB4Full) >> 20) & (slots_.size() - 1); }
+  size_t slot_of(uint64_t w) const {
+    return static_cast<size_t>((w * 0xC2B2AE3D27D4EB4Full) >> 20) & (slots_.size() - 1);
+  }
   bool grow() {
     if (slots_.size() * 2 > most_slots_) return false;
     std::vector<Slot> old(slots_.size() * 2);
@@ -101,7 +105,9 @@ struct Tally {
       first_name = std::string(name);
     }
   }
-  std::string first_text() const { return "record " + std::to_string(first) + ", \"" + first_name + "\""; }
+  std::string first_text() const {
+    return "record " + std::to_string(first) + ", \"" + first_name + "\"";
+  }
 };
 
 std::string users(uint64_t n) { return std::to_string(n) + (n == 1 ? " user" : " users"); }
@@ -114,9 +120,11 @@ bool same_letters(std::string_view a, std::string_view b) {
 }
 
 void audit_one(const Suite& suite, const CheckedFile& file, Findings& findings, size_t most_slots) {
-  struct stat st {};
-  if (::lstat(file.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  auto opened = db::DbfTable::open_for_reading(file.host);
+  // Only a regular file of the suite, reached as the table checks reach it
+  // (never through a link the stations refuse).
+  const OpenedFile file_opened = OpenedFile::open(file);
+  if (!file_opened.regular()) return;
+  auto opened = db::DbfTable::open_for_reading(file_opened.path());
   if (!opened) return;
   const db::DbfTable& table = **opened;
   int name_field = -1, password_field = -1;
@@ -130,7 +138,8 @@ void audit_one(const Suite& suite, const CheckedFile& file, Findings& findings, 
 
   const Settings& settings = suite.settings;
   const std::string default_master = IN_CRYPT(settings.master_password);
-  const std::string sample_1 = IN_CRYPT(settings.sample_password_1), sample_2 = IN_CRYPT(settings.sample_password_2);
+  const std::string sample_1 = IN_CRYPT(settings.sample_password_1),
+                    sample_2 = IN_CRYPT(settings.sample_password_2);
   Tally master, sample, blank, named;
   bool rules_done = false;
   uint64_t shared_passwords = 0;
@@ -142,16 +151,19 @@ void audit_one(const Suite& suite, const CheckedFile& file, Findings& findings, 
       const std::string_view name = r.raw(name_field);
       const std::string_view user = trim_blanks(name);
       const std::string_view stored = trim_blanks(r.raw(password_field));
-      if (!full && !shared.add(password_word(stored), bytes_hash(user.data(), user.size()))) full = true;
+      if (!full && !shared.add(password_word(stored), bytes_hash(user.data(), user.size())))
+        full = true;
       if (rules_done) return full;
       // The prompt and the modules compare the trimmed stored form with the
       // scrambled typed password: equal stored forms sign in alike.
-      if (names_master(name) && !stored.empty() && stored == default_master) master.add(r.recno(), user);
-      if (user == settings.sample_user && !stored.empty() && (stored == sample_1 || stored == sample_2))
+      if (names_master(name) && !stored.empty() && stored == default_master)
+        master.add(r.recno(), user);
+      if (user == settings.sample_user && !stored.empty() &&
+          (stored == sample_1 || stored == sample_2))
         sample.add(r.recno(), user);
-      if (stored.empty())
-        blank.add(r.recno(), user);
-      else if (!user.empty() && stored.size() == user.size() && same_letters(DE_CRYPT(stored), user))
+      if (stored.empty()) blank.add(r.recno(), user);
+      else if (!user.empty() && stored.size() == user.size() &&
+               same_letters(DE_CRYPT(stored), user))
         named.add(r.recno(), user);
       return false;
     });
@@ -167,24 +179,32 @@ void audit_one(const Suite& suite, const CheckedFile& file, Findings& findings, 
     ++pass;
   }
 
-  auto warn = [&](const std::string& message) { findings.add({file, kKind, Severity::warning, message}); };
+  auto warn = [&](const std::string& message) {
+    findings.add({file, kKind, Severity::warning, message});
+  };
   if (master.count > 0) {
     warn(master.count == 1
              ? "the master record (" + master.first_text() +
-                   ") still signs in with the default master password of the settings (master_password)"
+                   ") still signs in with the default master password of the settings "
+                   "(master_password)"
              : std::to_string(master.count) + " master records (the first: " + master.first_text() +
-                   ") still sign in with the default master password of the settings (master_password)");
+                   ") still sign in with the default master password of the settings "
+                   "(master_password)");
   }
   if (sample.count > 0) {
-    warn("the sample user \"" + settings.sample_user + "\" (sample_user) is still there with a sample password (" +
-         std::to_string(sample.count) + (sample.count == 1 ? " record, " : " records, the first: ") +
-         "record " + std::to_string(sample.first) + ")");
+    warn("the sample user \"" + settings.sample_user +
+         "\" (sample_user) is still there with a sample password (" + std::to_string(sample.count) +
+         (sample.count == 1 ? " record, " : " records, the first: ") + "record " +
+         std::to_string(sample.first) + ")");
   }
-  if (blank.count > 0) warn(users(blank.count) + " with a blank password (the first: " + blank.first_text() + ")");
+  if (blank.count > 0)
+    warn(users(blank.count) + " with a blank password (the first: " + blank.first_text() + ")");
   if (named.count > 0)
-    warn(users(named.count) + " whose password is their name (the first: " + named.first_text() + ")");
+    warn(users(named.count) + " whose password is their name (the first: " + named.first_text() +
+         ")");
   if (shared_passwords > 0) {
-    warn(std::to_string(shared_passwords) + (shared_passwords == 1 ? " password is" : " passwords are each") +
+    warn(std::to_string(shared_passwords) +
+         (shared_passwords == 1 ? " password is" : " passwords are each") +
          " shared by several users");
   }
 }

@@ -9,8 +9,8 @@
 // Passwords are stored scrambled, not enciphered (suite/password_scrambling.h),
 // so the audit can read them back, as anyone who can read the table can. No
 // password, scrambled or not, is ever put in a finding. Records marked
-// deleted count: they still sign in. A table that is no regular file, or
-// that cannot be read, is left to the table checks. Memory stays bounded
+// deleted count: they still sign in. A table that is no regular file of the
+// suite (OpenedFile), or that cannot be read, is left to the table checks. Memory stays bounded
 // whatever the table's size: the passwords of a table of very many
 // different passwords are counted in several passes, each over a share of
 // them.

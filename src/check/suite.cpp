@@ -10,7 +10,6 @@
 #include "check/opened_file.h"
 #include "check/shown_text.h"
 #include "platform/files/shared_variable_file.h"
-#include "platform/values/ascii_text.h"
 #include "shell/module_table.h"
 #include "suite/module_file.h"
 

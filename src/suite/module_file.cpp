@@ -58,7 +58,8 @@ MemoryVariable text_variable(const char* name, std::string value) {
 ModuleFileContents decode_module_file(std::span<const uint8_t> bytes) {
   ModuleFileContents contents;
   for (int i = 0; i < kSuiteModules; ++i)
-    contents.settings[i] = text_variable(suite_modules()[i].setting, suite_modules()[i].default_directory);
+    contents.settings[i] =
+        text_variable(suite_modules()[i].setting, suite_modules()[i].default_directory);
   if (bytes.size() < 32) {
     contents.damage = Status::corruption("shorter than one entry", std::string(kModuleFileName));
     return contents;

@@ -43,23 +43,27 @@ CheckRun run_with(const CheckSuite& suite, std::vector<std::string> variables, b
 
 TEST(PasswordAudit, AFreshTableStillHasTheDefaultAndSamplePasswords) {
   CheckSuite suite;
-  suite.write_passwords({{"MASTER", "VARN"}, {"DEMO USER", "DU"}, {"DEMO USER", "DEMOPW"}, {"CLERK", "K3Y"}});
+  suite.write_passwords(
+      {{"MASTER", "VARN"}, {"DEMO USER", "DU"}, {"DEMO USER", "DEMOPW"}, {"CLERK", "K3Y"}});
   const CheckRun run = run_with(suite, {});
   EXPECT_EQ(run.status, kExitSound) << run.out;  // warnings only
   EXPECT_EQ(audit_lines(run.out),
-            (std::vector<std::string>{
-                "warning: the master record (record 1, \"MASTER\") still signs in with the default master password "
-                "of the settings (master_password)",
-                "warning: the sample user \"DEMO USER\" (sample_user) is still there with a sample password "
-                "(2 records, the first: record 2)"}))
+            (std::vector<std::string>{"warning: the master record (record 1, \"MASTER\") still "
+                                      "signs in with the default master password "
+                                      "of the settings (master_password)",
+                                      "warning: the sample user \"DEMO USER\" (sample_user) is "
+                                      "still there with a sample password "
+                                      "(2 records, the first: record 2)"}))
       << run.out;
 
   // With other settings, the same table is judged by those.
-  const CheckRun other = run_with(suite, {"VARNPAS_MASTER_PASSWORD=K3Y", "VARNPAS_SAMPLE_USER=CLERK",
-                                          "VARNPAS_SAMPLE_PASSWORD_1=X", "VARNPAS_SAMPLE_PASSWORD_2=K3Y"});
+  const CheckRun other =
+      run_with(suite, {"VARNPAS_MASTER_PASSWORD=K3Y", "VARNPAS_SAMPLE_USER=CLERK",
+                       "VARNPAS_SAMPLE_PASSWORD_1=X", "VARNPAS_SAMPLE_PASSWORD_2=K3Y"});
   EXPECT_EQ(audit_lines(other.out),
-            (std::vector<std::string>{"warning: the sample user \"CLERK\" (sample_user) is still there with a "
-                                      "sample password (1 record, record 4)"}))
+            (std::vector<std::string>{
+                "warning: the sample user \"CLERK\" (sample_user) is still there with a "
+                "sample password (1 record, record 4)"}))
       << other.out;
 }
 
@@ -79,9 +83,10 @@ TEST(PasswordAudit, BlankNamedAndSharedPasswordsAreCountedWithoutAPasswordInTheR
                          {"master", "MASTER"}});
   const CheckRun run = run_with(suite, {});
   EXPECT_EQ(audit_lines(run.out),
-            (std::vector<std::string>{"warning: 2 users with a blank password (the first: record 2, \"ANNA\")",
-                                      "warning: 2 users whose password is their name (the first: record 3, \"BERT\")",
-                                      "warning: 2 passwords are each shared by several users"}))
+            (std::vector<std::string>{
+                "warning: 2 users with a blank password (the first: record 2, \"ANNA\")",
+                "warning: 2 users whose password is their name (the first: record 3, \"BERT\")",
+                "warning: 2 passwords are each shared by several users"}))
       << run.out;
   const CheckRun json = run_with(suite, {}, true);
   EXPECT_NE(json.out.find("\"kind\":\"weak-password\""), std::string::npos) << json.out;
