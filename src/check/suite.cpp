@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "check/opened_file.h"
-#include "check/shown_text.h"
 #include "platform/files/shared_variable_file.h"
 #include "shell/module_table.h"
 #include "suite/module_file.h"
+#include "suite/shown_text.h"
 
 namespace varn::check {
 
