@@ -7,13 +7,13 @@
 
 #include "bench_support.h"
 #include "password_table.h"
-#include "passwords/crypt.h"
 #include "passwords/f_getpas.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
 #include "program/program.h"
+#include "suite/password_scrambling.h"
 
 namespace {
 

@@ -7,6 +7,10 @@ source folders it is built from, the libraries it depends on) and every
 must reach one that the including library depends on, directly or through
 its dependencies; and no library may depend on itself through others.
 
+Libraries with no terminal (the suite's rules, the user tool) reach no
+library of the interactive program (varn_prog_*), no terminal and no
+widgets (varn_terminal, varn_platform), through any of their DEPS.
+
   check_layers.py SOURCE_DIR          fails (status 1) on a wrong-way include
   check_layers.py SOURCE_DIR --list   lists folder -> folder includes
 """
@@ -31,6 +35,11 @@ def components(cmake_text):
                 deps.append(word)
         found[name] = (dirs, deps)
     return found
+
+
+# Libraries that must build without a terminal, and what they may not reach.
+NO_TERMINAL = ("varn_suite", "varn_user_tool")
+INTERACTIVE = ("varn_terminal", "varn_platform")
 
 
 def reachable(graph, start):
@@ -70,6 +79,10 @@ def main():
     for name in graph:
         if name in reachable(graph, name):
             faults.append(f"{name} depends on itself through its DEPS")
+    for name in NO_TERMINAL:
+        for dep in sorted(reachable(graph, name)):
+            if dep.startswith("varn_prog_") or dep in INTERACTIVE:
+                faults.append(f"{name} has no terminal, but depends on {dep}")
     for path, folder, target, header in includes(root / "src"):
         here, there = owner.get(folder), owner.get(target)
         if here is None or there is None or here == there:

@@ -1,10 +1,10 @@
 #include "check/colour_check.h"
 
-#include "check/shown_text.h"
 #include "check/table_check.h"
-#include "passwords/crypt.h"
 #include "platform/values/ascii_text.h"
 #include "program/colour_variables.h"
+#include "suite/password_scrambling.h"
+#include "suite/shown_text.h"
 
 namespace varn::check {
 

@@ -13,12 +13,12 @@
 #include "check/memo_check.h"
 #include "check/opened_file.h"
 #include "check/record_blocks.h"
-#include "check/shown_text.h"
 #include "check/table_check.h"
 #include "check/table_fields.h"
 #include "help/varnhelp.h"
 #include "platform/db/byte_order.h"
 #include "platform/db/ntx_header.h"
+#include "suite/shown_text.h"
 
 namespace varn::check {
 

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include "check/fast_hash.h"
-#include "check/shown_text.h"
 #include "platform/db/ntx_verifier.h"
 #include "platform/values/ascii_text.h"
+#include "suite/shown_text.h"
 
 namespace varn::check {
 

@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "check/record_blocks.h"
-#include "check/shown_text.h"
 #include "platform/db/byte_order.h"
 #include "platform/db/dbt_memo.h"
+#include "suite/shown_text.h"
 
 namespace varn::check {
 

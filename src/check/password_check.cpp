@@ -8,13 +8,13 @@
 #include "check/duplicate_hashes.h"
 #include "check/fast_hash.h"
 #include "check/record_blocks.h"
-#include "check/shown_text.h"
 #include "check/table_check.h"
 #include "check/table_fields.h"
-#include "passwords/crypt.h"
-#include "passwords/password_table.h"
-#include "passwords/record_form.h"
 #include "platform/values/ascii_text.h"
+#include "suite/password_rules.h"
+#include "suite/password_scrambling.h"
+#include "suite/password_table.h"
+#include "suite/shown_text.h"
 
 namespace varn::check {
 

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "check/backup.h"
-#include "check/shown_text.h"
 #include "check/table_shape.h"
 #include "help/varnhelp.h"
 #include "platform/db/byte_order.h"
@@ -18,6 +17,7 @@
 #include "platform/db/ntx_index.h"
 #include "platform/files/file_io.h"
 #include "platform/files/temp_file.h"
+#include "suite/shown_text.h"
 
 namespace varn::check {
 

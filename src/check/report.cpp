@@ -1,6 +1,6 @@
 #include "check/report.h"
 
-#include "check/shown_text.h"
+#include "suite/shown_text.h"
 
 namespace varn::check {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "check/opened_file.h"
-#include "check/shown_text.h"
 #include "platform/files/shared_variable_file.h"
-#include "platform/values/ascii_text.h"
 #include "shell/module_table.h"
+#include "suite/module_file.h"
+#include "suite/shown_text.h"
 
 namespace varn::check {
 
@@ -19,15 +19,9 @@ namespace {
 
 constexpr const char* kModuleFile = "VARN.DAT";
 
-// True iff name picks the module: its setting (E_VARNPOS), the setting
-// without E_ (VARNPOS) or the last component of its directory.
+// True iff name picks the module (suite/module_file.h).
 bool names_module(const std::string& name, const SuiteModule& m) {
-  const std::string n = ascii_upper(name);
-  if (n == m.setting || "E_" + n == m.setting) return true;
-  std::string dir = ascii_upper(m.directory);
-  while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
-  const size_t cut = dir.find_last_of("\\/:");
-  return !dir.empty() && dir.substr(cut == std::string::npos ? 0 : cut + 1) == n;
+  return module_named(name, m.setting, m.directory);
 }
 
 // VARN.DAT's bytes as the stations read them: a symbolic link at its name

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "passwords/password_table.h"
+#include "suite/password_table.h"
 
 namespace varn::check {
 
@@ -13,7 +13,7 @@ using db::FieldType;
 constexpr const char* kNoSignIn = "nobody can sign in to the module";
 constexpr const char* kFormFails = "adding or changing a user ends on the error screen";
 
-// The password table's eight fields (passwords/password_table.h holds the
+// The password table's eight fields (suite/password_table.h holds the
 // layout the program creates).
 constexpr std::array<FieldNeed, 8> kPasswordFields{{
     {"NAME", FieldType::character, kNameWidth, false, Severity::error, kNoSignIn,

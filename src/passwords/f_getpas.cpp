@@ -1,9 +1,9 @@
 #include "passwords/f_getpas.h"
 
-#include "passwords/crypt.h"
-#include "passwords/password_table.h"
 #include "platform/values/ascii_text.h"
 #include "program/program.h"
+#include "suite/password_scrambling.h"
+#include "suite/password_table.h"
 
 namespace varn {
 

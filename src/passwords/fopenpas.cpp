@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "passwords/crypt.h"
 #include "platform/files/temp_file.h"
-#include "passwords/password_table.h"
 #include "program/program.h"
+#include "suite/password_scrambling.h"
+#include "suite/password_table.h"
 
 namespace varn {
 

@@ -2,14 +2,14 @@
 
 #include <chrono>
 
-#include "passwords/crypt.h"
-#include "passwords/password_table.h"
 #include "passwords/record_form.h"
 #include "passwords/record_panel.h"
 #include "platform/input/table_browse.h"
 #include "platform/keyboard/key_codes.h"
-#include "screen_conventions/statline2.h"
 #include "program/program.h"
+#include "screen_conventions/statline2.h"
+#include "suite/password_scrambling.h"
+#include "suite/password_table.h"
 
 namespace varn {
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/values/value.h"
+#include "suite/password_rules.h"
 
 namespace varn {
 
@@ -45,15 +46,6 @@ RecordForm current_record_form(Program& program);
 // Returns true iff the form was not abandoned and neither the password nor
 // the name is blank.
 bool read_record_form(Program& program, RecordForm& form);
-
-// The program field's check: blank, or holds "VARN" and is longer than five
-// characters once trimmed.
-bool program_field_valid(const std::string& value);
-
-// The reason a password is refused by the form, or empty when it is taken.
-// stored_width is the width of the table's PASSWORD field: a longer
-// password would be stored cut, and could never be matched.
-std::string password_refusal(const std::string& value, int stored_width = 7);
 
 // The width of the open table's PASSWORD field, at most the form's 7.
 int stored_password_width(Program& program);

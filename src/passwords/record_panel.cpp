@@ -1,9 +1,9 @@
 #include "passwords/record_panel.h"
 
-#include "passwords/crypt.h"
-#include "passwords/password_table.h"
-#include "screen_conventions/screen_utilities.h"
 #include "program/program.h"
+#include "screen_conventions/screen_utilities.h"
+#include "suite/password_scrambling.h"
+#include "suite/password_table.h"
 
 namespace varn {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "passwords/crypt.h"
+#include "suite/password_scrambling.h"
 
 namespace varn {
 

@@ -10,24 +10,13 @@
 
 #include "platform/files/shared_variable_file.h"
 #include "platform/platform.h"
-#include "platform/values/ascii_text.h"
 
 namespace varn {
 
 namespace {
 
-constexpr std::string_view kFileName = "VARN.DAT";
+constexpr std::string_view kFileName = kModuleFileName;
 constexpr std::string_view kBackupName = "VARN.BAK";
-
-MemoryVariable text_setting(const char* name, std::string value) {
-  MemoryVariable v;
-  v.name = name;
-  v.value = std::move(value);
-  v.type = 'C';
-  return v;
-}
-
-bool known_type(char type) { return type == 'C' || type == 'N' || type == 'D' || type == 'L'; }
 
 // Hands an open error on VARN.DAT to OPEN_ERROR. Returns true iff its
 // answer asks for another try.
@@ -66,43 +55,6 @@ int ModuleTable::read_file_bytes(const std::filesystem::path& path, std::vector<
   return error;
 }
 
-std::string variable_name(std::string_view stored) {
-  std::string name;
-  for (char c : stored) {
-    if (c == '\0' || c == ' ' || name.size() == 10) break;
-    name += ascii_upper(c);
-  }
-  return name;
-}
-
-const std::array<ModuleTable::Module, ModuleTable::kModules>& ModuleTable::modules() {
-  static constexpr std::array<Module, kModules> kTable{{
-      {"VARN Menu", "E_VARNMENU", "\\VARN\\"},
-      {"Inventory, Purchasing, Receiving", "E_VARNINV", "\\VARNINV\\"},
-      {"POS, Point of Sale", "E_VARNPOS", "\\VARNPOS\\"},
-      {"Time & Billing", "E_VARNTB", "\\VARNTB\\"},
-      {"AR, Accounts Receivable", "E_VARNAR", "\\VARNAR\\"},
-      {"AP, Accounts Payable", "E_VARNAP", "\\VARNAP\\"},
-      {"GL, General Ledger", "E_VARNGL", "\\VARNGL\\"},
-      {"Look Up VARN Databases", "E_VARNLU", "\\VARNLU\\"},
-      {"Payroll", "E_VARNPAY", "\\VARNPAY\\"},
-      {"Quotes", "E_VARNQUO", "\\VARNQUO\\"},
-      {"Back Orders", "E_VARNBO", "\\VARNBO\\"},
-      {"MRP, Materials Requirement Planning", "E_VARNMRP", "\\VARNMRP\\"},
-      {"Price Books, Lists", "E_VARNPB", "\\VARNPB\\"},
-      {"Bar Codes", "E_VARNBAR", "\\VARNBAR\\"},
-      {"Index", "E_VARNX", "\\VARNX\\"},
-      {"End of Period, Physical Inventory", "E_VARNEOP", "\\VARNEOP\\"},
-      {"Smart Reports & Routines", "E_VARNRPT", "\\VARNRPT\\"},
-      {"Graphic Reports", "E_VARNGR", "\\VARNGR\\"},
-      {"Sales Contacts", "E_VARNCON", "\\VARNCON\\"},
-      {"Membership", "E_VARNMEM", "\\VARNMEM\\"},
-      {"Order Entry", "E_VARNORD", "\\VARNORD\\"},
-      {"Shipping Log", "E_VARNLOG", "\\VARNLOG\\"},
-  }};
-  return kTable;
-}
-
 void ModuleTable::build_and_load(Platform& platform) {
   titles_.clear();
   for (int i = 0; i < kModules; ++i) {
@@ -118,7 +70,7 @@ void ModuleTable::store_directory(Platform& platform, int k, const std::string& 
   ARRTEMP3_[k - 1] = directory;
   const std::filesystem::path path = platform.paths.host(kFileName);
   const std::filesystem::path backup = path.parent_path() / kBackupName;
-  const MemoryVariable stored = text_setting(modules()[k - 1].setting, directory);
+  const MemoryVariable stored = text_variable(modules()[k - 1].setting, directory);
   for (;;) {
     const Status s = shared_variable_file::update(
         path, platform.paths.drive_root(), [&](const std::optional<std::vector<uint8_t>>& bytes) {
@@ -151,33 +103,6 @@ std::vector<MemoryVariable> ModuleTable::settings_to_write() const {
   // std::string orders by unsigned bytes, as the file's order is defined.
   for (auto& [name, v] : all) out.push_back(v);
   return out;
-}
-
-ModuleTable::Contents ModuleTable::decode_file(std::span<const uint8_t> bytes) {
-  Contents contents;
-  for (int i = 0; i < kModules; ++i)
-    contents.settings[i] = text_setting(modules()[i].setting, modules()[i].default_directory);
-  if (bytes.size() < 32) {
-    contents.damage = Status::corruption("shorter than one entry", std::string(kFileName));
-    return contents;
-  }
-  VariableFile file = decode_variable_file(bytes);
-  for (MemoryVariable& v : file.entries) {
-    // Entries of a type this program cannot write back have no effect.
-    if (!known_type(v.type)) continue;
-    v.name = variable_name(v.name);
-    bool directory_setting = false;
-    for (int i = 0; i < kModules; ++i) {
-      if (v.name == modules()[i].setting) {
-        contents.settings[i] = v;
-        directory_setting = true;
-        break;
-      }
-    }
-    if (!directory_setting && v.name.rfind("E_", 0) == 0) contents.extras[v.name] = v;
-  }
-  contents.damage = std::move(file.damage);
-  return contents;
 }
 
 bool ModuleTable::take_settings(const std::vector<uint8_t>& bytes) {

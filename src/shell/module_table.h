@@ -35,6 +35,7 @@
 
 #include "platform/files/variable_file.h"
 #include "platform/values/value.h"
+#include "suite/module_file.h"
 
 namespace varn {
 
@@ -42,15 +43,11 @@ class Platform;
 
 class ModuleTable {
  public:
-  static constexpr int kModules = 22;
+  static constexpr int kModules = kSuiteModules;
 
-  struct Module {
-    const char* title;
-    const char* setting;            // the directory setting's name
-    const char* default_directory;
-  };
+  using Module = SuiteModuleEntry;
   // Modules 1 to 22 in menu order (index 0 is module 1).
-  static const std::array<Module, kModules>& modules();
+  static const std::array<Module, kModules>& modules() { return suite_modules(); }
 
   // Build and load: titles, default directories, then VARN.DAT read when it
   // exists and written with the defaults when it does not; the settings are
@@ -80,16 +77,9 @@ class ModuleTable {
   // The settings that came from VARN.DAT without being directory settings.
   const std::map<std::string, MemoryVariable>& extra_settings() const { return extras_; }
 
-  // What VARN.DAT's bytes hold: each module's directory setting (the
-  // default where the file names none) and the other "E_" settings, read up
-  // to the first damaged entry; damage is the corruption found (bytes
-  // shorter than one entry header included), ok when there is none.
-  struct Contents {
-    std::array<MemoryVariable, kModules> settings;
-    std::map<std::string, MemoryVariable> extras;
-    Status damage;
-  };
-  static Contents decode_file(std::span<const uint8_t> bytes);
+  // What VARN.DAT's bytes hold (suite/module_file.h).
+  using Contents = ModuleFileContents;
+  static Contents decode_file(std::span<const uint8_t> bytes) { return decode_module_file(bytes); }
   // Reads VARN.DAT at path whole (a device or a FIFO in its place is refused,
   // never waited on). Returns 0, or the errno of the failed call.
   static int read_file_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
@@ -106,9 +96,5 @@ class ModuleTable {
   std::array<MemoryVariable, kModules> settings_;
   std::map<std::string, MemoryVariable> extras_;
 };
-
-// A name as VARN.DAT entries are matched: up to the first blank, at most 10
-// characters, in capitals.
-std::string variable_name(std::string_view stored);
 
 }  // namespace varn

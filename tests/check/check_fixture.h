@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "check/run_check.h"
-#include "passwords/crypt.h"
 #include "platform/db/byte_order.h"
 #include "platform/db/dbf_header.h"
 #include "platform/db/dbt_memo.h"
 #include "platform/db/ntx_index.h"
+#include "suite/password_scrambling.h"
+#include "support/command_output.h"
 #include "support/password_fields.h"
 #include "support/temp_dir.h"
 #include "support/test_bytes.h"
@@ -27,15 +28,7 @@ struct CheckRun {
   std::string out, err;
 };
 
-inline std::string read_stream(FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  std::fclose(f);
-  return text;
-}
+using testing::read_stream;
 
 // Runs the checker with these arguments and no VARNPAS_* variables.
 inline CheckRun run_checker(std::vector<std::string> args) {

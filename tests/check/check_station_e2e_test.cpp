@@ -11,6 +11,7 @@
 #include "check/check_fixture.h"
 #include "platform/db/ntx_header.h"
 #include "platform/db/ntx_verifier.h"
+#include "support/command_output.h"
 #include "support/end_to_end.h"
 #include "support/python_reader.h"
 #include "support/tmux_session.h"
@@ -18,26 +19,14 @@
 namespace varn::check {
 namespace {
 
-struct Ran {
-  int status = -1;
-  std::string out;
-};
+using Ran = testing::CommandOutput;
 
 // The built varnpas-check with these arguments; a run that has not ended
 // after a minute is stopped (status 124), so a checker that waits on the
 // station fails the test rather than hanging it.
 Ran run_built_checker(const std::string& arguments) {
-  const std::string command =
-      "timeout 60 '" + std::string(VARN_BINARY_DIR) + "/varnpas-check' " + arguments + " 2>&1";
-  Ran ran;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) ran.out.append(buf, n);
-    const int raw = ::pclose(pipe);
-    ran.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  }
-  return ran;
+  return testing::shell_output("timeout 60 '" + std::string(VARN_BINARY_DIR) + "/varnpas-check' " + arguments +
+                               " 2>&1");
 }
 
 TEST(CheckEndToEnd, AStationAtWorkAndTheCheckDoNotDisturbEachOther) {
@@ -66,7 +55,8 @@ TEST(CheckEndToEnd, AStationAtWorkAndTheCheckDoNotDisturbEachOther) {
   std::string bytes = testing::read_bytes(index);
   bytes[db::kNtxExpressionOffset] = 'X';
   testing::write_bytes(index, bytes);
-  const std::string table_path = (suite / "VARNPOS/VARNPAS.CFG").string();
+  // The station's table has no fault (its default passwords are warnings).
+  const std::string table_path = (suite / "VARNPOS/VARNPAS.CFG").string() + "): error";
 
   const Ran check = run_built_checker(suite.drive_arg());
   EXPECT_EQ(check.status, kExitProblems) << check.out;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "check/check_fixture.h"
-#include "check/shown_text.h"
 #include "platform/files/variable_file.h"
+#include "suite/shown_text.h"
 
 namespace varn::check {
 namespace {

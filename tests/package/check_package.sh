@@ -14,8 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 
-programs=(varnpas varnpas-demo-suite varnpas-check)
-answering=(varnpas varnpas-check)
+programs=(varnpas varnpas-demo-suite varnpas-check varnpas-user)
+answering=(varnpas varnpas-check varnpas-user)
 settings=(drive drive.C master_password sample_user sample_password_1 sample_password_2
           tone mouse monochrome printer VARNPAS.INI VARNPAS_)
 

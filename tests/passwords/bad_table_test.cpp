@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "error_handling/error_procedures.h"
-#include "passwords/pasedit.h"
-#include "passwords/password_table.h"
 #include "password_fixture.h"
+#include "passwords/pasedit.h"
+#include "suite/password_table.h"
 
 namespace varn::testing {
 namespace {

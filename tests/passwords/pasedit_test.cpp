@@ -6,11 +6,11 @@
 
 #include "password_fixture.h"
 #include "passwords/f_getpas.h"
-#include "passwords/password_table.h"
 #include "passwords/record_form.h"
 #include "platform/db/lock_layout.h"
-#include "support/test_bytes.h"
 #include "platform/screen/screen_text.h"
+#include "suite/password_table.h"
+#include "support/test_bytes.h"
 
 namespace varn::testing {
 namespace {

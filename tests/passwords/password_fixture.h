@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "passwords/crypt.h"
 #include "passwords/fopenpas.h"
 #include "platform/keyboard/key_codes.h"
 #include "screen_conventions/colorset.h"
+#include "suite/password_scrambling.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"
 #include "support/python_reader.h"

@@ -130,19 +130,26 @@ Status read_environment(char** environ_, std::map<std::string, Raw>& raw) {
   return Status::ok();
 }
 
-// A password or name as the program holds it: code page 437, one byte per
-// character. The password prompt and the form take typed characters 32 to
-// 255 only (codes below 32 are keys), so a password with a control
-// character, or a glyph of 1 to 31, could never be typed.
+// A password or name as the program holds it (settings.h).
 Result<std::string> program_text(const std::string& key, const std::string& value) {
-  for (unsigned char c : value)
-    if (c < 0x20 || c == 0x7F) return setting_error(key, "holds a control character");
-  std::optional<std::string> text = cp437_from_utf8_exact(value);
-  if (!text) return setting_error(key, "holds a character that code page 437 lacks");
+  Result<std::string> text = typed_text_from_utf8(value);
+  if (!text) return setting_error(key, text.status().message());
+  return text;
+}
+
+}  // namespace
+
+Result<std::string> typed_text_from_utf8(std::string_view utf8) {
+  for (unsigned char c : utf8)
+    if (c < 0x20 || c == 0x7F) return Status::invalid("holds a control character");
+  std::optional<std::string> text = cp437_from_utf8_exact(utf8);
+  if (!text) return Status::invalid("holds a character that code page 437 lacks");
   for (unsigned char c : *text)
-    if (c < 0x20) return setting_error(key, "holds a character that cannot be typed");
+    if (c < 0x20) return Status::invalid("holds a character that cannot be typed");
   return *text;
 }
+
+namespace {
 
 // Checks one value and stores it; the message never holds a password.
 Status apply(Settings& s, const std::string& key, const std::string& raw_value,

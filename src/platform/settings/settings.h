@@ -25,6 +25,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/errors/result.h"
 
@@ -49,6 +50,15 @@ struct Settings {
 // Status whose message names the setting, e.g. "setting master_password:
 // longer than 7 characters".
 Result<Settings> load_settings(const std::filesystem::path& start_directory, char** environ_);
+
+// A text given in the user's locale (UTF-8) as the program holds a typed
+// one: code page 437, one byte per character. The password prompt and the
+// form take typed characters 32 to 255 only (codes below 32 are keys), so a
+// text with a control character, or a glyph of 1 to 31, could never be
+// typed; it is refused (invalid: "holds a control character", "holds a
+// character that code page 437 lacks", "holds a character that cannot be
+// typed"), as is a text that is not UTF-8.
+Result<std::string> typed_text_from_utf8(std::string_view utf8);
 
 // Removes the password variables (VARNPAS_MASTER_PASSWORD and the sample
 // passwords, in any spelling load_settings takes) from the process

@@ -1,4 +1,4 @@
-#include "passwords/crypt.h"
+#include "suite/password_scrambling.h"
 
 #include "platform/values/ascii_text.h"
 

@@ -1,11 +1,11 @@
-#include "check/shown_text.h"
+#include "suite/shown_text.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "platform/screen/cp437.h"
 
-namespace varn::check {
+namespace varn {
 
 namespace {
 
@@ -114,4 +114,4 @@ std::string json_string(std::string_view bytes) {
   return out + "\"";
 }
 
-}  // namespace varn::check
+}  // namespace varn

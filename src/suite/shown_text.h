@@ -1,4 +1,4 @@
-// How bytes from the suite's files reach the checker's report: never raw.
+// How bytes from the suite's files reach a tool's report: never raw.
 //
 // - Table text (a user name, a key expression, a colour, a DOS name from
 //   VARN.DAT) is code page 437: each byte is shown as the program shows it,
@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace varn::check {
+namespace varn {
 
 // Code page 437 bytes as UTF-8 text, control bytes as \xNN.
 std::string table_text(std::string_view cp437);
@@ -26,4 +26,4 @@ std::string printable_text(std::string_view bytes);
 // no UTF-8 as the text \xNN, so the document is valid UTF-8 JSON.
 std::string json_string(std::string_view bytes);
 
-}  // namespace varn::check
+}  // namespace varn
