@@ -1,5 +1,5 @@
 // A note save changes the note, its date and its user as one: a fault at any
-// write, sync or rename of the save, or the station killed at any write,
+// write, sync or rename of the save, or the station killed at any of them,
 // leaves the help record as it was or wholly saved (the memo file given
 // back byte for byte when the table's write fails), read alike by the
 // independent reader, the index verifier and the checker; the next save
@@ -151,36 +151,36 @@ TEST_F(NoteSaveTest, AFaultAtAnyWriteSyncOrRenameLeavesTheNoteAsItWasOrWhollySav
   }
 }
 
-TEST_F(NoteSaveTest, AStationKilledAtAnyWriteLeavesTheNoteAsItWasOrWhollySaved) {
+TEST_F(NoteSaveTest, AStationKilledAtAnyWriteSyncOrRenameLeavesTheNoteAsItWasOrWhollySaved) {
   const std::filesystem::path root = drive.path();
   for (const Save& save : kSaves) {
-    for (int nth = 1;; ++nth) {
-      SCOPED_TRACE(std::string(save.name) + ": killed at write " + std::to_string(nth));
-      ASSERT_LT(nth, 12) << "the station was never let finish";
-      const Saved before = saved();
-      const int n = ++runs;
-      Station station([&](StationLink&) {
-        StationProgram s(root);
-        s.program.signed_in_user = user_of_run(n);
-        s.program.context_help = help_hot_key(s.program);
-        FaultPlan::arm(Fault(FileCall::write, nth, 0).on_paths_with("VARNHELP").run_first([] {
-          ::raise(SIGKILL);
-        }));
-        save.type_keys(s, n);
-        VARNHELP(s.program, "NOTES", 0, "");
-        s.platform.tables.close_all();
-        return 0;
-      });
-      const int status = station.wait();
-      expect_before_or_after(before, after(save, before, n));
-      if (status == 0) {
-        EXPECT_EQ(saved(), after(save, before, n));
-        break;
+    for (const FileCall call : kChangeCalls) {
+      for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(std::string(save.name) + ": killed at " + call_name(call) + " " + std::to_string(nth));
+        ASSERT_LT(nth, 12) << "the station was never let finish";
+        const Saved before = saved();
+        const int n = ++runs;
+        Station station([&](StationLink&) {
+          StationProgram s(root);
+          s.program.signed_in_user = user_of_run(n);
+          FaultPlan::arm(Fault(call, nth, 0).on_paths_with("VARNHELP").run_first([] { ::raise(SIGKILL); }));
+          save.type_keys(s, n);
+          VARNHELP(s.program, "NOTES", 0, "");
+          s.platform.tables.close_all();
+          return 0;
+        });
+        const int status = station.wait();
+        expect_before_or_after(before, after(save, before, n));
+        if (status == 0) {
+          EXPECT_EQ(saved(), after(save, before, n));
+          break;
+        }
+        ASSERT_EQ(status, 128 + SIGKILL);
+        // The next save works at once.
+        const Saved now = saved();
+        EXPECT_EQ(run(save, ++runs), "");
+        EXPECT_EQ(saved(), after(save, now, runs));
       }
-      ASSERT_EQ(status, 128 + SIGKILL);
-      const Saved now = saved();
-      EXPECT_EQ(run(save, ++runs), "");
-      EXPECT_EQ(saved(), after(save, now, runs));
     }
   }
 }

@@ -182,38 +182,38 @@ struct StationProgram : ProgramStack {
   }
 };
 
-TEST_F(WholeRecordsTest, AStationKilledAtAnyWriteLeavesTheTableAsItWasOrWhollyChanged) {
+TEST_F(WholeRecordsTest, AStationKilledAtAnyWriteSyncOrRenameLeavesTheTableAsItWasOrWhollyChanged) {
   const std::filesystem::path root = drive.path();
   for (const Flow& flow : flows()) {
-    for (int nth = 1;; ++nth) {
-      SCOPED_TRACE(std::string(flow.name) + ": killed at write " + std::to_string(nth));
-      ASSERT_LT(nth, 10) << "the station was never let finish";
-      const std::vector<std::string> before = raw();
-      const int n = ++runs;
-      const std::vector<std::string> after = flow.change(before, n);
-      Station station([&](StationLink&) {
-        StationProgram s(root);
-        FaultPlan::arm(Fault(FileCall::write, nth, 0).on_paths_with("VARNPAS.CFG").run_first([] {
-          ::raise(SIGKILL);
-        }));
-        if (!FOPENPAS(s.program, kPos)) return 1;
-        s.type({"VARN", kEnter});
-        flow.type_keys(s, n);
-        PASEDIT(s.program, kPos);
-        s.platform.tables.close_all();
-        return 0;
-      });
-      const int status = station.wait();
-      expect_before_or_after(before, after);
-      if (status == 0) {
-        EXPECT_EQ(raw(), after);
-        break;
+    for (const FileCall call : kChangeCalls) {
+      for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(std::string(flow.name) + ": killed at " + call_name(call) + " " + std::to_string(nth));
+        ASSERT_LT(nth, 10) << "the station was never let finish";
+        const std::vector<std::string> before = raw();
+        const int n = ++runs;
+        const std::vector<std::string> after = flow.change(before, n);
+        Station station([&](StationLink&) {
+          StationProgram s(root);
+          FaultPlan::arm(Fault(call, nth, 0).on_paths_with("VARNPAS.CFG").run_first([] { ::raise(SIGKILL); }));
+          if (!FOPENPAS(s.program, kPos)) return 1;
+          s.type({"VARN", kEnter});
+          flow.type_keys(s, n);
+          PASEDIT(s.program, kPos);
+          s.platform.tables.close_all();
+          return 0;
+        });
+        const int status = station.wait();
+        expect_before_or_after(before, after);
+        if (status == 0) {
+          EXPECT_EQ(raw(), after);
+          break;
+        }
+        ASSERT_EQ(status, 128 + SIGKILL);
+        // The next run of the change works at once.
+        const std::vector<std::string> next = flow.change(raw(), ++runs);
+        EXPECT_EQ(run(flow, runs), "");
+        EXPECT_EQ(raw(), next);
       }
-      ASSERT_EQ(status, 128 + SIGKILL);
-      // The next run of the change works at once.
-      const std::vector<std::string> next = flow.change(raw(), ++runs);
-      EXPECT_EQ(run(flow, runs), "");
-      EXPECT_EQ(raw(), next);
     }
   }
 }

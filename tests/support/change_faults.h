@@ -22,6 +22,14 @@ struct FileFault {
 inline constexpr FileFault kChangeFaults[] = {
     {FileCall::write, ENOSPC}, {FileCall::write, EDQUOT}, {FileCall::sync, EIO}, {FileCall::rename, EIO}};
 
+// The calls at which a station is killed in turn, each at the first,
+// second ... call of its kind until the change goes through, with their
+// names for the test's trace.
+inline constexpr FileCall kChangeCalls[] = {FileCall::write, FileCall::sync, FileCall::rename};
+inline const char* call_name(FileCall call) {
+  return call == FileCall::write ? "write" : call == FileCall::sync ? "sync" : call == FileCall::rename ? "rename" : "call";
+}
+
 // Runs a change on the station; answers the message of the run-time error
 // that broke it off, or "". The station's tables are closed after it and
 // the keys the break left unread dropped, so that the next run starts
