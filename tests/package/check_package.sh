@@ -88,14 +88,17 @@ zcat "$work/package/$doc/changelog.Debian.gz" >"$work/changelog"
 
 # lintian: no error or warning but those overridden, each with its reason,
 # and no override that is no longer needed.
-lintian --fail-on none "$deb" 2>/dev/null | sed -n 's/^[EW]: varnpas[^:]*: \([^ ]*\).*/\1/p' | sort -u >"$work/tags"
+# (as root it says that it would rather not be run so: that is no fault)
+lintian --fail-on none "$deb" >"$work/lintian" 2>"$work/lintian.err" ||
+  fail "lintian could not check the package: $(cat "$work/lintian.err")"
+sed -n 's/^[EW]: varnpas[^:]*: \([^ ]*\).*/\1/p' "$work/lintian" | sort -u >"$work/tags"
 overrides=tests/package/lintian-overrides
 { grep -v -e '^#' -e '^$' "$overrides" || true; } >"$work/overrides"
 reasonless=$(grep -v ':[[:space:]]*[^[:space:]]' "$work/overrides" || true)
 [ -z "$reasonless" ] || fail "$overrides: an override without its reason: $reasonless"
 sed 's/:.*//' "$work/overrides" | sort -u >"$work/overridden"
 unexpected=$(comm -23 "$work/tags" "$work/overridden")
-[ -z "$unexpected" ] || fail "lintian: $(lintian --fail-on none "$deb" 2>/dev/null | grep -F -f <(echo "$unexpected"))"
+[ -z "$unexpected" ] || fail "lintian: $(grep -F -f <(echo "$unexpected") "$work/lintian")"
 stale=$(comm -13 "$work/tags" "$work/overridden")
 [ -z "$stale" ] || fail "$overrides: lintian no longer says $stale"
 
