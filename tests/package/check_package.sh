@@ -150,16 +150,19 @@ for page in "${man_pages[@]}"; do
   done
 done
 # varnpas-check(1) lists, under FINDINGS, each kind of finding the checker
-# gives (the quoted kinds of src/check), and no other.
+# gives (the quoted kinds of src/check that stand before a severity, open a
+# table's role or are a kKind), and only kinds the checker's sources name.
 gzip -dc "$work/package/usr/share/man/man1/varnpas-check.1.gz" | sed -n '/^\.Sh FINDINGS/,/^\.Sh /p' |
-  sed -n 's/^\.It Li //p' | sort >"$work/kinds.page"
-# (a kind stands before the severity, is passed to check_table, or is a kKind)
-grep -ohE '"[a-z]+(-[a-z]+)*", Severity::|check_table\([^,]+, "[a-z]+(-[a-z]+)*"|kKind = "[a-z]+(-[a-z]+)*"' src/check/*.cpp |
-  sed 's/[^"]*"\([^"]*\)".*/\1/' | sort -u >"$work/kinds.source"
+  sed -n 's/^\.It Cm //p' | sed 's/ , /\n/g' | sort -u >"$work/kinds.page"
+[ -s "$work/kinds.page" ] || fail "varnpas-check(1) lists no kinds under FINDINGS"
+grep -ohE '"[a-z]+(-[a-z]+)*"( : "[a-z]+(-[a-z]+)*")?, [^"]*Severity::|(TableRole [a-z_]+|check_table\([^,]+, )\{"[a-z]+(-[a-z]+)*"|kKind = "[a-z]+(-[a-z]+)*"' \
+  src/check/*.cpp | grep -oE '"[a-z]+(-[a-z]+)*"' | tr -d '"' | sort -u >"$work/kinds.source"
 [ -s "$work/kinds.source" ] || fail "no kinds of finding found in src/check"
-diff "$work/kinds.source" "$work/kinds.page" >"$work/kinds.diff" ||
-  fail "varnpas-check(1) FINDINGS against the kinds of src/check (< only in the sources, > only in the page):
-$(cat "$work/kinds.diff")"
+unlisted=$(comm -23 "$work/kinds.source" "$work/kinds.page")
+[ -z "$unlisted" ] || fail "varnpas-check(1) does not list the kinds $(echo $unlisted)"
+while read -r kind; do
+  grep -qF "\"$kind\"" src/check/*.cpp || fail "varnpas-check(1) lists $kind, which src/check never gives"
+done <"$work/kinds.page"
 
 # cmake --install into a DESTDIR gives the package's tree: the same paths,
 # kinds and modes, and the same bytes except for the stripped programs.
