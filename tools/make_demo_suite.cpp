@@ -18,7 +18,7 @@
 #include "platform/db/dbf_table.h"
 #include "build_info.h"
 #include "platform/db/dbt_memo.h"
-#include "shell/command_options.h"
+#include "platform/command_line/command_options.h"
 #include "shell/installed_files.h"
 #include "shell/module_table.h"
 

@@ -1,6 +1,6 @@
 #include "check/options.h"
 
-#include "shell/command_options.h"
+#include "platform/command_line/command_options.h"
 
 namespace varn::check {
 

@@ -10,7 +10,7 @@
 #include "check/repair.h"
 #include "check/report.h"
 #include "check/suite.h"
-#include "shell/command_options.h"
+#include "platform/command_line/command_options.h"
 #include "build_info.h"
 
 namespace varn::check {

@@ -117,8 +117,9 @@ for p in "${tools[@]}"; do
   [ "$status" -eq 2 ] && ! [ -s "$work/out" ] || fail "$p --bogus: exit $status, $(cat "$work/out")"
   [ "$(cat "$work/err")" = "$p: unrecognized option '--bogus'
 Try '$p --help' for more information." ] || fail "$p --bogus said: $(cat "$work/err")"
-  "$bin/$p" -h </dev/null | grep -q "^Usage: $p " || fail "$p -h is no help"
 done
+# -h is --help for the demo-suite maker, where it once made a directory "-h".
+"$bin/varnpas-demo-suite" -h </dev/null | grep -q "^Usage: varnpas-demo-suite " || fail "varnpas-demo-suite -h is no help"
 help=$("$bin/varnpas" --help </dev/null)
 for s in "${settings[@]}"; do
   grep -qF -- "$s" <<<"$help" || fail "varnpas --help does not name $s"

@@ -1,4 +1,4 @@
-#include "shell/command_options.h"
+#include "platform/command_line/command_options.h"
 
 #include <getopt.h>
 
