@@ -1,16 +1,20 @@
 # The Debian package, made by CPack from the install rules of the whole
 # tree (cmake --build build --target package, or cpack in the build tree):
-# build/varnpas_<version>_<arch>.deb. Its dependencies are computed from
-# the installed programs (dpkg-shlibdeps).
+# build/varnpas_<version>-<revision>_<arch>.deb. Its dependencies are
+# computed from the installed programs (dpkg-shlibdeps); its maintainer is
+# the setting VARN_PACKAGE_MAINTAINER.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_CONTACT "varnpas developers <varnpas@localhost>")
+set(CPACK_PACKAGE_CONTACT "${VARN_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The Debian revision of the changelog's latest entry (cmake/debian_files.cmake):
+# varnpas_2.0.0-1_amd64.deb.
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${VARN_PACKAGE_REVISION})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

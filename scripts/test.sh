@@ -11,7 +11,7 @@
 # build-fuzz/ (clang, libFuzzer). VARN_JOBS overrides the number of jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 jobs=${VARN_JOBS:-$(nproc)}
 export LANG=C.UTF-8
 # The end-to-end tests start their own terminals; a size pinned by the
@@ -29,11 +29,19 @@ cmake --build build -j"$jobs"
 phase "tests"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900 -LE share
 
-phase "tests on an SMB share (smbd on the loopback, mounted with smbnetfs)"
-# One at a time: each test is many stations on the one user-space client,
-# and two of them side by side on a small machine slow it past its timeouts.
-bash tests/share/with_smb_share.sh \
-  ctest --test-dir build --output-on-failure -j1 --timeout 900 -L share
+# A phase that cannot run on this machine says so in its one line, and the
+# summary names it again at the end.
+skipped=()
+if [ -c /dev/fuse ]; then
+  phase "tests on an SMB share (smbd on the loopback, mounted with smbnetfs)"
+  # One at a time: each test is many stations on the one user-space client,
+  # and two of them side by side on a small machine slow it past its timeouts.
+  bash tests/share/with_smb_share.sh \
+    ctest --test-dir build --output-on-failure -j1 --timeout 900 -L share
+else
+  phase "tests on an SMB share: skipped, no /dev/fuse to mount it with"
+  skipped+=("share (no /dev/fuse)")
+fi
 
 phase "package (the .deb, its programs unpacked, man pages, cmake --install)"
 bash tests/package/check_package.sh build
@@ -93,3 +101,6 @@ if ((${#targets[@]})); then
   ((failed == 0)) || exit 1
 fi
 phase "all tests passed"
+for what in ${skipped[@]+"${skipped[@]}"}; do
+  echo "SKIPPED: $what"
+done

@@ -1,41 +1,33 @@
 #include "check/options.h"
 
-#include <getopt.h>
+#include "platform/command_line/command_options.h"
 
 namespace varn::check {
 
 ParsedOptions parse_options(int argc, char** argv) {
-  static const option kLong[] = {
-      {"drive", required_argument, nullptr, 'd'}, {"module", required_argument, nullptr, 'm'},
-      {"repair", no_argument, nullptr, 'r'},      {"json", no_argument, nullptr, 'j'},
-      {"quiet", no_argument, nullptr, 'q'},       {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0},
+  enum : size_t { kDrive, kModule, kRepair, kJson, kQuiet, kHelp, kVersion };
+  static constexpr CommandOption kOptions[] = {
+      {"drive", true, 'd'}, {"module", true, 'm'}, {"repair", false, 'r'}, {"json", false, 'j'},
+      {"quiet", false, 'q'}, {"help", false, 'h'},  {"version", false, 'V'},
   };
+  const ParsedCommandLine command = parse_command_options(argc, argv, kOptions);
   ParsedOptions parsed;
+  parsed.error = command.error;
+  if (parsed.error.empty() && !command.operands.empty())
+    parsed.error = "extra operand '" + command.operands.front() + "'";
+  if (!parsed.error.empty()) return parsed;
   Options& o = parsed.options;
-  optind = 0;  // a fresh scan, also when called again in one process
-  opterr = 0;
-  for (;;) {
-    const int c = getopt_long(argc, argv, "+d:m:rjqhV", kLong, nullptr);
-    if (c == -1) break;
-    switch (c) {
-      case 'd': o.drive = optarg; break;
-      case 'm': o.modules.emplace_back(optarg); break;
-      case 'r': o.repair = true; break;
-      case 'j': o.json = true; break;
-      case 'q': o.quiet = true; break;
-      case 'h': o.help = true; break;
-      case 'V': o.version = true; break;
-      default: {
-        const std::string arg = optind > 0 && optind <= argc ? argv[optind - 1] : "";
-        parsed.error = (optopt != 0 && c == '?' && arg.rfind("--", 0) != 0)
-                           ? "unknown or incomplete option -" + std::string(1, static_cast<char>(optopt))
-                           : "unknown or incomplete option " + arg;
-        return parsed;
-      }
+  for (const GivenOption& given : command.options) {
+    switch (given.index) {
+      case kDrive: o.drive = given.argument; break;
+      case kModule: o.modules.push_back(given.argument); break;
+      case kRepair: o.repair = true; break;
+      case kJson: o.json = true; break;
+      case kQuiet: o.quiet = true; break;
+      case kHelp: o.help = true; break;
+      case kVersion: o.version = true; break;
     }
   }
-  if (optind < argc) parsed.error = "unexpected argument " + std::string(argv[optind]);
   return parsed;
 }
 

@@ -20,7 +20,7 @@ struct Options {
 
 struct ParsedOptions {
   Options options;
-  std::string error;  // non-empty: bad usage, the message to print
+  std::string error;  // non-empty: bad usage, in getopt's words ("unrecognized option '--bogus'")
 };
 
 ParsedOptions parse_options(int argc, char** argv);

@@ -10,6 +10,7 @@
 #include "check/repair.h"
 #include "check/report.h"
 #include "check/suite.h"
+#include "platform/command_line/command_options.h"
 #include "build_info.h"
 
 namespace varn::check {
@@ -17,7 +18,7 @@ namespace varn::check {
 int run_check(int argc, char** argv, char** environment, FILE* out, FILE* err) {
   ParsedOptions parsed = parse_options(argc, argv);
   if (!parsed.error.empty()) {
-    std::fprintf(err, "varnpas-check: %s\n%s", parsed.error.c_str(), usage_text().c_str());
+    std::fputs(usage_error_text("varnpas-check", parsed.error).c_str(), err);
     return kExitCannotRun;
   }
   const Options& options = parsed.options;

@@ -137,7 +137,10 @@ Result<Suite> open_suite(const Options& options, const std::filesystem::path& st
     std::error_code ec;
     if (!std::filesystem::is_directory(*options.drive, ec))
       return Status::invalid("--drive " + *options.drive + ": not a directory");
-    suite.settings.drive = std::filesystem::absolute(*options.drive, ec);
+    // Shown as the directory's plain name: "--drive ." is /srv/varn, not /srv/varn/.
+    std::filesystem::path drive = std::filesystem::absolute(*options.drive, ec).lexically_normal();
+    if (!drive.has_filename() && drive.has_relative_path()) drive = drive.parent_path();
+    suite.settings.drive = drive;
   }
   suite.paths = DosPaths(suite.settings.drive, suite.settings.drive_letters);
 

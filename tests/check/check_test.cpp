@@ -51,6 +51,31 @@ TEST(CheckSuiteFiles, UsageAndMissingSuitesCannotRun) {
   EXPECT_NE(run_checker({"--version"}).out.find("varnpas-check"), std::string::npos);
 }
 
+TEST(CheckSuiteFiles, AUsageErrorIsGetoptsLineAndThePointerToHelp) {
+  for (const auto& [args, error] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--bogus"}, "unrecognized option '--bogus'"},
+           {{"--drive"}, "option '--drive' requires an argument"},
+           {{"-x"}, "invalid option -- 'x'"},
+           {{"--json", "extra"}, "extra operand 'extra'"}}) {
+    const CheckRun run = run_checker(args);
+    EXPECT_EQ(run.status, kExitCannotRun);
+    EXPECT_EQ(run.err, "varnpas-check: " + error + "\nTry 'varnpas-check --help' for more information.\n");
+  }
+}
+
+TEST(CheckSuiteFiles, TheDriveIsShownAsItsPlainName) {
+  CheckSuite suite;
+  const std::string root = suite.root().string();
+  for (const std::string& drive : {root + "/.", root + "/", root + "/VARN/.."}) {
+    // (The suite gives warnings, among them one of VARN.DAT's.)
+    const std::string out = run_checker({"--drive", drive}).out;
+    EXPECT_NE(out.find("\\VARN.DAT (" + root + "/VARN.DAT): warning"), std::string::npos) << out;
+    const std::string summary = out.substr(out.rfind('\n', out.size() - 2) + 1);
+    EXPECT_TRUE(summary.starts_with("varnpas-check: " + root + ": no problems found")) << out;
+    EXPECT_EQ(run_checker({"--drive", drive, "--json"}).out.rfind("{\"drive\":\"" + root + "\",", 0), 0u) << drive;
+  }
+}
+
 // One damaged file, the kind of finding it gives and words of its line.
 struct FileDamage {
   const char* what;

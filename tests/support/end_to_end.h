@@ -2,7 +2,7 @@
 // drive, the way from the menu to the POS module's password prompt, and the
 // date the real clock shows.
 //
-// Needs the compile definition VARN_BINARY_DIR.
+// Needs the compile definitions VARN_SOURCE_DIR and VARN_BINARY_DIR.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,10 +16,11 @@
 
 namespace varn::testing {
 
-// Fills dir with the demo suite as varnpas-demo-suite builds it; false when the
-// tool fails.
+// Fills dir with the demo suite as varnpas-demo-suite builds it, with the
+// source tree's manual; false when the tool fails.
 inline bool make_demo_suite(const std::filesystem::path& dir) {
-  const std::string maker = std::string(VARN_BINARY_DIR) + "/varnpas-demo-suite";
+  const std::string maker = std::string(VARN_BINARY_DIR) + "/varnpas-demo-suite --manual '" +
+                            VARN_SOURCE_DIR + "/demo/VARNPAS.DOC'";
   return std::system((maker + " '" + dir.string() + "'").c_str()) == 0;
 }
 
