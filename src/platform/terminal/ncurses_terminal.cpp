@@ -382,10 +382,14 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
   t->start_rows_ = LINES;
   t->start_cols_ = COLS;
   if ((LINES < Screen::kRows || COLS < Screen::kCols) && t->resizes_on_request_) {
-    // Asked once: "resize to 25x80"; a resize then arrives as SIGWINCH, and
-    // the old size is given back at the end.
+    // Asked once to grow to at least 25x80 (the side that is large enough
+    // kept); a resize then arrives as SIGWINCH, and the old size is given
+    // back at the end.
     t->asked_to_resize_ = true;
-    t->write_raw("\033[8;25;80t");
+    char ask[32];
+    std::snprintf(ask, sizeof ask, "\033[8;%d;%dt", std::max(LINES, int{Screen::kRows}),
+                  std::max(COLS, int{Screen::kCols}));
+    t->write_raw(ask);
   }
   t->check_size();
   return t;

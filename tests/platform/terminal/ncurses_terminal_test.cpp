@@ -72,6 +72,16 @@ TEST(NcursesTerminal, AnXtermOf80x24IsAskedToGrowAndGivenItsSizeBack) {
   EXPECT_EQ(after.back(), '\n') << after;
 }
 
+// A terminal wide enough but too low is asked to grow in height only.
+TEST(NcursesTerminal, OnlyTheSideTooSmallIsAskedToGrow) {
+  PtyPeer peer(20, 132, {"TERM=xterm-256color", "LANG=C.UTF-8"}, show_until_escape);
+  ASSERT_TRUE(peer.started());
+  ASSERT_TRUE(peer.read_until("needs 80x25, now 132x20")) << peer.output();
+  EXPECT_NE(peer.output().find("\033[8;25;132t"), std::string::npos) << peer.output();
+  peer.type("\033");
+  EXPECT_EQ(peer.wait_exit(), 0);
+}
+
 // Where the terminal cannot grow on request (a multiplexer, the console) it
 // is not asked; the notice stands until the user enlarges it, and only
 // Escape gets through meanwhile.
