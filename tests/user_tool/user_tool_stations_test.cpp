@@ -5,6 +5,7 @@
 // always as it was or as it is after the change, as the independent reader
 // sees it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -153,6 +154,45 @@ TEST(UserToolStations, AFailedWriteLeavesTheTableAsItWasOrAsAfter) {
       EXPECT_TRUE(done);
     }
   }
+}
+
+// The records as the reader shows them, without the file's size (a record
+// written past the count is no record to any reader).
+std::string records_only(const std::string& reader_output) {
+  return reader_output.substr(0, reader_output.rfind("size "));
+}
+
+// The tool killed before each write of an add in turn: no user or the whole
+// user, and the next add at once.
+TEST(UserToolStations, AnAddKilledAtAnyWriteLeavesNoUserOrTheWholeUser) {
+  bool completed = false;
+  int killed = 0;
+  for (int nth = 1; nth < 10 && !completed; ++nth) {
+    SCOPED_TRACE(nth);
+    UserSuite suite;
+    const std::string before = records_only(suite.records());
+    testing::Station station([&](testing::StationLink&) {
+      FaultPlan::arm(Fault(FileCall::write, nth, 0).on_paths_with("VARNPAS.CFG").run_first([] {
+        ::kill(::getpid(), SIGKILL);
+      }));
+      return suite.run({"add", "NEW CLERK"}, "K3Y\n").status;
+    });
+    const int status = station.wait();
+    const std::string now = records_only(suite.records());
+    if (status == 0) {
+      completed = true;
+    } else {
+      EXPECT_EQ(status, 128 + SIGKILL);
+      EXPECT_EQ(now, before);
+      ++killed;
+    }
+    ASSERT_EQ(suite.run({"add", "NEXT CLERK"}, "N3XT\n").status, kExitDone);
+    const std::string after = records_only(suite.records());
+    EXPECT_NE(after.find("\n |NEXT CLERK|" + stored_hex("N3XT") + "|"), std::string::npos) << after;
+    EXPECT_EQ(after.find("||None|None"), std::string::npos) << after;  // no blank record
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GE(killed, 2);  // before the record, and before the count
 }
 
 // The tool on a terminal: the password is asked for twice, nothing typed is
