@@ -147,6 +147,13 @@ Status DbfTable::create(const std::filesystem::path& file, const std::vector<Fie
   return Status::ok();
 }
 
+Status DbfTable::create_in(TempFile& file, const std::vector<FieldSpec>& fields, Date today) {
+  Status s = file.write_at(DbfHeader::encode(fields, today) + DbfHeader::kEndOfFile, 0);
+  if (!s) return Status::io_error(file.path().string(), s.os_error(), "create failed",
+                                  Status::Operation::create);
+  return Status::ok();
+}
+
 DbfTable::~DbfTable() { ::close(fd_); }
 
 Status DbfTable::refresh_count() {

@@ -88,14 +88,17 @@ Status TempFile::write_at(std::string_view bytes, uint64_t offset) {
 }
 
 // Closed before the rename: an SMB share refuses to rename or remove a file
-// that is open (EBUSY). The live lock goes with it; the file's fresh mtime
-// keeps it from passing for stale meanwhile.
+// that is open (EBUSY). The live lock goes with it; the file's mtime, made
+// fresh just before, keeps it from passing for stale meanwhile.
 Status TempFile::install_new(const std::filesystem::path& target) {
-  Status s = file_io::sync(fd_, path_);
-  if (!s) return s;
-  ::close(fd_);
-  fd_ = -1;
-  s = file_io::rename_new(path_, target);
+  if (fd_ >= 0) {  // not yet closed by an earlier try
+    Status s = file_io::sync(fd_, path_);
+    if (!s) return s;
+    (void)::futimens(fd_, nullptr);
+    ::close(fd_);
+    fd_ = -1;
+  }
+  Status s = file_io::rename_new(path_, target);
   if (!s) return s;
   path_.clear();
   return Status::ok();
@@ -122,6 +125,7 @@ Status TempFile::replace(const std::filesystem::path& target) {
   }
   Status s = file_io::sync(fd_, path_);
   if (!s) return s;
+  (void)::futimens(fd_, nullptr);
   ::close(fd_);  // as in install_new
   fd_ = -1;
   s = file_io::rename_over(path_, target);

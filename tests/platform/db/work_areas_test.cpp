@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <functional>
 
@@ -511,7 +514,14 @@ TEST_F(WorkAreasTest, LocateFindsTheFirstMatchOrStopsAtTheEnd) {
 }
 
 TEST_F(WorkAreasTest, CreateFromAStructureTable) {
-  tables.create_structure_table("VARNPAS.$$$");
+  // Each built in a temporary the caller holds under its live lock.
+  auto structure_made = TempFile::create(dir.path(), "VS", ".$$T");
+  auto table_made = TempFile::create(dir.path(), "NT", ".$$T");
+  ASSERT_TRUE(structure_made && table_made);
+  std::optional<TempFile> structure(std::move(*structure_made)), made(std::move(*table_made));
+  const std::string structure_name = structure->path().filename().string();
+  const std::string made_name = "\\" + made->path().filename().string();
+  ASSERT_TRUE(tables.create_structure_table(*structure, structure_name));
   ASSERT_TRUE(tables.used());
   EXPECT_EQ(tables.field_count(), 4);
   EXPECT_EQ(tables.field(2), (FieldSpec{"FIELD_LEN", FieldType::numeric, 3, 0}));
@@ -528,7 +538,7 @@ TEST_F(WorkAreasTest, CreateFromAStructureTable) {
   }
   tables.put("FIELD_DEC", 2.0);
   tables.close();
-  tables.create_from("\\NEW.CFG", "VARNPAS.$$$");
+  ASSERT_TRUE(tables.create_from(*made, made_name, structure_name));
   EXPECT_TRUE(take().empty());
   ASSERT_TRUE(tables.used());
   ASSERT_EQ(tables.field_count(), 3);
@@ -538,8 +548,18 @@ TEST_F(WorkAreasTest, CreateFromAStructureTable) {
   EXPECT_EQ(tables.reccount(), 0u);
   // Open exclusively: another area is refused.
   tables.select(2);
-  EXPECT_FALSE(tables.use("\\NEW.CFG", false));
+  EXPECT_FALSE(tables.use(made_name, false));
   EXPECT_TRUE(tables.neterr());
+  // Both stay the files their creator locked: neither passes for stale.
+  EXPECT_TRUE(std::filesystem::is_regular_file(structure->path()));
+  const struct timespec long_ago[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, made->path().c_str(), long_ago, 0), 0);
+  tables.select(1);
+  tables.close();
+  EXPECT_FALSE(TempFile::is_stale(made->path()));
+  made.reset();
+  structure.reset();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST_F(WorkAreasTest, CreateRefusesFieldListsThatAreNoTable) {
