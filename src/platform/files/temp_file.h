@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "platform/errors/result.h"
@@ -52,7 +53,8 @@ class TempFile {
   // EEXIST (as an io_error with that os_error) when another station's file
   // stands there; this file is then still here and removed at scope end.
   // After a failed rename it may be tried again (the file is closed by
-  // then: only the rename is tried).
+  // then: only the rename is tried). The live lock holds until the file
+  // has its name, but where a file system refuses to rename an open file.
   Status install_new(const std::filesystem::path& target);
   // Syncs the file and puts it in place of target, keeping target's mode,
   // owner and group. Refused (ELOOP) when target is a symbolic link, and
@@ -72,6 +74,9 @@ class TempFile {
  private:
   TempFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
   void discard();
+  void close_file();
+  // Syncs the file and gives it the name target by rename (see the .cpp).
+  Status put_in_place(const std::filesystem::path& target, const std::function<Status()>& rename);
 
   int fd_ = -1;
   std::filesystem::path path_;
