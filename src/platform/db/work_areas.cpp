@@ -6,6 +6,7 @@
 #include "platform/db/field_codec.h"
 #include "platform/db/structure_table.h"
 #include "platform/db/work_area.h"
+#include "platform/errors/stop_request.h"
 #include "platform/values/ascii_text.h"
 
 namespace varn::db {
@@ -489,6 +490,7 @@ bool WorkAreas::rlock_waiting(Where where) {
       fail(s, where);
       return s.is_ok();
     }
+    stop_request::leave_if_raised();
     clock_.sleep_for(kRecordLockRetryPause);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -9,6 +10,7 @@
 #include "platform/db/db_fixture.h"
 #include "platform/db/work_area.h"
 #include "platform/db/work_areas.h"
+#include "platform/errors/stop_request.h"
 #include "platform/files/fault_plan.h"
 #include "support/test_bytes.h"
 
@@ -409,6 +411,40 @@ TEST_F(WorkAreasTest, AWaitingRecordLockWaitsOnlyForAnotherHolder) {
   EXPECT_EQ(clock.now(), before);
   tables.select(5);
   EXPECT_FALSE(tables.rlock_waiting());
+}
+
+// Every wait of the engine on another holder's lock leaves with Hangup once
+// the program is asked to end: the record lock of a write, the header lock of
+// an append and the build lock of a missing index.
+TEST_F(WorkAreasTest, EveryLockWaitLeavesOnceTheProgramIsAskedToEnd) {
+  open_mixed();
+  ASSERT_TRUE(tables.append_blank());
+  tables.unlock();
+  tables.go_to(1);
+  // The other holder: an open of its own on the table.
+  const int other = ::open((dir.path() / "MIXED.DBF").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  struct Case {
+    const char* what;
+    off_t lock;
+    std::function<void()> wait;
+  } cases[] = {
+      {"the record lock", record_lock_offset(1), [&] { tables.rlock_waiting(); }},
+      {"the header lock", kHeaderLock, [&] { tables.append_blank(); }},
+      {"the index build lock", kIndexBuildLock, [&] { tables.index_on_missing("TEXT", "MIXED.NTX"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(try_lock(other, c.lock, 1, LockMode::exclusive).is_ok());
+    stop_request::raise();
+    EXPECT_THROW(c.wait(), Hangup);
+    stop_request::clear();
+    release_lock(other, c.lock, 1);
+    tables.unlock();
+  }
+  ::close(other);
+  EXPECT_EQ(tables.reccount(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "MIXED.NTX"));
 }
 
 TEST_F(WorkAreasTest, OpenErrorsNameTheDosFileAndRetryWhileAnsweredTrue) {
