@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -122,9 +123,13 @@ TEST_F(InstallFaultsTest, EachFailedWriteSyncOrRenameLeavesNoTableOrAWholeOneAnd
       start_over();
     }
   }
+  // The table the last install made, as the independent reader sees it.
   ASSERT_TRUE(install());
   platform.tables.close_all();
-  EXPECT_EQ(read_with_python_dbf(pos_table()).size() > 0, true);
+  const std::string lines = read_with_python_dbf(pos_table());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4) << "three records and the size: " << lines;
+  EXPECT_NE(lines.find("size 681\n"), std::string::npos) << lines;
+  EXPECT_EQ(lines.rfind(" |MASTER|" + hex_of(IN_CRYPT("VARN")) + "|", 0), 0u) << lines;
 }
 
 TEST_F(InstallFaultsTest, AStationKilledAtEachWriteSyncOrRenameLeavesNoTableOrAWholeOneThatBlocksNothing) {
