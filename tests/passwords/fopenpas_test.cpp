@@ -296,5 +296,43 @@ TEST_F(FopenpasTest, WhateverStandsAtTheOldStructureTableNameNeverBlocksAnInstal
   }
 }
 
+// A FIFO, a directory or a link in the table's own place, or at the names
+// of temporaries, blocks nothing: the install ends at once on the open
+// error naming the table, and what was planted stays as it was.
+TEST_F(FopenpasTest, WhateverIsPlantedInTheTablesPlaceEndsTheInstallAtOnceOnTheOpenError) {
+  testing::TempDir outside;
+  const std::filesystem::path module = drive / "VARNPOS";
+  const std::filesystem::path table = module / "VARNPAS.CFG";
+  const struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(table.c_str(), 0666), 0); }},
+      {"a directory", [&] { std::filesystem::create_directory(table); }},
+      {"a link to nothing", [&] { std::filesystem::create_symlink(outside.path() / "x", table); }},
+  };
+  std::vector<std::string> refused;
+  platform.errors.register_procedure("OPEN_ERROR", [&](const std::vector<Value>& args) {
+    refused.push_back(std::get<std::string>(args[4]));
+    return Value{false};
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    refused.clear();
+    std::filesystem::remove_all(module);
+    std::filesystem::create_directories(module);
+    c.plant();
+    ASSERT_EQ(::mkfifo((module / "VPAAAAAA.$$T").c_str(), 0666), 0);
+    ASSERT_EQ(::mkfifo((drive / "VSAAAAAA.$$T").c_str(), 0666), 0);
+    EXPECT_FALSE(FOPENPAS(program, kPos));
+    EXPECT_EQ(refused, std::vector<std::string>{"\\VARNPOS\\VARNPAS.CFG"});
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(table)));
+    EXPECT_EQ(temporaries_in(module), std::vector<std::string>{"VPAAAAAA.$$T"});
+    EXPECT_EQ(temporaries_in(drive.path()), std::vector<std::string>{"VSAAAAAA.$$T"});
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+    std::filesystem::remove(drive / "VSAAAAAA.$$T");
+  }
+}
+
 }  // namespace
 }  // namespace varn::testing
