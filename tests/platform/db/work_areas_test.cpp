@@ -432,6 +432,13 @@ TEST_F(WorkAreasTest, EveryLockWaitLeavesOnceTheProgramIsAskedToEnd) {
       {"the record lock", record_lock_offset(1), [&] { tables.rlock_waiting(); }},
       {"the header lock", kHeaderLock, [&] { tables.append_blank(); }},
       {"the index build lock", kIndexBuildLock, [&] { tables.index_on_missing("TEXT", "MIXED.NTX"); }},
+      {"the key add lock", kKeyAddLock,
+       [&] {
+         release_lock(other, kKeyAddLock, 1);
+         tables.index_on("TEXT", "MIXED.NTX");  // the index the add looks in
+         ASSERT_TRUE(try_lock(other, kKeyAddLock, 1, LockMode::exclusive).is_ok());
+         tables.seek_or_append("NEW", {{"TEXT", std::string("NEW")}});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -443,8 +450,8 @@ TEST_F(WorkAreasTest, EveryLockWaitLeavesOnceTheProgramIsAskedToEnd) {
     tables.unlock();
   }
   ::close(other);
+  tables.refresh();
   EXPECT_EQ(tables.reccount(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "MIXED.NTX"));
 }
 
 TEST_F(WorkAreasTest, OpenErrorsNameTheDosFileAndRetryWhileAnsweredTrue) {
