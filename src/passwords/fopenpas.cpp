@@ -1,6 +1,7 @@
 #include "passwords/fopenpas.h"
 
 #include <cerrno>
+#include <optional>
 #include <unistd.h>
 
 #include "platform/files/temp_file.h"
@@ -13,8 +14,9 @@ namespace varn {
 namespace {
 
 constexpr std::chrono::seconds kExclusiveWait{30};
-// Between two looks at another station's structure table.
-constexpr std::chrono::milliseconds kStructureTablePause{10};
+// The temporaries' names: "VS" and "VP", six random characters, ".$$T".
+constexpr std::string_view kStructurePrefix = "VS";
+constexpr std::string_view kBuildingPrefix = "VP";
 
 // Tells the user that another station holds the table exclusively.
 void exclusive_use_message(Program& program) {
@@ -27,13 +29,20 @@ void exclusive_use_message(Program& program) {
   p.keyboard.inkey(kExclusiveWait);
 }
 
-// A name for the table under construction, in the module directory, that
-// no other station (nor a user of the shared directory) can take or plant:
-// a random name created anew. The caller goes on with it by name.
-Result<std::string> building_name(const std::string& directory, const std::filesystem::path& host_directory) {
-  auto made = TempFile::create(host_directory, "VP", ".$$T");
-  if (!made) return made.status();
-  return directory + made->release().filename().string();
+// A temporary in directory (a host directory) that no other station (nor a
+// user of the shared directory) can take or plant: a random name created
+// anew, locked by this station until it is put in place or removed. A
+// failure is the create error of what it is made for (dos_name); answered
+// false, there is none.
+std::optional<TempFile> make_temporary(Platform& p, const std::filesystem::path& directory,
+                                       std::string_view prefix, const std::string& dos_name) {
+  for (;;) {
+    auto made = TempFile::create(directory, prefix, ".$$T");
+    if (made) return std::move(made.value());
+    const RuntimeError e = RuntimeError::create_error("CREATE", p.paths.full_name(dos_name),
+                                                      made.status().os_error());
+    if (!answered_true(p.errors.raise(e))) return std::nullopt;
+  }
 }
 
 // One of the first records, written whole in its append, its fields in the
@@ -60,18 +69,17 @@ void create_table(Program& program, const std::string& directory, const std::str
   p.screen.say(24, 0, "Password file not found...  Creating it...");
   p.tone.tone(52, 2);
 
+  // The structure table: a temporary of this station's own in the current
+  // directory (where stations killed at work may have left theirs, which
+  // never stand in the way).
+  const std::filesystem::path root = p.paths.drive_root();
+  p.leftovers.sweep_once(root);
   tables.select(1);
-  while (tables.create_structure_table(kPasswordStructureName) ==
-         db::WorkAreas::Creation::name_taken) {
-    // Another station is making its table through the structure table:
-    // wait until it is done with it, or take the place of one whose maker
-    // was killed.
-    if (TempFile::is_stale(p.paths.host(kPasswordStructureName))) {
-      p.paths.erase(kPasswordStructureName);
-    } else {
-      p.clock.sleep_for(kStructureTablePause);
-    }
-  }
+  std::optional<TempFile> structure =
+      make_temporary(p, root, kStructurePrefix, std::string(kPasswordStructureName));
+  if (!structure) return;
+  const std::string structure_name = structure->path().filename().string();
+  if (!tables.create_structure_table(*structure, structure_name)) return;
   for (const PasswordField& f : kPasswordFields) {
     tables.append_record({{"FIELD_NAME", std::string(f.name)},
                           {"FIELD_TYPE", std::string(1, f.type)},
@@ -81,21 +89,19 @@ void create_table(Program& program, const std::string& directory, const std::str
 
   // The table is made under another name, so a directory it cannot be made
   // in is reported under the table's own name, as its creation would be.
-  while (access(p.paths.host_directory(table).c_str(), W_OK | X_OK) != 0) {
+  const std::filesystem::path module_directory = p.paths.host_directory(table);
+  while (access(module_directory.c_str(), W_OK | X_OK) != 0) {
     const int error = errno;
     const RuntimeError e = RuntimeError::open_error("CREATE", p.paths.full_name(table), error);
     if (!answered_true(p.errors.raise(e))) return;
   }
-  Result<std::string> building = building_name(directory, p.paths.host_directory(table));
-  for (; !building; building = building_name(directory, p.paths.host_directory(table))) {
-    const int error = building.status().os_error();
-    const RuntimeError e = RuntimeError::create_error("CREATE", p.paths.full_name(table), error);
-    if (!answered_true(p.errors.raise(e))) return;
-  }
-  tables.create_from(*building, kPasswordStructureName);
-  p.paths.erase(kPasswordStructureName);
+  std::optional<TempFile> building = make_temporary(p, module_directory, kBuildingPrefix, table);
+  if (!building) return;
+  const std::string building_name = directory + building->path().filename().string();
+  const bool made = tables.create_from(*building, building_name, structure_name);
+  structure.reset();  // removed as soon as the table exists (or cannot be made)
+  if (!made) return;
 
-  tables.use(*building, /*exclusive=*/true);
   const std::string program_name = program_of_directory(directory);
   const Settings& s = p.settings;
   append_first_record(program, std::string(kMasterName), s.master_password, "INITIAL STARTUP",
@@ -110,18 +116,13 @@ void create_table(Program& program, const std::string& directory, const std::str
   tables.close();
 
   for (;;) {
-    if (p.paths.rename(*building, table, /*replace=*/false)) return;
-    const int error = errno;
-    if (error == EEXIST) {
-      // Another station made the table meanwhile: theirs stands.
-      p.paths.erase(*building);
-      return;
-    }
-    const RuntimeError e = RuntimeError::create_error("CREATE", p.paths.full_name(table), error);
-    if (!answered_true(p.errors.raise(e))) {
-      p.paths.erase(*building);
-      return;
-    }
+    const Status s = building->install_new(p.paths.host(table));
+    // EEXIST: another station made the table meanwhile, and theirs stands;
+    // this one is removed with its TempFile.
+    if (s || s.os_error() == EEXIST) return;
+    const RuntimeError e =
+        RuntimeError::create_error("CREATE", p.paths.full_name(table), s.os_error());
+    if (!answered_true(p.errors.raise(e))) return;
   }
 }
 

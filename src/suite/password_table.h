@@ -23,8 +23,10 @@ namespace varn {
 
 // The table's file name, put after the module directory.
 inline constexpr std::string_view kPasswordTableName = "varnpas.cfg";
-// The structure table from which a new password table is made; it lives in
-// the current directory only while the table is being created.
+// The structure table from which a new password table is made, as errors
+// name it: each station makes its own under a temporary name of its own
+// (VS??????.$$T) in the current directory, only while the table is being
+// created.
 inline constexpr std::string_view kPasswordStructureName = "VARNPAS.$$$";
 
 struct PasswordField {

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include "password_fixture.h"
 #include "platform/files/fault_plan.h"
+#include "platform/files/leftovers.h"
+#include "platform/files/temp_file.h"
 #include "support/station.h"
 
 namespace varn::testing {
@@ -37,8 +40,10 @@ TEST_F(FopenpasTest, NewTableHoldsTheMasterAndTheTwoDemonstrationRecords) {
 
   EXPECT_EQ(row_text(platform.screen, 24), pad("Password file not found...  Creating it...", 80));
   EXPECT_EQ(tones_heard(), (std::vector<Tone>{{52, 2}}));
-  EXPECT_FALSE(std::filesystem::exists(drive / "VARNPAS.$$$"));
-  // Nothing but the table is left in the module directory.
+  // Nothing is left in the current directory, nothing but the table in
+  // the module directory.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive.path()),
+                          std::filesystem::directory_iterator()), 1);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive / "VARNPOS"),
                           std::filesystem::directory_iterator()), 1);
   EXPECT_EQ(read_bytes(pos_table()).size(), 290u + 3 * 130 + 1);
@@ -81,8 +86,8 @@ TEST_F(FopenpasTest, NewTableHoldsTheMasterAndTheTwoDemonstrationRecords) {
 // Each first record is written once, whole, in its append (a record and
 // then the count), as is each record of the structure table: the table's
 // header, three appends of two writes, the last-update date at its close;
-// the structure table's eight appends and its date (its header is written
-// under a temporary name).
+// the structure table's header, eight appends and its date (the temporary
+// VS??????.$$T).
 TEST_F(FopenpasTest, AnInstallWritesEachRecordOnceWhole) {
   std::filesystem::create_directories(drive / "VARNPOS");
   {
@@ -93,9 +98,9 @@ TEST_F(FopenpasTest, AnInstallWritesEachRecordOnceWhole) {
   platform.tables.close_all();
   std::filesystem::remove(pos_table());
   {
-    ScopedFault count(Fault(FileCall::write, 1000, EIO).on_paths_with("VARNPAS.$$$"));
+    ScopedFault count(Fault(FileCall::write, 1000, EIO).on_paths_with("/VS"));
     ASSERT_TRUE(FOPENPAS(program, kPos));
-    EXPECT_EQ(FaultPlan::calls(), 8 * 2 + 1);
+    EXPECT_EQ(FaultPlan::calls(), 1 + 8 * 2 + 1);
   }
 }
 
@@ -168,6 +173,14 @@ TEST_F(FopenpasTest, TableHeldExclusivelyByAnotherStationAnswersFalse) {
   EXPECT_EQ(tones_heard().size(), 4u);
 }
 
+// The names of the temporaries in a directory.
+std::vector<std::string> temporaries_in(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(directory))
+    if (is_temporary_name(e.path().filename().string())) names.push_back(e.path().filename().string());
+  return names;
+}
+
 // Another station on the same drive, in this process: its own work areas
 // exclude ours as another machine's would.
 struct OtherStation : ProgramStack {
@@ -196,7 +209,7 @@ TEST_F(FopenpasTest, ATableAnotherStationMadeMeanwhileStandsAndIsOpened) {
   // Nothing of this station's own build is left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive / "VARNPOS"),
                           std::filesystem::directory_iterator()), 1);
-  EXPECT_FALSE(std::filesystem::exists(drive / "VARNPAS.$$$"));
+  EXPECT_EQ(temporaries_in(drive.path()), std::vector<std::string>{});
 }
 
 TEST_F(FopenpasTest, ATableAnotherStationMadeAndHoldsExclusivelyIsNotOpened) {
@@ -216,48 +229,109 @@ TEST_F(FopenpasTest, ATableAnotherStationMadeAndHoldsExclusivelyIsNotOpened) {
   EXPECT_EQ(pos_records()[0].password(), stored("THEIRS"));
 }
 
-TEST_F(FopenpasTest, AStructureTableAnotherStationIsFillingIsWaitedForNotReplaced) {
+// Another station's structure table, in use, is neither waited for nor
+// touched: each station builds its own under a name of its own.
+TEST_F(FopenpasTest, AnotherStationsStructureTableIsNeitherWaitedForNorTouched) {
   std::filesystem::create_directories(drive / "VARNPOS");
   const std::filesystem::path root = drive.path();
-  // The other station is making a table of its own through the structure
-  // table: it holds it, with a row of its own, for a while, then reads it
-  // back by name and removes it.
   Station other([&](StationLink& link) {
     OtherStation station(root);
     db::WorkAreas& t = station.platform.tables;
-    if (t.create_structure_table("VARNPAS.$$$") != db::WorkAreas::Creation::made) return 1;
+    auto structure = TempFile::create(root, "VS", ".$$T");
+    const std::string name = structure ? structure->path().filename().string() : "";
+    if (!structure || !t.create_structure_table(*structure, name)) return 1;
     t.append_blank();
     t.put("FIELD_NAME", std::string("THEIRS"));
+    t.close();
     link.report("holding");
-    ::usleep(300'000);
-    t.close();
-    if (!t.use("VARNPAS.$$$", true)) {
-      link.report("lost");
-      return 0;
-    }
-    const Value name = t.get("FIELD_NAME");
-    link.report(t.reccount() == 1 && name == Value(pad("THEIRS", 10)) ? "kept" : "replaced");
-    t.close();
-    station.platform.paths.erase("VARNPAS.$$$");
+    link.receive();
+    if (!t.use(name, true)) return 2;
+    const Value field = t.get("FIELD_NAME");
+    link.report(t.reccount() == 1 && field == Value(pad("THEIRS", 10)) ? "kept" : "replaced");
     return 0;
   });
   ASSERT_EQ(other.read_line(), "holding");
-
   ASSERT_TRUE(FOPENPAS(program, kPos));
+  other.send("go");
   EXPECT_EQ(other.read_line(), "kept");
   EXPECT_EQ(other.wait(), 0);
   EXPECT_EQ(pos_records().size(), 3u);
-  EXPECT_EQ(read_bytes(pos_table()).size(), 290u + 3 * 130 + 1);
+  EXPECT_EQ(temporaries_in(root), std::vector<std::string>{});
 }
 
-TEST_F(FopenpasTest, AStructureTableWhoseMakerWasKilledIsTakenOver) {
-  std::filesystem::create_directories(drive / "VARNPOS");
-  write_bytes(drive / "VARNPAS.$$$", "left by a killed station");
-  const struct timeval long_ago[2] = {{1000, 0}, {1000, 0}};
-  ASSERT_EQ(::utimes((drive / "VARNPAS.$$$").c_str(), long_ago), 0);
-  ASSERT_TRUE(FOPENPAS(program, kPos));
-  EXPECT_EQ(pos_records().size(), 3u);
-  EXPECT_FALSE(std::filesystem::exists(drive / "VARNPAS.$$$"));
+// What a station of an earlier version left under the structure table's
+// old fixed name, or what anybody planted there, never stands in the way;
+// a stale file of that name is removed, anything else is left alone.
+TEST_F(FopenpasTest, WhateverStandsAtTheOldStructureTableNameNeverBlocksAnInstall) {
+  testing::TempDir outside;
+  const std::filesystem::path old_name = drive / "VARNPAS.$$$";
+  const struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool removed;
+  } cases[] = {
+      {"a stale file",
+       [&] {
+         write_bytes(old_name, "left by a killed station");
+         const struct timeval long_ago[2] = {{1000, 0}, {1000, 0}};
+         ASSERT_EQ(::utimes(old_name.c_str(), long_ago), 0);
+       },
+       true},
+      {"a fresh file", [&] { write_bytes(old_name, "another station at work"); }, false},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(old_name.c_str(), 0666), 0); }, false},
+      {"a directory", [&] { std::filesystem::create_directory(old_name); }, false},
+      {"a link", [&] { std::filesystem::create_symlink(outside.path() / "x", old_name); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(drive / "VARNPOS");
+    std::filesystem::create_directories(drive / "VARNPOS");
+    c.plant();
+    ASSERT_TRUE(FOPENPAS(program, kPos));
+    platform.tables.close_all();
+    EXPECT_EQ(pos_records().size(), 3u);
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(old_name)), !c.removed);
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+    std::filesystem::remove_all(old_name);
+  }
+}
+
+// A FIFO, a directory or a link in the table's own place, or at the names
+// of temporaries, blocks nothing: the install ends at once on the open
+// error naming the table, and what was planted stays as it was.
+TEST_F(FopenpasTest, WhateverIsPlantedInTheTablesPlaceEndsTheInstallAtOnceOnTheOpenError) {
+  testing::TempDir outside;
+  const std::filesystem::path module = drive / "VARNPOS";
+  const std::filesystem::path table = module / "VARNPAS.CFG";
+  const struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(table.c_str(), 0666), 0); }},
+      {"a directory", [&] { std::filesystem::create_directory(table); }},
+      {"a link to nothing", [&] { std::filesystem::create_symlink(outside.path() / "x", table); }},
+  };
+  std::vector<std::string> refused;
+  platform.errors.register_procedure("OPEN_ERROR", [&](const std::vector<Value>& args) {
+    refused.push_back(std::get<std::string>(args[4]));
+    return Value{false};
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    refused.clear();
+    std::filesystem::remove_all(module);
+    std::filesystem::create_directories(module);
+    c.plant();
+    ASSERT_EQ(::mkfifo((module / "VPAAAAAA.$$T").c_str(), 0666), 0);
+    ASSERT_EQ(::mkfifo((drive / "VSAAAAAA.$$T").c_str(), 0666), 0);
+    EXPECT_FALSE(FOPENPAS(program, kPos));
+    EXPECT_EQ(refused, std::vector<std::string>{"\\VARNPOS\\VARNPAS.CFG"});
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(table)));
+    EXPECT_EQ(temporaries_in(module), std::vector<std::string>{"VPAAAAAA.$$T"});
+    EXPECT_EQ(temporaries_in(drive.path()), std::vector<std::string>{"VSAAAAAA.$$T"});
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+    std::filesystem::remove(drive / "VSAAAAAA.$$T");
+  }
 }
 
 }  // namespace

@@ -111,12 +111,6 @@ const Case kCases[] = {
        return last(s);
      },
      "printer error|40"},
-    {"the structure table", "VARNPAS.$$$",
-     [](Station& s) {
-       s.tables.create_structure_table("VARNPAS.$$$");
-       return last(s) + (s.tables.used() ? " open" : " not open");
-     },
-     "open error|CREATE|\\VARNPAS.$$$|40 not open"},
     {"a new table", "NEW.DBF",
      [](Station& s) {
        s.tables.create("NEW", kNoteFields);

@@ -53,17 +53,6 @@ TEST(VarnpasEndToEnd, SigtermAtTheMenuEndsAsTheShutdownDoes) {
   EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
 }
 
-// What stty says of a terminal's modes.
-std::string terminal_modes(const std::string& tty) {
-  std::string out;
-  if (FILE* p = ::popen(("stty -a -F '" + tty + "'").c_str(), "r")) {
-    char buffer[512];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
 // The signals whose default would end the program end it as SIGTERM does;
 // SIGPIPE and SIGXFSZ are ignored (the write that met them fails instead).
 TEST(VarnpasEndToEnd, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
@@ -81,7 +70,7 @@ TEST(VarnpasEndToEnd, EverySignalThatEndsTheProgramGivesTheTerminalBack) {
     EXPECT_EQ(t.wait_for_exit(), 0) << t.screen();
     EXPECT_TRUE(t.wait_for(TmuxSession::kPrompt)) << t.screen();
     EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
-    const std::string modes = terminal_modes(t.display("#{pane_tty}"));
+    const std::string modes = t.terminal_modes();
     EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
     EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
   }

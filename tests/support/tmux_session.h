@@ -153,6 +153,17 @@ class TmuxSession {
     return static_cast<pid_t>(pid);
   }
 
+  // What stty says of the pane's terminal modes (" icanon", " echo " ...).
+  std::string terminal_modes() const {
+    std::string out;
+    if (FILE* p = ::popen(("stty -a -F '" + display("#{pane_tty}") + "'").c_str(), "r")) {
+      char buffer[512];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+      ::pclose(p);
+    }
+    return out;
+  }
+
   // Polls the pane until it shows text; false when the timeout passed first.
   bool wait_for(std::string_view text, std::chrono::milliseconds timeout = kDefaultTimeout) const {
     return poll_until([&] { return screen().find(text) != std::string::npos; }, timeout);

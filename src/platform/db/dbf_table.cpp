@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/db/byte_order.h"
+#include "platform/errors/stop_request.h"
 #include "platform/files/file_io.h"
 #include "platform/files/write_undo.h"
 #include "platform/files/temp_file.h"
@@ -147,6 +148,13 @@ Status DbfTable::create(const std::filesystem::path& file, const std::vector<Fie
   return Status::ok();
 }
 
+Status DbfTable::create_in(TempFile& file, const std::vector<FieldSpec>& fields, Date today) {
+  Status s = file.write_at(DbfHeader::encode(fields, today) + DbfHeader::kEndOfFile, 0);
+  if (!s) return Status::io_error(file.path().string(), s.os_error(), "create failed",
+                                  Status::Operation::create);
+  return Status::ok();
+}
+
 DbfTable::~DbfTable() { ::close(fd_); }
 
 Status DbfTable::refresh_count() {
@@ -257,6 +265,7 @@ Status DbfTable::lock_patiently(off_t offset, Clock& clock) {
   for (;;) {
     Status s = try_lock(fd_, offset, 1, LockMode::exclusive, file_.c_str());
     if (!s.is_busy() || clock.now() >= deadline) return s;
+    stop_request::leave_if_raised();
     clock.sleep_for(kHeaderLockPause);
   }
 }
@@ -346,6 +355,7 @@ Status DbfTable::lock_index_build(Clock& clock) {
   for (;;) {
     Status s = try_lock(fd_, kIndexBuildLock, 1, LockMode::exclusive, file_.c_str());
     if (!s.is_busy()) return s;
+    stop_request::leave_if_raised();
     clock.sleep_for(kIndexBuildPause);
   }
 }

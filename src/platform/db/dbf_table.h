@@ -22,6 +22,7 @@
 #include "platform/db/lock_layout.h"
 #include "platform/db/record_view.h"
 #include "platform/errors/result.h"
+#include "platform/files/temp_file.h"
 
 namespace varn::db {
 
@@ -49,6 +50,11 @@ class DbfTable {
   // the answer is an io_error with EEXIST.
   static Status create(const std::filesystem::path& file, const std::vector<FieldSpec>& fields,
                        Date today, bool only_if_missing = false);
+  // Writes a new table of no records into a temporary the caller made and
+  // holds (it stays the same file, under its creator's live lock, until the
+  // caller puts it in place or removes it). Pre: the file is empty;
+  // DbfHeader::validate(fields) ok.
+  static Status create_in(TempFile& file, const std::vector<FieldSpec>& fields, Date today);
   ~DbfTable();
   DbfTable(const DbfTable&) = delete;
   DbfTable& operator=(const DbfTable&) = delete;

@@ -57,6 +57,8 @@
 
 #include <cerrno>
 
+#include "platform/files/lock_wait.h"
+
 namespace varn::db {
 
 namespace {
@@ -84,12 +86,9 @@ Status try_lock(int fd, off_t start, off_t length, LockMode mode, const char* fi
 }
 
 Status wait_lock(int fd, off_t start, off_t length, LockMode mode, const char* file) {
-  struct flock fl = range(start, length, mode == LockMode::exclusive ? F_WRLCK : F_RDLCK);
-  while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
-    if (errno != EINTR) {
-      return Status::io_error(file, errno, "lock failed", Status::Operation::lock);
-    }
-  }
+  const struct flock fl = range(start, length, mode == LockMode::exclusive ? F_WRLCK : F_RDLCK);
+  if (const int error = file_io::wait_for_lock(fd, fl); error != 0)
+    return Status::io_error(file, error, "lock failed", Status::Operation::lock);
   return Status::ok();
 }
 

@@ -32,7 +32,8 @@ enum class LockMode { shared, exclusive };
 Status try_lock(int fd, off_t start, off_t length, LockMode mode, const char* file = "");
 // Takes the lock, waiting while another open holds a conflicting one. Only
 // for a lock that every holder keeps for a bounded time and while holding
-// it waits for no other (the index lock). io_error when fcntl fails.
+// it waits for no other (the index lock). io_error when fcntl fails; Hangup
+// once the program is asked to end (files/lock_wait.h).
 Status wait_lock(int fd, off_t start, off_t length, LockMode mode, const char* file = "");
 // Releases the lock this open holds on the range (nothing when it holds none).
 void release_lock(int fd, off_t start, off_t length);

@@ -1,13 +1,12 @@
 #include "platform/db/work_areas.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "platform/db/dbf_header.h"
 #include "platform/db/field_codec.h"
 #include "platform/db/structure_table.h"
 #include "platform/db/work_area.h"
+#include "platform/errors/stop_request.h"
 #include "platform/values/ascii_text.h"
 
 namespace varn::db {
@@ -216,17 +215,11 @@ bool WorkAreas::open_table(std::string_view dos_name, std::optional<bool> exclus
 }
 
 bool WorkAreas::create(std::string_view dos_name, const std::vector<FieldSpec>& fields, Where where) {
-  return create_table(dos_name, fields, false, where) == Creation::made;
-}
-
-WorkAreas::Creation WorkAreas::create_table(std::string_view dos_name,
-                                            const std::vector<FieldSpec>& fields,
-                                            bool only_if_missing, Where where) {
   const std::vector<FieldSpec> list = normalized(fields);
   Status valid = DbfHeader::validate(list);
   if (!valid) {
     fail(valid, where);
-    return Creation::failed;
+    return false;
   }
   const std::string name = with_extension(dos_name, ".DBF");
   bool memo = false;
@@ -241,34 +234,37 @@ WorkAreas::Creation WorkAreas::create_table(std::string_view dos_name,
     }
     if (s) {
       failed_name = name;
-      s = DbfTable::create(paths_.host(name), list, clock_.local().date, only_if_missing);
+      s = DbfTable::create(paths_.host(name), list, clock_.local().date);
     }
-    if (s) return Creation::made;
-    int error = s.os_error();
-    if (only_if_missing && error == EEXIST) {
-      // Another station's table stands there; a link or anything else that
-      // is no table is refused as it would be without only_if_missing.
-      struct stat st {};
-      if (::lstat(paths_.host(name).c_str(), &st) != 0) continue;  // gone meanwhile: try again
-      if (S_ISREG(st.st_mode)) return Creation::name_taken;
-      if (S_ISLNK(st.st_mode)) error = ELOOP;
-    }
-    if (!open_error("CREATE", failed_name, error, false, where)) return Creation::failed;
+    if (s) return true;
+    if (!open_error("CREATE", failed_name, s.os_error(), false, where)) return false;
   }
 }
 
-WorkAreas::Creation WorkAreas::create_structure_table(std::string_view dos_name, Where where) {
-  close();
-  const std::string name = with_extension(dos_name, ".DBF");
-  // Only the table made here is opened: a name that could not be made
-  // (a link planted there, another station's structure table) is never
-  // opened in its place.
-  const Creation made = create_table(name, structure_fields(), true, where);
-  if (made != Creation::made) return made;
-  return use(name, true, where) ? Creation::made : Creation::failed;
+bool WorkAreas::create_table_in(TempFile& file, std::string_view dos_name,
+                                const std::vector<FieldSpec>& fields, Where where) {
+  const std::vector<FieldSpec> list = normalized(fields);
+  Status valid = DbfHeader::validate(list);
+  if (!valid) {
+    fail(valid, where);
+    return false;
+  }
+  const std::string name(dos_name);
+  for (;;) {
+    const Status s = DbfTable::create_in(file, list, clock_.local().date);
+    if (s) break;
+    if (!open_error("CREATE", name, s.os_error(), false, where)) return false;
+  }
+  return use(name, true, where);
 }
 
-void WorkAreas::create_from(std::string_view dos_name, std::string_view structure_name, Where where) {
+bool WorkAreas::create_structure_table(TempFile& file, std::string_view dos_name, Where where) {
+  close();
+  return create_table_in(file, dos_name, structure_fields(), where);
+}
+
+bool WorkAreas::create_from(TempFile& file, std::string_view dos_name,
+                            std::string_view structure_name, Where where) {
   close();
   const std::string source = with_extension(structure_name, ".DBF");
   std::vector<FieldSpec> fields;
@@ -277,23 +273,29 @@ void WorkAreas::create_from(std::string_view dos_name, std::string_view structur
     if (!table) {
       if (table.status().is_corruption()) {
         fail(table.status(), where);
-        return;
+        return false;
       }
       const bool busy = table.status().is_busy();
       if (open_error("CREATE", source, busy ? EACCES : table.status().os_error(), false, where))
         continue;
-      return;
+      return false;
     }
     auto read = read_structure(**table);
     if (!read) {
       fail(read.status(), where);
-      return;
+      return false;
     }
     fields = std::move(read.value());
     break;
   }
-  const std::string name = with_extension(dos_name, ".DBF");
-  if (create(name, fields, where)) use(name, true, where);
+  for (const FieldSpec& f : fields) {
+    if (f.type == FieldType::memo) {
+      // A memo file would need a temporary of its own.
+      fail(Status::invalid("memo field in a table made from a structure"), where);
+      return false;
+    }
+  }
+  return create_table_in(file, dos_name, fields, where);
 }
 
 // ---- fields
@@ -488,6 +490,7 @@ bool WorkAreas::rlock_waiting(Where where) {
       fail(s, where);
       return s.is_ok();
     }
+    stop_request::leave_if_raised();
     clock_.sleep_for(kRecordLockRetryPause);
   }
 }

@@ -34,6 +34,7 @@
 #include "platform/errors/error_dispatch.h"
 #include "platform/errors/status.h"
 #include "platform/files/dos_path.h"
+#include "platform/files/temp_file.h"
 #include "platform/values/value.h"
 
 namespace varn::db {
@@ -81,15 +82,18 @@ class WorkAreas {
   void close_all();   // every area; area 1 becomes selected
 
   // CREATE <name>: a new, empty structure table (FIELD_NAME C10, FIELD_TYPE
-  // C1, FIELD_LEN N3, FIELD_DEC N3), open exclusively in the selected area.
-  // Made only where no file of the name stands: one that does (another
-  // station's structure table in use) is left alone (name_taken).
-  enum class Creation { made, name_taken, failed };
-  Creation create_structure_table(std::string_view dos_name, Where where = Where::current());
+  // C1, FIELD_LEN N3, FIELD_DEC N3) written into file, a temporary the
+  // caller made for it on the drive and holds while the table is in use (so
+  // no other station shares it, and none takes it for a killed station's
+  // leftover); it is opened by its name, dos_name, exclusively, in the
+  // selected area. True iff it is open.
+  bool create_structure_table(TempFile& file, std::string_view dos_name,
+                              Where where = Where::current());
   // CREATE <name> FROM <structure>: a new table whose fields are the records
-  // of the structure table (an empty FIELD_DEC is 0); it is left open,
-  // exclusively, in the selected area.
-  void create_from(std::string_view dos_name, std::string_view structure_name,
+  // of the structure table (an empty FIELD_DEC is 0), written into file as
+  // above, and left open, exclusively, in the selected area. True iff it is
+  // open.
+  bool create_from(TempFile& file, std::string_view dos_name, std::string_view structure_name,
                    Where where = Where::current());
   // A new table from a field list, left closed. Built under a temporary name
   // and renamed into place. True iff the table was made.
@@ -253,10 +257,10 @@ class WorkAreas {
   bool build_index(std::string_view key_expression, const std::string& ntx_name,
                    const std::function<void()>& per_key, NtxIndex::Placement placement,
                    Where where);
-  // CREATE; with only_if_missing a table standing under the name is left
-  // alone (name_taken; for tables without memo fields).
-  Creation create_table(std::string_view dos_name, const std::vector<FieldSpec>& fields,
-                        bool only_if_missing, Where where);
+  // CREATE of a table without memo fields into a temporary the caller
+  // holds, opened exclusively in the selected area.
+  bool create_table_in(TempFile& file, std::string_view dos_name,
+                       const std::vector<FieldSpec>& fields, Where where);
   // USE with the table's access (see DbfTable::open).
   bool open_table(std::string_view dos_name, std::optional<bool> exclusive,
                   DbfTable::Access access, Where where);

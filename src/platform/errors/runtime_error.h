@@ -8,8 +8,8 @@
 // routine (shell/varnpas.cpp) catches them:
 //   Break   (below) the error screen and the printer prompt's Break: back
 //           to the recovery point of the main routine, which ends the run;
-//   Hangup  (platform/terminal/terminal.h) the keyboard's waits once the
-//           terminal reports SIGTERM or SIGHUP: the program ends as its
+//   Hangup  (errors/stop_request.h) every wait, once SIGTERM, SIGHUP or
+//           another signal asked the program to end: it ends as its
 //           shutdown does;
 //   Quit    (errors/quit.h) the printer prompt's Quit: the program ends at
 //           once, exit status 0, the screen left as it stands.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/files/fault_plan.h"
+#include "platform/files/lock_wait.h"
 
 namespace varn::file_io {
 
@@ -36,10 +37,7 @@ void wait_while_built(int fd, int flags) {
   lock.l_len = 1;
   struct flock probe = lock;
   if (::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return;
-  int r;
-  do r = ::fcntl(fd, F_OFD_SETLKW, &lock);
-  while (r != 0 && errno == EINTR);
-  if (r != 0) return;
+  if (wait_for_lock(fd, lock) != 0) return;
   lock.l_type = F_UNLCK;
   (void)::fcntl(fd, F_OFD_SETLK, &lock);
 }

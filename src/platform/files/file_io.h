@@ -68,8 +68,8 @@ Status truncate(int fd, uint64_t size, const std::filesystem::path& path);
 // kBuildLock, its first 512 bytes last and then synced; from then goes. A
 // station that opens to meanwhile waits for the lock; a fill cut short by a
 // crash leaves a file without a valid header, never one that passes for
-// whole. from must not be open in this process (such a share refuses to
-// remove an open file).
+// whole. Such a share refuses to remove an open file: where from is open in
+// this process, it stays, and the caller removes it once closed.
 Status rename_new(const std::filesystem::path& from, const std::filesystem::path& to);
 // Gives from the name to, replacing what to names (a file or a link; a link
 // is replaced, never followed).

@@ -3,8 +3,9 @@
 //
 // The temporary names: *.$$T (every file built under a TempFile name:
 // tables, memo files, indexes, password tables under construction, VARN.DAT
-// rewrites), VARNPAS.$$$ (the structure table of a new password table) and
-// the VARN.DAT.?????? rewrites of earlier versions. One is removed only when
+// rewrites, the structure tables of new password tables), and the names
+// earlier versions used: VARNPAS.$$$ (their structure table, one fixed name
+// for every station) and the VARN.DAT.?????? rewrites. One is removed only when
 // TempFile::is_stale says its creator is gone: older than the creator's
 // grace and locked by nobody (a station at work on a temporary holds a lock
 // on it: its TempFile's live lock, or the table's open lock).

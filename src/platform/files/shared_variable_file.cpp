@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/files/file_io.h"
+#include "platform/files/lock_wait.h"
 #include "platform/files/temp_file.h"
 #include "platform/files/variable_file.h"
 
@@ -64,12 +65,9 @@ Status take_lock(int fd, bool exclusive, const fs::path& path) {
   lock.l_whence = SEEK_SET;
   lock.l_start = kLock;
   lock.l_len = 1;
-  for (;;) {
-    if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return Status::ok();
-    if (errno == EINTR) continue;
-    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return Status::ok();
-    return Status::io_error(path.string(), errno, "lock failed", Op::lock);
-  }
+  const int error = file_io::wait_for_lock(fd, lock);
+  if (error == 0 || error == ENOLCK || error == EINVAL || error == EOPNOTSUPP) return Status::ok();
+  return Status::io_error(path.string(), error, "lock failed", Op::lock);
 }
 
 // Opens file (a resolved name) and locks it; opens again when, once the

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <functional>
 
 #include "platform/files/file_io.h"
 
@@ -87,18 +88,43 @@ Status TempFile::write_at(std::string_view bytes, uint64_t offset) {
   return file_io::write_at(fd_, bytes, offset, path_);
 }
 
-// Closed before the rename: an SMB share refuses to rename or remove a file
-// that is open (EBUSY). The live lock goes with it; the file's fresh mtime
-// keeps it from passing for stale meanwhile.
 Status TempFile::install_new(const std::filesystem::path& target) {
-  Status s = file_io::sync(fd_, path_);
+  return put_in_place(target, [&] { return file_io::rename_new(path_, target); });
+}
+
+// Renamed while still open, so that the live lock holds until the file has
+// its name. A share that refuses to rename an open file (EBUSY) gets it
+// closed first, its mtime made fresh just before so that it cannot pass for
+// stale meanwhile. Where the share has no rename that refuses an existing
+// name, rename_new copies the file to its name and cannot remove the open
+// temporary: it goes once closed (the same file, by its device and inode).
+Status TempFile::put_in_place(const std::filesystem::path& target,
+                              const std::function<Status()>& rename) {
+  struct stat mine {};
+  if (fd_ >= 0) {  // not yet closed by an earlier try
+    Status s = file_io::sync(fd_, path_);
+    if (!s) return s;
+    (void)::futimens(fd_, nullptr);
+    if (::fstat(fd_, &mine) != 0) mine = {};
+  }
+  Status s = rename();
+  if (!s && s.os_error() == EBUSY && fd_ >= 0) {
+    close_file();
+    s = rename();
+  }
+  close_file();
   if (!s) return s;
-  ::close(fd_);
-  fd_ = -1;
-  s = file_io::rename_new(path_, target);
-  if (!s) return s;
+  struct stat left {};
+  if (mine.st_ino != 0 && ::lstat(path_.c_str(), &left) == 0 && left.st_dev == mine.st_dev &&
+      left.st_ino == mine.st_ino && path_ != target)
+    (void)file_io::remove(path_);
   path_.clear();
   return Status::ok();
+}
+
+void TempFile::close_file() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 Status TempFile::replace(const std::filesystem::path& target) {
@@ -120,14 +146,7 @@ Status TempFile::replace(const std::filesystem::path& target) {
   } else if (errno != ENOENT) {
     return Status::io_error(target.string(), errno, "stat failed", Op::rename);
   }
-  Status s = file_io::sync(fd_, path_);
-  if (!s) return s;
-  ::close(fd_);  // as in install_new
-  fd_ = -1;
-  s = file_io::rename_over(path_, target);
-  if (!s) return s;
-  path_.clear();
-  return Status::ok();
+  return put_in_place(target, [&] { return file_io::rename_over(path_, target); });
 }
 
 std::filesystem::path TempFile::release() {

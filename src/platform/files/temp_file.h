@@ -7,14 +7,17 @@
 // plant a link under it. While the TempFile lives its creator holds a write
 // lock on one byte of it (kLiveLock), so another station can tell a file
 // whose creator was killed (nobody holds a lock on it) from one still being
-// built; is_stale() makes that test. A TempFile that is not put in place is
-// removed when it goes out of scope.
+// built; is_stale() makes that test. The lock is held from the creation
+// until the file is put in place or removed, whoever else opens it by name
+// meanwhile (a table built in it). A
+// TempFile that is not put in place is removed when it goes out of scope.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "platform/errors/result.h"
@@ -27,8 +30,8 @@ class TempFile {
   // and apart from the table locks (see db/lock_layout.h).
   static constexpr off_t kLiveLock = 2'100'000'100;
   // A temporary younger than this is never taken as stale: its creator may
-  // be between creating it and locking it, or may lock it through another
-  // open (a table under construction opened by the table engine).
+  // be between creating it and locking it, or between closing it and
+  // renaming it into place.
   static constexpr std::chrono::seconds kStaleAge{120};
 
   // Creates the file in directory with mode 0666 less the umask.
@@ -49,6 +52,9 @@ class TempFile {
   // Syncs the file and gives it the name target, which must not exist:
   // EEXIST (as an io_error with that os_error) when another station's file
   // stands there; this file is then still here and removed at scope end.
+  // After a failed rename it may be tried again (the file is closed by
+  // then: only the rename is tried). The live lock holds until the file
+  // has its name, but where a file system refuses to rename an open file.
   Status install_new(const std::filesystem::path& target);
   // Syncs the file and puts it in place of target, keeping target's mode,
   // owner and group. Refused (ELOOP) when target is a symbolic link, and
@@ -57,8 +63,8 @@ class TempFile {
   // simply created.
   Status replace(const std::filesystem::path& target);
 
-  // Closes the file (its lock goes with it) and leaves it in place under
-  // its temporary name, for a caller that goes on with it by name.
+  // Closes the file (its lock goes with it) and forgets it, for a caller
+  // that has put it in place by other means.
   std::filesystem::path release();
 
   // True iff path is a regular file (not a link) older than kStaleAge on
@@ -68,6 +74,9 @@ class TempFile {
  private:
   TempFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
   void discard();
+  void close_file();
+  // Syncs the file and gives it the name target by rename (see the .cpp).
+  Status put_in_place(const std::filesystem::path& target, const std::function<Status()>& rename);
 
   int fd_ = -1;
   std::filesystem::path path_;

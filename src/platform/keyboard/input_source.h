@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "platform/clock/clock.h"
+#include "platform/errors/stop_request.h"  // Hangup, thrown by the keyboard's waits
 
 namespace varn {
 
@@ -26,10 +27,6 @@ struct KeyInput {
 };
 
 using InputEvent = std::variant<KeyInput, MouseReport>;
-
-// Thrown by the keyboard's waits once the source reports SIGTERM or SIGHUP:
-// the main routine then ends the program as its shutdown does.
-struct Hangup {};
 
 class InputSource {
  public:

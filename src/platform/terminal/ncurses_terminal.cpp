@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/errors/stop_request.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/screen/cp437.h"
 #include "platform/terminal/frame_writer.h"
@@ -32,7 +33,6 @@ namespace {
 // State the signal handlers reach. Handlers cannot carry a context, so this
 // is the one place with file-scope mutable state; only one terminal is
 // active at a time.
-volatile sig_atomic_t g_hangup = 0;
 volatile sig_atomic_t g_resize = 0;
 volatile sig_atomic_t g_active = 0;
 volatile sig_atomic_t g_resumed = 0;
@@ -70,7 +70,7 @@ void wake_poll() {
 }
 
 void on_polite_signal(int) {
-  g_hangup = 1;
+  stop_request::raise();
   wake_poll();
 }
 
@@ -327,7 +327,7 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
   std::memcpy(g_reset, reset.data(), g_reset_length);
 
   if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
-  g_hangup = 0;
+  stop_request::clear();
   g_resize = 0;
 
   stack_t stack{};
@@ -464,7 +464,7 @@ void NcursesTerminal::restore() {
   if (g_instance == this) g_instance = nullptr;
 }
 
-bool NcursesTerminal::hangup_requested() const { return g_hangup != 0; }
+bool NcursesTerminal::hangup_requested() const { return stop_request::raised(); }
 
 void NcursesTerminal::write_raw(const char* bytes) { write_raw(std::string_view(bytes)); }
 
@@ -562,7 +562,7 @@ std::optional<InputEvent> NcursesTerminal::poll(Clock::TimePoint deadline) {
       if (!too_small_ || passes_while_small(*e)) return e;
       continue;
     }
-    if (g_hangup || !active_) return std::nullopt;
+    if (stop_request::raised() || !active_) return std::nullopt;
     resume_if_continued();
     if (g_resize) {
       g_resize = 0;
@@ -604,7 +604,7 @@ std::optional<InputEvent> NcursesTerminal::poll(Clock::TimePoint deadline) {
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         // The terminal went away (end of input, or EIO after a hangup):
         // the program is to end as on SIGHUP.
-        g_hangup = 1;
+        stop_request::raise();
         return std::nullopt;
       }
     }

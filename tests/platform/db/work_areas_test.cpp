@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <functional>
 
 #include "platform/db/db_fixture.h"
 #include "platform/db/work_area.h"
 #include "platform/db/work_areas.h"
+#include "platform/errors/stop_request.h"
 #include "platform/files/fault_plan.h"
 #include "support/test_bytes.h"
 
@@ -408,6 +413,47 @@ TEST_F(WorkAreasTest, AWaitingRecordLockWaitsOnlyForAnotherHolder) {
   EXPECT_FALSE(tables.rlock_waiting());
 }
 
+// Every wait of the engine on another holder's lock leaves with Hangup once
+// the program is asked to end: the record lock of a write, the header lock of
+// an append and the build lock of a missing index.
+TEST_F(WorkAreasTest, EveryLockWaitLeavesOnceTheProgramIsAskedToEnd) {
+  open_mixed();
+  ASSERT_TRUE(tables.append_blank());
+  tables.unlock();
+  tables.go_to(1);
+  // The other holder: an open of its own on the table.
+  const int other = ::open((dir.path() / "MIXED.DBF").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  struct Case {
+    const char* what;
+    off_t lock;
+    std::function<void()> wait;
+  } cases[] = {
+      {"the record lock", record_lock_offset(1), [&] { tables.rlock_waiting(); }},
+      {"the header lock", kHeaderLock, [&] { tables.append_blank(); }},
+      {"the index build lock", kIndexBuildLock, [&] { tables.index_on_missing("TEXT", "MIXED.NTX"); }},
+      {"the key add lock", kKeyAddLock,
+       [&] {
+         release_lock(other, kKeyAddLock, 1);
+         tables.index_on("TEXT", "MIXED.NTX");  // the index the add looks in
+         ASSERT_TRUE(try_lock(other, kKeyAddLock, 1, LockMode::exclusive).is_ok());
+         tables.seek_or_append("NEW", {{"TEXT", std::string("NEW")}});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(try_lock(other, c.lock, 1, LockMode::exclusive).is_ok());
+    stop_request::raise();
+    EXPECT_THROW(c.wait(), Hangup);
+    stop_request::clear();
+    release_lock(other, c.lock, 1);
+    tables.unlock();
+  }
+  ::close(other);
+  tables.refresh();
+  EXPECT_EQ(tables.reccount(), 1u);
+}
+
 TEST_F(WorkAreasTest, OpenErrorsNameTheDosFileAndRetryWhileAnsweredTrue) {
   tables.select(3);
   EXPECT_FALSE(tables.use("\\DATA\\NOSUCH"));
@@ -511,7 +557,14 @@ TEST_F(WorkAreasTest, LocateFindsTheFirstMatchOrStopsAtTheEnd) {
 }
 
 TEST_F(WorkAreasTest, CreateFromAStructureTable) {
-  tables.create_structure_table("VARNPAS.$$$");
+  // Each built in a temporary the caller holds under its live lock.
+  auto structure_made = TempFile::create(dir.path(), "VS", ".$$T");
+  auto table_made = TempFile::create(dir.path(), "NT", ".$$T");
+  ASSERT_TRUE(structure_made && table_made);
+  std::optional<TempFile> structure(std::move(*structure_made)), made(std::move(*table_made));
+  const std::string structure_name = structure->path().filename().string();
+  const std::string made_name = "\\" + made->path().filename().string();
+  ASSERT_TRUE(tables.create_structure_table(*structure, structure_name));
   ASSERT_TRUE(tables.used());
   EXPECT_EQ(tables.field_count(), 4);
   EXPECT_EQ(tables.field(2), (FieldSpec{"FIELD_LEN", FieldType::numeric, 3, 0}));
@@ -528,7 +581,7 @@ TEST_F(WorkAreasTest, CreateFromAStructureTable) {
   }
   tables.put("FIELD_DEC", 2.0);
   tables.close();
-  tables.create_from("\\NEW.CFG", "VARNPAS.$$$");
+  ASSERT_TRUE(tables.create_from(*made, made_name, structure_name));
   EXPECT_TRUE(take().empty());
   ASSERT_TRUE(tables.used());
   ASSERT_EQ(tables.field_count(), 3);
@@ -538,8 +591,18 @@ TEST_F(WorkAreasTest, CreateFromAStructureTable) {
   EXPECT_EQ(tables.reccount(), 0u);
   // Open exclusively: another area is refused.
   tables.select(2);
-  EXPECT_FALSE(tables.use("\\NEW.CFG", false));
+  EXPECT_FALSE(tables.use(made_name, false));
   EXPECT_TRUE(tables.neterr());
+  // Both stay the files their creator locked: neither passes for stale.
+  EXPECT_TRUE(std::filesystem::is_regular_file(structure->path()));
+  const struct timespec long_ago[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, made->path().c_str(), long_ago, 0), 0);
+  tables.select(1);
+  tables.close();
+  EXPECT_FALSE(TempFile::is_stale(made->path()));
+  made.reset();
+  structure.reset();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST_F(WorkAreasTest, CreateRefusesFieldListsThatAreNoTable) {
