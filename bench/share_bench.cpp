@@ -60,7 +60,9 @@ constexpr const char* kNote = "A note saved on the run's own context.";
 // One station on a drive holding the demo suite.
 struct Station {
   explicit Station(const fs::path& drive)
-      : term(clock), platform(term, clock, tones, varn::bench::settings_for(drive)), program(platform) {
+      : term(clock),
+        platform(term, clock, tones, varn::bench::settings_for(drive)),
+        program(platform) {
     program.colours = varn::colour_table();
     platform.tables.set_exclusive(false);
     varn::wire_subsystems(program);
@@ -150,18 +152,18 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
   varn::VARNHELP(s.program, "WARMUP", 0, "");
 
   auto module_of = [](int run) { return "MOD" + std::to_string(run); };
-  measure_runs(counter, side.install.program, "install", drive.path(),
-               {[&](int run) { fs::create_directory(drive.path() / module_of(run)); },
-                [&](int run) {
-                  const std::string directory = "\\" + module_of(run) + "\\";
-                  s.modules.store_directory(s.platform, run % varn::ModuleTable::kModules + 1, directory);
-                  const bool ok = varn::FOPENPAS(s.program, directory);
-                  t.close_all();
-                  return ok;
-                },
-                [&](int run) { return fs::exists(drive.path() / module_of(run) / "VARNPAS.CFG"); }});
-  measure_runs(counter, side.sign_in.program, "sign-in", drive.path(),
-               {.op = [&](int run) {
+  measure_runs(
+      counter, side.install.program, "install", drive.path(),
+      {[&](int run) { fs::create_directory(drive.path() / module_of(run)); },
+       [&](int run) {
+         const std::string directory = "\\" + module_of(run) + "\\";
+         s.modules.store_directory(s.platform, run % varn::ModuleTable::kModules + 1, directory);
+         const bool ok = varn::FOPENPAS(s.program, directory);
+         t.close_all();
+         return ok;
+       },
+       [&](int run) { return fs::exists(drive.path() / module_of(run) / "VARNPAS.CFG"); }});
+  measure_runs(counter, side.sign_in.program, "sign-in", drive.path(), {.op = [&](int run) {
                  const bool ok = t.use("\\" + module_of(run) + "\\VARNPAS.CFG", false) &&
                                  varn::F_GETPAS(s.program, "VARN");
                  t.close_all();
@@ -183,16 +185,17 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
     return n;
   };
   uint32_t records_before = 0;
-  measure_runs(counter, side.note_save.program, "note save", drive.path(),
-               {[&](int) {
-                  s.term.type("x", kNote, varn::key::kCtrlW);
-                  records_before = help_records();
-                },
-                [&](int run) {
-                  varn::VARNHELP(s.program, "NOTE" + std::to_string(run), 0, "");
-                  return true;
-                },
-                [&](int) { return s.term.pending() == 0 && help_records() == records_before + 1; }});
+  measure_runs(
+      counter, side.note_save.program, "note save", drive.path(),
+      {[&](int) {
+         s.term.type("x", kNote, varn::key::kCtrlW);
+         records_before = help_records();
+       },
+       [&](int run) {
+         varn::VARNHELP(s.program, "NOTE" + std::to_string(run), 0, "");
+         return true;
+       },
+       [&](int) { return s.term.pending() == 0 && help_records() == records_before + 1; }});
 
   // The floor, on the same side, on files as varnpas made them.
   const std::string table = read_whole(drive.path() / "MOD0" / "VARNPAS.CFG");
@@ -205,22 +208,25 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
   measure_runs(counter, side.install.floor, "floor install", floor_root,
                {[&](int run) { fs::create_directory(floor_root / module_of(run)); },
                 [&](int run) {
-                  return floor_install((floor_root / module_of(run)).c_str(), table.data(), table.size(),
-                                       varn_dat.c_str(), dat.data(), dat.size()) == 0;
+                  return floor_install((floor_root / module_of(run)).c_str(), table.data(),
+                                       table.size(), varn_dat.c_str(), dat.data(), dat.size()) == 0;
                 }});
   measure_runs(counter, side.sign_in.floor, "floor sign-in", floor_root, {.op = [&](int run) {
                  return floor_sign_in((floor_root / module_of(run) / "VARNPAS.CFG").c_str()) == 0;
                }});
   const std::string warmup_key = varn::help_key(s.program.D_MODULE, "WARMUP", "");
   measure_runs(counter, side.help_open.floor, "floor help open", floor_root, {.op = [&](int) {
-                 return floor_help_open(help_dir.c_str(), warmup_key.data(), warmup_key.size()) == 0;
+                 return floor_help_open(help_dir.c_str(), warmup_key.data(), warmup_key.size()) ==
+                        0;
                }});
   std::string floor_key;
   measure_runs(counter, side.note_save.floor, "floor note save", floor_root,
-               {[&](int run) { floor_key = varn::help_key(s.program.D_MODULE, "FLOOR" + std::to_string(run), ""); },
+               {[&](int run) {
+                  floor_key = varn::help_key(s.program.D_MODULE, "FLOOR" + std::to_string(run), "");
+                },
                 [&](int) {
-                  return floor_note_save(help_dir.c_str(), floor_key.data(), floor_key.size(), kNote,
-                                         std::string(kNote).size()) == 0;
+                  return floor_note_save(help_dir.c_str(), floor_key.data(), floor_key.size(),
+                                         kNote, std::string(kNote).size()) == 0;
                 }});
   return side;
 }
@@ -238,7 +244,8 @@ std::string calls_text(const std::optional<SyscallTally>& t) {
 // The calls by kind, the rest as "other".
 std::string kinds_text(const std::optional<SyscallTally>& t) {
   if (!t) return "";
-  const long stat = t->of({"newfstatat", "fstat", "stat", "lstat", "statx", "access", "faccessat", "faccessat2"});
+  const long stat =
+      t->of({"newfstatat", "fstat", "stat", "lstat", "statx", "access", "faccessat", "faccessat2"});
   const long dirs = t->of({"getdents64", "getdents"});
   const long locks = t->of({"fcntl"});
   const long reads = t->of({"pread64", "read", "readv", "preadv"});
@@ -246,8 +253,9 @@ std::string kinds_text(const std::optional<SyscallTally>& t) {
   const long opens = t->of({"openat", "open"});
   const long syncs = t->of({"fdatasync", "fsync"});
   char text[160];
-  std::snprintf(text, sizeof text, "stat %ld dir %ld lock %ld read %ld write %ld open %ld sync %ld other %ld",
-                stat, dirs, locks, reads, writes, opens, syncs,
+  std::snprintf(text, sizeof text,
+                "stat %ld dir %ld lock %ld read %ld write %ld open %ld sync %ld other %ld", stat,
+                dirs, locks, reads, writes, opens, syncs,
                 t->total() - stat - dirs - locks - reads - writes - opens - syncs);
   return text;
 }
@@ -257,8 +265,9 @@ std::string kinds_text(const std::optional<SyscallTally>& t) {
 int main() {
   const char* share = std::getenv("VARN_SHARE_DIR");
   if (share == nullptr) {
-    std::printf("share_bench: no share mounted (VARN_SHARE_DIR): run it as\n"
-                "  bash tests/share/with_smb_share.sh build/bench/share_bench\n");
+    std::printf(
+        "share_bench: no share mounted (VARN_SHARE_DIR): run it as\n"
+        "  bash tests/share/with_smb_share.sh build/bench/share_bench\n");
     return 0;
   }
   const varn::bench::SyscallCounter counter(varn::bench::work_dir());
@@ -275,16 +284,18 @@ int main() {
     const auto [lo, hi] = std::minmax_element(r.program.ms.begin(), r.program.ms.end());
     char spread[32];
     std::snprintf(spread, sizeof spread, "%.2f-%.2f", *lo, *hi);
-    std::printf("%-10s %8.3f %8.3f %8.3f %15s %8.1fx %8.1fx %7s %7s\n", name, ml, mr, mf, spread, mr / mf,
-                mr / ml, calls_text(r.program.calls).c_str(), calls_text(r.floor.calls).c_str());
+    std::printf("%-10s %8.3f %8.3f %8.3f %15s %8.1fx %8.1fx %7s %7s\n", name, ml, mr, mf, spread,
+                mr / mf, mr / ml, calls_text(r.program.calls).c_str(),
+                calls_text(r.floor.calls).c_str());
   };
   row("install", &Side::install);
   row("sign-in", &Side::sign_in);
   row("help open", &Side::help_open);
   row("note save", &Side::note_save);
   std::printf("\ncalls on the share by kind (varnpas / floor)\n");
-  for (const auto& [name, op] : {std::pair{"install", &Side::install}, std::pair{"sign-in", &Side::sign_in},
-                                 std::pair{"help open", &Side::help_open}, std::pair{"note save", &Side::note_save}}) {
+  for (const auto& [name, op] :
+       {std::pair{"install", &Side::install}, std::pair{"sign-in", &Side::sign_in},
+        std::pair{"help open", &Side::help_open}, std::pair{"note save", &Side::note_save}}) {
     std::printf("%-10s %s\n%-10s %s\n", name, kinds_text((remote.*op).program.calls).c_str(), "",
                 kinds_text((remote.*op).floor.calls).c_str());
   }

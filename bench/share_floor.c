@@ -45,8 +45,8 @@ static int put_in_place(const char* dir, const char* target, const void* bytes, 
   return rename(temp, target);
 }
 
-int floor_install(const char* module_dir, const void* table, size_t table_size, const char* varn_dat,
-                  const void* dat, size_t dat_size) {
+int floor_install(const char* module_dir, const void* table, size_t table_size,
+                  const char* varn_dat, const void* dat, size_t dat_size) {
   char path[4096];
   join(path, sizeof path, module_dir, "VARNPAS.CFG");
   if (put_in_place(module_dir, path, table, table_size) != 0) return -1;

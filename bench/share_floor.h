@@ -18,8 +18,8 @@ extern "C" {
  * three first records), created in module_dir under a temporary name,
  * written, synced and renamed to VARNPAS.CFG; then varn_dat rewritten with
  * dat the same way (a temporary beside it, renamed over it). */
-int floor_install(const char* module_dir, const void* table, size_t table_size, const char* varn_dat,
-                  const void* dat, size_t dat_size);
+int floor_install(const char* module_dir, const void* table, size_t table_size,
+                  const char* varn_dat, const void* dat, size_t dat_size);
 
 /* A sign-in: the password table opened, its header and records read in one
  * read, the master record found among them. */

@@ -41,7 +41,8 @@ struct SyscallTally {
 class SyscallCounter {
  public:
   // scratch: a directory for strace's report.
-  explicit SyscallCounter(std::filesystem::path scratch) : report_(std::move(scratch) / "strace.txt") {
+  explicit SyscallCounter(std::filesystem::path scratch)
+      : report_(std::move(scratch) / "strace.txt") {
     const auto empty = traced([] {});
     available_ = empty.has_value();
     if (empty) overhead_ = *empty;
@@ -58,7 +59,8 @@ class SyscallCounter {
     auto tally = traced(operation);
     if (!tally) return std::nullopt;
     for (auto& [name, n] : tally->calls)
-      if (auto it = overhead_.calls.find(name); it != overhead_.calls.end()) n = std::max(0L, n - it->second);
+      if (auto it = overhead_.calls.find(name); it != overhead_.calls.end())
+        n = std::max(0L, n - it->second);
     return tally;
   }
 
@@ -83,7 +85,8 @@ class SyscallCounter {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!traced_now()) {
       int status = 0;
-      if (::waitpid(tracer, &status, WNOHANG) == tracer || std::chrono::steady_clock::now() > deadline) {
+      if (::waitpid(tracer, &status, WNOHANG) == tracer ||
+          std::chrono::steady_clock::now() > deadline) {
         ::kill(tracer, SIGKILL);
         ::waitpid(tracer, &status, 0);
         return std::nullopt;

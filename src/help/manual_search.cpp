@@ -13,52 +13,35 @@
 
 namespace varn {
 
-WindowSearch::WindowSearch(std::string_view text) : needle_(ascii_upper(text)) {
-  const size_t m = needle_.size();
-  skip_.fill(m == 0 ? 1 : m);
-  for (size_t i = 0; i + 1 < m; ++i) {
-    const auto c = static_cast<unsigned char>(needle_[i]);
-    skip_[c] = m - 1 - i;
-    if (c >= 'A' && c <= 'Z') skip_[c + 32] = m - 1 - i;
-  }
-}
+WindowSearch::WindowSearch(std::string_view text) : needle_(ascii_upper(text)) {}
 
 size_t WindowSearch::find(const char* window, size_t size) const {
   const size_t m = needle_.size();
   if (m == 0) return 0;
   if (size < m) return std::string_view::npos;
+  size_t i = 0;
 #if defined(__SSE2__)
   // Place i passes when its first byte and its last (i + m - 1) both equal
   // the text's with the case bit set: one test per byte for sixteen places.
   const __m128i case_bit = _mm_set1_epi8(0x20);
   const __m128i first = _mm_set1_epi8(static_cast<char>(needle_.front() | 0x20));
   const __m128i last = _mm_set1_epi8(static_cast<char>(needle_.back() | 0x20));
-  size_t i = 0;
   for (; i + m - 1 + 16 <= size; i += 16) {
-    const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i)), case_bit);
-    const __m128i b =
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i + m - 1)), case_bit);
-    auto passed = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-    for (; passed != 0; passed &= passed - 1) {
+    auto bytes_at = [&](size_t at) {
+      return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window + at)), case_bit);
+    };
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(bytes_at(i), first),
+                                       _mm_cmpeq_epi8(bytes_at(i + m - 1), last));
+    for (auto passed = static_cast<unsigned>(_mm_movemask_epi8(both)); passed != 0;
+         passed &= passed - 1) {
       const size_t at = i + static_cast<size_t>(__builtin_ctz(passed));
       if (matches_at(window + at)) return at;
     }
   }
+#endif
+  // The places left (all of them without the vector instructions).
   for (; i + m <= size; ++i)
     if (matches_at(window + i)) return i;
-  return std::string_view::npos;
-#else
-  return find_horspool(window, size);
-#endif
-}
-
-size_t WindowSearch::find_horspool(const char* window, size_t size) const {
-  const size_t m = needle_.size();
-  for (size_t pos = 0; pos + m <= size;) {
-    const auto last = static_cast<unsigned char>(window[pos + m - 1]);
-    if (matches_at(window + pos)) return pos;
-    pos += skip_[last];
-  }
   return std::string_view::npos;
 }
 
@@ -69,7 +52,9 @@ bool WindowSearch::matches_at(const char* at) const {
 }
 
 WindowReader::WindowReader(LowFiles& files, int handle, size_t block_bytes)
-    : files_(files), handle_(handle), position_(files.seek(handle, 0, LowFiles::from_current)),
+    : files_(files),
+      handle_(handle),
+      position_(files.seek(handle, 0, LowFiles::from_current)),
       block_(std::max<size_t>(block_bytes, 1)) {}
 
 WindowReader::~WindowReader() { files_.seek(handle_, position_); }
@@ -78,8 +63,9 @@ int64_t WindowReader::read(char* buffer, int64_t count) {
   count = std::min<int64_t>(count, static_cast<int64_t>(block_.size()));
   if (count <= 0 || position_ < 0) return 0;  // before the start of the file: nothing
   const int64_t offset = position_ - block_at_;
-  const bool covered = block_size_ >= 0 && offset >= 0 &&
-                       (offset + count <= block_size_ || (block_ends_file_ && offset <= block_size_));
+  const bool covered =
+      block_size_ >= 0 && offset >= 0 &&
+      (offset + count <= block_size_ || (block_ends_file_ && offset <= block_size_));
   int64_t from = offset;
   if (!covered) {
     files_.seek(handle_, position_);
@@ -122,13 +108,15 @@ constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
 //     { step back by the overlap; n = read(); }
 // does, and returns the last n; buffer holds what that loop's reads leave
 // in it. The whole windows the block holds are searched in place, together.
-int64_t read_windows(WindowReader& file, const WindowSearch& text, std::string& buffer, int64_t limit) {
+int64_t read_windows(WindowReader& file, const WindowSearch& text, std::string& buffer,
+                     int64_t limit) {
   const size_t m = text.size();
   for (;;) {
     const int64_t start = file.seek(0, LowFiles::from_current);
     const std::string_view held = file.held();
-    const int64_t whole =
-        held.size() >= static_cast<size_t>(kWindow) ? (static_cast<int64_t>(held.size()) - kWindow) / kStep + 1 : 0;
+    const int64_t whole = held.size() >= static_cast<size_t>(kWindow)
+                              ? (static_cast<int64_t>(held.size()) - kWindow) / kStep + 1
+                              : 0;
     if (whole == 0) {
       // A window the block does not hold whole: read as it comes.
       const int64_t n = file.read(buffer.data(), kWindow);
@@ -139,7 +127,8 @@ int64_t read_windows(WindowReader& file, const WindowSearch& text, std::string& 
     // Window j (from start) is read when j is 0 or window j - 1 began before
     // the limit.
     int64_t windows = whole;
-    if (limit != kNoLimit) windows = start >= limit ? 1 : std::min(whole, 1 + (limit - start + kStep - 1) / kStep);
+    if (limit != kNoLimit)
+      windows = start >= limit ? 1 : std::min(whole, 1 + (limit - start + kStep - 1) / kStep);
     const size_t span = static_cast<size_t>(kStep * (windows - 1) + kWindow);
     int64_t stop = windows - 1;
     bool found = false;

@@ -34,8 +34,7 @@ inline constexpr size_t kReadBlock = 1u << 20;
 // for the text's first and last bytes, with the case bit set on both sides
 // (which lets a few other bytes through, never keeps a letter out), and
 // only a place that passes is compared whole. Where the processor has no
-// such vector instructions, a Horspool search whose skip table knows both
-// cases of each letter.
+// such vector instructions, each place is compared in turn.
 class WindowSearch {
  public:
   explicit WindowSearch(std::string_view text);
@@ -48,10 +47,8 @@ class WindowSearch {
  private:
   // True iff the text stands at at (its whole length).
   bool matches_at(const char* at) const;
-  size_t find_horspool(const char* window, size_t size) const;
 
   std::string needle_;  // in capitals
-  std::array<size_t, 256> skip_{};
 };
 
 // An open file read as LowFiles reads it (from a position that may lie

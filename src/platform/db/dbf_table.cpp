@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -111,6 +112,7 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& fi
   auto table = std::unique_ptr<DbfTable>(
       new DbfTable(fd, file, std::move(header.value()), exclusive, write_refusal));
   table->checked_count_ = table->header_.record_count;
+  if (exclusive && !read_only) table->own_size_ = static_cast<uint64_t>(st.st_size);
   return table;
 }
 
@@ -216,7 +218,11 @@ Status DbfTable::refused_write() const {
 
 Status DbfTable::pwrite_all(std::string_view bytes, uint64_t offset) {
   if (read_only_) return refused_write();
-  return file_io::write_at(fd_, bytes, offset, file_);
+  Status s = file_io::write_at(fd_, bytes, offset, file_);
+  // A write that failed may have written part: the size is learnt afresh.
+  if (!s) own_size_.reset();
+  else if (own_size_) own_size_ = std::max<uint64_t>(*own_size_, offset + bytes.size());
+  return s;
 }
 
 Status DbfTable::write_record(uint32_t recno, std::string_view bytes) {
@@ -317,13 +323,16 @@ Result<uint32_t> DbfTable::append_record(std::string_view record, Date today, Cl
     char update[7];
     DbfHeader::encode_date(update, today);
     put_u32(update + 3, next);
-    auto undo = WriteUndo::begin(fd_, file_);
+    // The size this open keeps where it is the only writer, else a stat.
+    auto undo = own_size_ ? Result<WriteUndo>(WriteUndo::begin_at(fd_, file_, *own_size_))
+                          : WriteUndo::begin(fd_, file_);
     r = undo ? undo->keep(header_.record_offset(next), bytes.size()) : undo.status();
     if (r) r = undo->keep(1, sizeof update);
     if (r) r = pwrite_all(bytes, header_.record_offset(next));
     if (r) r = pwrite_all(std::string_view(update, sizeof update), 1);
     if (!r) {
       if (undo) undo->undo();
+      own_size_.reset();
       if (!exclusive_) unlock_record(next);
       return r;
     }

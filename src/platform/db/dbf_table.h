@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,6 +150,11 @@ class DbfTable {
   // The last record count checked against the file's size (none for an
   // open only to read through, whose count is never checked).
   uint32_t checked_count_ = kNoCheckedCount;
+  // The file's size, kept by an exclusive open that may write: no other
+  // open writes the file, so its own writes are all that change the size,
+  // and an append needs no stat to know what to cut back to. Unknown after
+  // a write that failed.
+  std::optional<uint64_t> own_size_;
   static constexpr uint32_t kNoCheckedCount = 0xFFFFFFFFu;  // above any count a table may hold
   int write_refusal_;
 };

@@ -21,6 +21,11 @@ class WriteUndo {
  public:
   // Notes the file's size now.
   static Result<WriteUndo> begin(int fd, const std::filesystem::path& path);
+  // Notes size as the file's size now, for the file's only writer, which
+  // knows it without asking the file system.
+  static WriteUndo begin_at(int fd, const std::filesystem::path& path, uint64_t size) {
+    return WriteUndo(fd, path, size);
+  }
 
   // Keeps what lies in [offset, offset + size) inside the old size, before
   // a write there.

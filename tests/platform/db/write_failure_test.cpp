@@ -68,17 +68,29 @@ class WriteFailure : public ::testing::Test, public DbBench {
       tables.go_bottom();
     }
   }
+  // Appends, blank and whole, each failing at every write in turn.
+  void appends_fail_at_each_write() {
+    for (int error : {ENOSPC, EIO, EDQUOT}) {
+      fail_each_write(".DBF", error, [&] { tables.append_blank(); }, "\\NOTES.DBF");
+      fail_each_write(".DBF", error, [&] { tables.append_record({{"KEY", std::string("whole")}}); },
+                      "\\NOTES.DBF");
+    }
+    EXPECT_EQ(tables.reccount(), 7u);  // the six that went through
+    EXPECT_EQ(std::get<std::string>(tables.get("KEY")), std::string("whole") + std::string(15, ' '));
+  }
   bool exclusive = false;
 };
 
-TEST_F(WriteFailure, AnAppendThatFailsAtAnyWriteLeavesTheTableAsItWas) {
-  for (int error : {ENOSPC, EIO, EDQUOT}) {
-    fail_each_write(".DBF", error, [&] { tables.append_blank(); }, "\\NOTES.DBF");
-    fail_each_write(".DBF", error, [&] { tables.append_record({{"KEY", std::string("whole")}}); },
-                    "\\NOTES.DBF");
-  }
-  EXPECT_EQ(tables.reccount(), 7u);  // the six that went through
-  EXPECT_EQ(std::get<std::string>(tables.get("KEY")), std::string("whole") + std::string(15, ' '));
+// Held exclusively, the table keeps its own size rather than asking for it
+// at each append: what a failed append cuts back to is still the old size.
+class WriteFailureExclusive : public WriteFailure {
+ protected:
+  WriteFailureExclusive() { exclusive = true; }
+};
+
+TEST_F(WriteFailure, AnAppendThatFailsAtAnyWriteLeavesTheTableAsItWas) { appends_fail_at_each_write(); }
+TEST_F(WriteFailureExclusive, AnAppendThatFailsAtAnyWriteLeavesTheTableAsItWas) {
+  appends_fail_at_each_write();
 }
 
 TEST_F(WriteFailure, AMemoWriteThatFailsAtAnyWriteLeavesTheMemoFileAsItWas) {
