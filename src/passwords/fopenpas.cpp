@@ -74,9 +74,19 @@ void create_table(Program& program, const std::string& directory, const std::str
   // never stand in the way).
   const std::filesystem::path root = p.paths.drive_root();
   p.leftovers.sweep_once(root);
+  std::optional<TempFile> structure, building;
+  // However this is left (a run-time error's break among the ways), work
+  // area 1 lets go of the temporaries before they are removed: an SMB share
+  // refuses to remove a file that is open.
+  struct ClosedFirst {
+    db::WorkAreas& tables;
+    ~ClosedFirst() {
+      tables.select(1);
+      tables.close();
+    }
+  } closed_first{tables};
   tables.select(1);
-  std::optional<TempFile> structure =
-      make_temporary(p, root, kStructurePrefix, std::string(kPasswordStructureName));
+  structure = make_temporary(p, root, kStructurePrefix, std::string(kPasswordStructureName));
   if (!structure) return;
   const std::string structure_name = structure->path().filename().string();
   if (!tables.create_structure_table(*structure, structure_name)) return;
@@ -95,7 +105,7 @@ void create_table(Program& program, const std::string& directory, const std::str
     const RuntimeError e = RuntimeError::open_error("CREATE", p.paths.full_name(table), error);
     if (!answered_true(p.errors.raise(e))) return;
   }
-  std::optional<TempFile> building = make_temporary(p, module_directory, kBuildingPrefix, table);
+  building = make_temporary(p, module_directory, kBuildingPrefix, table);
   if (!building) return;
   const std::string building_name = directory + building->path().filename().string();
   const bool made = tables.create_from(*building, building_name, structure_name);

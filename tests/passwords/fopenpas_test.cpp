@@ -248,6 +248,7 @@ TEST_F(FopenpasTest, AnotherStationsStructureTableIsNeitherWaitedForNorTouched) 
     if (!t.use(name, true)) return 2;
     const Value field = t.get("FIELD_NAME");
     link.report(t.reccount() == 1 && field == Value(pad("THEIRS", 10)) ? "kept" : "replaced");
+    t.close();  // before its temporary goes: a share refuses to remove an open file
     return 0;
   });
   ASSERT_EQ(other.read_line(), "holding");

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <thread>
 
 #include "passwords/fopenpas.h"
 #include "password_fixture.h"
@@ -84,7 +85,17 @@ class InstallFaultsTest : public PasswordTest {
 
   void start_over() {
     platform.tables.close_all();
-    std::filesystem::remove(pos_table());
+    remove_table();
+  }
+  // Removes the table, which a station that just ended may still have open
+  // for a moment on an SMB share (its close reaches the server late).
+  void remove_table() const {
+    std::error_code error;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (std::filesystem::remove(pos_table(), error) || !error) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ADD_FAILURE() << pos_table() << ": " << error.message();
   }
 
   std::vector<std::filesystem::path> temporaries() const {
@@ -118,7 +129,7 @@ TEST_F(InstallFaultsTest, EachFailedWriteSyncOrRenameLeavesNoTableOrAWholeOneAnd
       platform.tables.close_all();
       expect_no_table_or_a_whole_one();
       EXPECT_EQ(temporaries(), std::vector<std::filesystem::path>{});
-      std::filesystem::remove(pos_table());
+      remove_table();
       expect_the_next_install_to_work();
       start_over();
     }
@@ -144,7 +155,7 @@ TEST_F(InstallFaultsTest, AStationKilledAtEachWriteSyncOrRenameLeavesNoTableOrAW
       });
       ASSERT_EQ(killed.wait(), 128 + SIGKILL);
       expect_no_table_or_a_whole_one();
-      std::filesystem::remove(pos_table());
+      remove_table();
       // What the killed station left never stands in the way...
       expect_the_next_install_to_work();
       start_over();
