@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "check/mount_locks.h"
-#include "check/shown_text.h"
+#include "suite/shown_text.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ bool valid(std::string_view text, bool no_controls) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (const varn::check::MountEntry& m : varn::check::parse_mountinfo(bytes)) (void)varn::check::local_locks(m);
-  if (!valid(varn::check::printable_text(bytes), true)) std::abort();
-  if (!valid(varn::check::table_text(bytes), true)) std::abort();
-  const std::string json = varn::check::json_string(bytes);
+  if (!valid(varn::printable_text(bytes), true)) std::abort();
+  if (!valid(varn::table_text(bytes), true)) std::abort();
+  const std::string json = varn::json_string(bytes);
   if (!valid(json, true) || json.size() < 2 || json.front() != '"' || json.back() != '"') std::abort();
   return 0;
 }
