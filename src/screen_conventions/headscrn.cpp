@@ -78,11 +78,10 @@ int calendar_title_column(const std::string& title) {
   return 48 + (22 - static_cast<int>(title.size()) + 1) / 2;
 }
 
-std::string FP(Program& program, const CalendarCell& cell) {
+void FP(Program& program, const CalendarCell& cell) {
   program.colour(program.colours.YELLOW);
   program.platform.screen.say(2 + cell.week_row, 49 + 3 * cell.weekday, cell.day_text);
   program.colour(program.colours.INVERSE);
-  return {};
 }
 
 void HEADSCRN(Program& program) {

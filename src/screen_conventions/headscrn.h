@@ -28,7 +28,6 @@ int calendar_title_column(const std::string& title);
 void HEADSCRN(Program& program);
 
 // Paints today's calendar cell in YELLOW, then makes INVERSE current.
-// Returns an empty text.
-std::string FP(Program& program, const CalendarCell& cell);
+void FP(Program& program, const CalendarCell& cell);
 
 }  // namespace varn

@@ -6,22 +6,20 @@ namespace varn {
 
 std::string PAD(std::string_view text, int length) { return padded(text, length); }
 
-std::string CENTER1(Program& program, std::string_view text, int row) {
+void CENTER1(Program& program, std::string_view text, int row) {
   // Integer division truncates toward zero, as INT() does. A text longer
   // than the row would start left of column 0: it is shown from column 0,
   // cut to the row's 80 characters.
   if (text.size() > 80) {
     program.platform.screen.say(row, 0, text.substr(0, 80));
-    return {};
+    return;
   }
   const int col = (80 - static_cast<int>(text.size())) / 2;
   program.platform.screen.say(row, col, text);
-  return {};
 }
 
-std::string TTONE(Program& program, int hz, double ticks) {
+void TTONE(Program& program, int hz, double ticks) {
   program.platform.tone.tone(hz, ticks);
-  return {};
 }
 
 }  // namespace varn

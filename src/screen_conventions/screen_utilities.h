@@ -15,11 +15,11 @@ std::string PAD(std::string_view text, int length);
 
 // Writes the text on the row at column INT((80 - length) / 2) in the
 // current colour; a text longer than 80 characters is written from column 0,
-// cut to 80. Returns an empty text.
-std::string CENTER1(Program& program, std::string_view text, int row);
+// cut to 80.
+void CENTER1(Program& program, std::string_view text, int row);
 
 // Sounds hz for the given ticks of 1/18.2 s (below 20 Hz: silence for the
-// duration). Returns an empty text.
-std::string TTONE(Program& program, int hz, double ticks);
+// duration).
+void TTONE(Program& program, int hz, double ticks);
 
 }  // namespace varn

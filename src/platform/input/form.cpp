@@ -90,111 +90,125 @@ class FormReader {
   }
 
  private:
+  // The field being edited: its value, what it held on entry, and where
+  // the cursor and the shown window stand in it.
+  struct Editing {
+    FormField& field;
+    const Picture& picture;
+    std::string& value;
+    const std::string original;
+    const int width;
+    const int columns;
+    const bool last;
+    const size_t index;
+    int pos = 0;
+    int offset = 0;
+  };
+
   // Edits one field until it is left; returns how.
   Leave edit(size_t index) {
     FormField& field = fields_[index];
-    const Picture& picture = pictures_[index];
     std::string dummy;
     std::string& value = field.value ? *field.value : dummy;
-    const std::string original = value;
+    const Picture& picture = pictures_[index];
     const int width = static_cast<int>(value.size());
-    const int columns = picture.window(width);
-    const bool last = index + 1 == fields_.size();
-    int pos = 0, offset = 0;
-    Screen& screen = platform_.screen;
-    screen.set_cursor_visible(true);
-
+    Editing e{field, picture, value, value, width, picture.window(width),
+              index + 1 == fields_.size(), index};
+    platform_.screen.set_cursor_visible(true);
     for (;;) {
-      // Keep the cursor inside the window of a scrolling field.
-      if (pos < offset) offset = pos;
-      if (pos >= offset + columns) offset = pos - columns + 1;
-      offset = std::clamp(offset, 0, std::max(0, width - columns));
-      draw(platform_, field, picture, offset, screen.colour().enhanced());
-      screen.move_cursor(field.row, field.col + pos - offset);
-
-      int key;
-      {
-        WaitScope wait(platform_.keyboard, {routine_, line_, field.variable});
-        key = platform_.keyboard.read_key();
+      show_active(e);
+      const int key = wait_for_key(e.field);
+      if (key == key::kEscape) {
+        e.value = e.original;
+        draw(platform_, e.field, e.picture, 0, platform_.screen.colour().unselected());
+        return Leave::abandon;
       }
-
-      Leave wanted = Leave::stay;
-      if (key >= 32 && key <= 255) {
-        if (width > 0) {
-          char c = picture.typed(pos, static_cast<char>(key));
-          if (insert_) {
-            value.insert(value.begin() + pos, c);
-            value.pop_back();
-          } else {
-            value[pos] = c;
-          }
-        }
-        if (++pos >= width) {
-          // Typing past the end leaves the field; the last one ends the form.
-          pos = std::max(0, width - 1);
-          wanted = Leave::next;
-        }
-      } else {
-        switch (key) {
-          case key::kEscape:
-            value = original;
-            draw(platform_, field, picture, 0, screen.colour().unselected());
-            return Leave::abandon;
-          case key::kLeft:
-            if (pos > 0) --pos;
-            break;
-          case key::kRight:
-            if (pos + 1 < width) ++pos;
-            break;
-          case key::kHome:
-            pos = 0;
-            break;
-          case key::kEnd:
-            pos = std::min(typed_length(value), std::max(0, width - 1));
-            break;
-          case key::kBackspace:
-            if (pos > 0) {
-              --pos;
-              value.erase(value.begin() + pos);
-              value.push_back(' ');
-            }
-            break;
-          case key::kDel:
-            if (width > 0) {
-              value.erase(value.begin() + pos);
-              value.push_back(' ');
-            }
-            break;
-          case key::kCtrlY:
-            if (width > 0) std::fill(value.begin() + pos, value.end(), ' ');
-            break;
-          case key::kIns:
-            insert_ = !insert_;
-            if (platform_.status_indicators) show_indicator(insert_);
-            break;
-          case key::kEnter:
-            wanted = Leave::next;
-            break;
-          case key::kDown:
-            // Down from the last field stays in it; only Enter leaves the form.
-            if (!last) wanted = Leave::next;
-            break;
-          case key::kUp:
-            if (index > 0) wanted = Leave::previous;
-            break;
-          case key::kPgUp:
-          case key::kPgDn:
-          case key::kCtrlW:
-            wanted = Leave::end;
-            break;
-          default:
-            break;
-        }
-      }
+      const Leave wanted = key >= 32 && key <= 255 ? type(e, static_cast<char>(key)) : edit_key(e, key);
       if (wanted == Leave::stay) continue;
-      if (field.check && !field.check(value)) continue;
-      draw(platform_, field, picture, 0, screen.colour().unselected());
+      if (e.field.check && !e.field.check(e.value)) continue;
+      draw(platform_, e.field, e.picture, 0, platform_.screen.colour().unselected());
       return wanted;
+    }
+  }
+
+  // Draws the field as the one being edited, its window scrolled so that
+  // the cursor stands inside it, and puts the cursor there.
+  void show_active(Editing& e) {
+    if (e.pos < e.offset) e.offset = e.pos;
+    if (e.pos >= e.offset + e.columns) e.offset = e.pos - e.columns + 1;
+    e.offset = std::clamp(e.offset, 0, std::max(0, e.width - e.columns));
+    Screen& screen = platform_.screen;
+    draw(platform_, e.field, e.picture, e.offset, screen.colour().enhanced());
+    screen.move_cursor(e.field.row, e.field.col + e.pos - e.offset);
+  }
+
+  // The next key, read while the hot-key service knows which field waits.
+  int wait_for_key(const FormField& field) {
+    WaitScope wait(platform_.keyboard, {routine_, line_, field.variable});
+    return platform_.keyboard.read_key();
+  }
+
+  // A printable character typed at the cursor, inserted or overwriting.
+  Leave type(Editing& e, char typed) {
+    if (e.width > 0) {
+      const char c = e.picture.typed(e.pos, typed);
+      if (insert_) {
+        e.value.insert(e.value.begin() + e.pos, c);
+        e.value.pop_back();
+      } else {
+        e.value[e.pos] = c;
+      }
+    }
+    if (++e.pos < e.width) return Leave::stay;
+    // Typing past the end leaves the field; the last one ends the form.
+    e.pos = std::max(0, e.width - 1);
+    return Leave::next;
+  }
+
+  // A key that moves the cursor, changes the value or leaves the field.
+  Leave edit_key(Editing& e, int key) {
+    switch (key) {
+      case key::kLeft:
+        if (e.pos > 0) --e.pos;
+        return Leave::stay;
+      case key::kRight:
+        if (e.pos + 1 < e.width) ++e.pos;
+        return Leave::stay;
+      case key::kHome:
+        e.pos = 0;
+        return Leave::stay;
+      case key::kEnd:
+        e.pos = std::min(typed_length(e.value), std::max(0, e.width - 1));
+        return Leave::stay;
+      case key::kBackspace:
+        if (e.pos > 0) {
+          --e.pos;
+          e.value.erase(e.value.begin() + e.pos);
+          e.value.push_back(' ');
+        }
+        return Leave::stay;
+      case key::kDel:
+        if (e.width > 0) {
+          e.value.erase(e.value.begin() + e.pos);
+          e.value.push_back(' ');
+        }
+        return Leave::stay;
+      case key::kCtrlY:
+        if (e.width > 0) std::fill(e.value.begin() + e.pos, e.value.end(), ' ');
+        return Leave::stay;
+      case key::kIns:
+        insert_ = !insert_;
+        if (platform_.status_indicators) show_indicator(insert_);
+        return Leave::stay;
+      case key::kEnter: return Leave::next;
+      case key::kDown:
+        // Down from the last field stays in it; only Enter leaves the form.
+        return e.last ? Leave::stay : Leave::next;
+      case key::kUp: return e.index > 0 ? Leave::previous : Leave::stay;
+      case key::kPgUp:
+      case key::kPgDn:
+      case key::kCtrlW: return Leave::end;
+      default: return Leave::stay;
     }
   }
 
