@@ -34,12 +34,12 @@ class HeldTable {
   static Result<HeldTable> take(const std::filesystem::path& table) {
     auto fd = file_io::open(table, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
     if (!fd) return fd.status();
-    HeldTable held(*fd);
+    HeldTable held(fd->release());
     struct stat st {};
-    if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) return Status::io_error(table.string(), EISDIR, "not a file");
+    if (::fstat(held.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return Status::io_error(table.string(), EISDIR, "not a file");
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     for (;;) {
-      Status s = db::try_lock(*fd, db::kOpenLock, 1, db::LockMode::exclusive, table.c_str());
+      Status s = db::try_lock(held.fd(), db::kOpenLock, 1, db::LockMode::exclusive, table.c_str());
       if (s) return held;
       if (!s.is_busy() || std::chrono::steady_clock::now() >= deadline) return s;
       std::this_thread::sleep_for(kPause);

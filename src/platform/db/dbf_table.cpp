@@ -76,7 +76,7 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& fi
   }
   const bool read_only = write_refusal != 0;
   if (!opened) return opened.status();
-  const int fd = *opened;
+  const int fd = opened->release();
   struct Closer {
     int fd;
     bool keep = false;

@@ -58,7 +58,7 @@ Result<std::unique_ptr<DbtMemo>> DbtMemo::open(const std::filesystem::path& file
     read_only = true;
   }
   if (!opened) return opened.status();
-  return std::unique_ptr<DbtMemo>(new DbtMemo(*opened, file, read_only));
+  return std::unique_ptr<DbtMemo>(new DbtMemo(opened->release(), file, read_only));
 }
 
 DbtMemo::~DbtMemo() { ::close(fd_); }

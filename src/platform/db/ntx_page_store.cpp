@@ -99,7 +99,7 @@ Result<std::unique_ptr<NtxPageStore>> NtxPageStore::open(const std::filesystem::
     return Status::io_error(store->name_, opened.status().os_error(), "cannot open the index",
                             Status::Operation::open);
   }
-  store->fd_ = *opened;
+  store->fd_ = opened->release();
   PageBytes bytes{};
   bool short_read = false;
   Status s = read_exact(store->fd_, bytes.data(), bytes.size(), 0, store->name_, short_read);

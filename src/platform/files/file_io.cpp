@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 
 #include "platform/files/fault_plan.h"
@@ -65,22 +66,15 @@ Status fill_new(const std::filesystem::path& from, const std::filesystem::path& 
   auto source = open(from, O_RDONLY | O_NOFOLLOW);
   if (!source) return source.status();
   struct stat st {};
-  if (::fstat(*source, &st) != 0) {
-    const int error = errno;
-    ::close(*source);
-    return failure(from, error, "stat failed", Op::rename);
-  }
+  if (::fstat(source->get(), &st) != 0) return failure(from, errno, "stat failed", Op::rename);
   auto target = create_new(to, st.st_mode & 07777);
-  if (!target) {
-    ::close(*source);
-    return failure(to, target.status().os_error(), "rename failed", Op::rename);
-  }
+  if (!target) return failure(to, target.status().os_error(), "rename failed", Op::rename);
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = kBuildLock;
   lock.l_len = 1;
-  (void)::fcntl(*target, F_OFD_SETLK, &lock);
+  (void)::fcntl(target->get(), F_OFD_SETLK, &lock);
 
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   std::string chunk;
@@ -88,10 +82,10 @@ Status fill_new(const std::filesystem::path& from, const std::filesystem::path& 
     for (uint64_t at = from_offset; at < until;) {
       chunk.resize(static_cast<size_t>(std::min<uint64_t>(until - at, 1 << 16)));
       size_t got = 0;
-      Status s = read_at(*source, chunk.data(), chunk.size(), at, got, from);
+      Status s = read_at(source->get(), chunk.data(), chunk.size(), at, got, from);
       if (!s) return s;
       if (got == 0) return failure(from, EIO, "file shrank while copied", Op::rename);
-      s = write_at(*target, std::string_view(chunk.data(), got), at, to);
+      s = write_at(target->get(), std::string_view(chunk.data(), got), at, to);
       if (!s) return s;
       at += got;
     }
@@ -100,9 +94,9 @@ Status fill_new(const std::filesystem::path& from, const std::filesystem::path& 
   const uint64_t first = std::min<uint64_t>(size, kFirst);
   Status s = copy(first, size);
   if (s) s = copy(0, first);
-  if (s) s = sync(*target, to);
-  ::close(*source);
-  ::close(*target);  // the build lock goes with it
+  if (s) s = sync(target->get(), to);
+  source->reset();
+  target->reset();  // the build lock goes with it
   if (!s) {
     (void)::unlink(to.c_str());
     return failure(to, s.os_error(), "rename failed", Op::rename);
@@ -115,7 +109,7 @@ Status fill_new(const std::filesystem::path& from, const std::filesystem::path& 
 
 }  // namespace
 
-Result<int> open(const std::filesystem::path& path, int flags, mode_t mode) {
+Result<OwnedFd> open(const std::filesystem::path& path, int flags, mode_t mode) {
   if (int e = FaultPlan::check(FileCall::open, path.native()); e != 0)
     return failure(path, e, "open failed", Op::open);
   int fd;
@@ -123,10 +117,10 @@ Result<int> open(const std::filesystem::path& path, int flags, mode_t mode) {
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return failure(path, errno, "open failed", (flags & O_CREAT) ? Op::create : Op::open);
   if ((flags & O_CREAT) == 0) wait_while_built(fd, flags);
-  return fd;
+  return OwnedFd(fd);
 }
 
-Result<int> create_new(const std::filesystem::path& path, mode_t mode) {
+Result<OwnedFd> create_new(const std::filesystem::path& path, mode_t mode) {
   auto fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
   if (!fd && fd.status().code() != Status::Code::not_found) {
     return Status::io_error(path.string(), fd.status().os_error(), "create failed", Op::create);
@@ -134,23 +128,40 @@ Result<int> create_new(const std::filesystem::path& path, mode_t mode) {
   return fd;
 }
 
-Result<int> open_for_writing(const std::filesystem::path& path, int flags) {
+namespace {
+
+// 0, or why the file open at fd is no regular file to read or write.
+int not_a_file(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+}
+
+}  // namespace
+
+Result<OwnedFd> open_for_writing(const std::filesystem::path& path, int flags) {
   // Without waiting: a pipe or a device planted under the name must not
   // hang the program before it can tell what it opened.
   auto fd = open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (!fd) return fd;
-  struct stat st {};
-  int error = ::fstat(*fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
-  if (error == 0 && !(flags & O_NONBLOCK) && ::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) & ~O_NONBLOCK) != 0)
+  int error = not_a_file(fd->get());
+  if (error == 0 && !(flags & O_NONBLOCK) &&
+      ::fcntl(fd->get(), F_SETFL, ::fcntl(fd->get(), F_GETFL) & ~O_NONBLOCK) != 0)
     error = errno;
-  if (error != 0) {
-    ::close(*fd);
-    return Status::io_error(path.string(), error, "not a file", Op::open);
-  }
+  if (error != 0) return Status::io_error(path.string(), error, "not a file", Op::open);
   return fd;
 }
 
-Result<int> create_or_empty(const std::filesystem::path& path, int flags, mode_t mode) {
+Result<OwnedFd> open_for_reading(const std::filesystem::path& path) {
+  // Not blocking, as open_for_writing; reads never wait on a regular file.
+  auto fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!fd) return fd;
+  if (const int error = not_a_file(fd->get()); error != 0)
+    return Status::io_error(path.string(), error, "not a file", Op::open);
+  return fd;
+}
+
+Result<OwnedFd> create_or_empty(const std::filesystem::path& path, int flags, mode_t mode) {
   for (int attempt = 0;; ++attempt) {
     auto fd = open(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
     if (fd) return fd;
@@ -159,11 +170,7 @@ Result<int> create_or_empty(const std::filesystem::path& path, int flags, mode_t
     // Removed again between the two calls (by another station): once more.
     if (!fd && fd.status().code() == Status::Code::not_found && attempt < 4) continue;
     if (!fd) return fd;
-    Status s = truncate(*fd, 0, path);
-    if (!s) {
-      ::close(*fd);
-      return s;
-    }
+    if (Status s = truncate(fd->get(), 0, path); !s) return s;
     return fd;
   }
 }
@@ -184,23 +191,74 @@ Status read_at(int fd, void* buffer, size_t size, uint64_t offset, size_t& got,
   return Status::ok();
 }
 
-Status write_at(int fd, std::string_view bytes, uint64_t offset, const std::filesystem::path& path) {
+Result<std::vector<uint8_t>> read_whole(int fd, const std::filesystem::path& path, size_t limit) {
+  // The block left uninitialised: only what a read fills is touched (most
+  // files read whole are a few hundred bytes).
+  constexpr size_t kBlock = 64 * 1024;
+  const auto block = std::make_unique_for_overwrite<uint8_t[]>(kBlock);
+  std::vector<uint8_t> bytes;
+  while (bytes.size() < limit) {
+    size_t got = 0;
+    const size_t want = std::min(kBlock, limit - bytes.size());
+    if (Status s = read_at(fd, block.get(), want, bytes.size(), got, path); !s) return s;
+    bytes.insert(bytes.end(), block.get(), block.get() + got);
+    if (got < want) break;
+  }
+  return bytes;
+}
+
+namespace {
+
+// write_at, done counting the bytes written.
+Status write_counted(int fd, std::string_view bytes, uint64_t offset,
+                     const std::filesystem::path& path, size_t& done) {
   size_t partial = 0;
   if (int e = FaultPlan::check(FileCall::write, path.native(), &partial); e != 0) {
     // As a disk that fills up in the middle: some bytes, then the failure.
     if (partial > 0) {
       const std::string_view first = bytes.substr(0, std::min(partial, bytes.size()));
-      (void)::pwrite(fd, first.data(), first.size(), static_cast<off_t>(offset));
+      const ssize_t n = ::pwrite(fd, first.data(), first.size(), static_cast<off_t>(offset));
+      if (n > 0) done = static_cast<size_t>(n);
     }
     return failure(path, e, "write failed", Op::write);
   }
-  size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n =
         ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return failure(path, n < 0 ? errno : ENOSPC, "write failed", Op::write);
     done += static_cast<size_t>(n);
+  }
+  return Status::ok();
+}
+
+}  // namespace
+
+Status write_at(int fd, std::string_view bytes, uint64_t offset, const std::filesystem::path& path,
+                size_t* written) {
+  size_t done = 0;
+  Status s = write_counted(fd, bytes, offset, path, done);
+  if (written != nullptr) *written = done;
+  return s;
+}
+
+Status write_sequential(int fd, std::string_view bytes, size_t& written,
+                        const std::filesystem::path& path) {
+  written = 0;
+  size_t partial = 0;
+  if (int e = FaultPlan::check(FileCall::write, path.native(), &partial); e != 0) {
+    const std::string_view first = bytes.substr(0, std::min(partial, bytes.size()));
+    if (!first.empty()) {
+      const ssize_t n = ::write(fd, first.data(), first.size());
+      if (n > 0) written = static_cast<size_t>(n);
+    }
+    return failure(path, e, "write failed", Op::write);
+  }
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return failure(path, n < 0 ? errno : EIO, "write failed", Op::write);
+    written += static_cast<size_t>(n);
   }
   return Status::ok();
 }

@@ -1,12 +1,17 @@
 // The program's file calls: every open, read, write, sync, truncation,
-// rename and removal of the suite's files (tables, memos, indexes, VARN.DAT,
-// the error log, printer files) goes through these functions, so that
+// rename and removal of the program's files (tables, memos, indexes, the
+// index build's sorted keys, VARN.DAT, VARNPAS.INI, the error log, the
+// printer port and printer files, and what TempFile and LowFiles open,
+// read and write) goes through these functions, so that
 // - a read or a write goes on after a short count or a signal, and a write
 //   that cannot be completed says so (ENOSPC when the system wrote nothing
 //   without saying why);
 // - every failure is a Status naming the file, the operation and the errno;
 // - tests can fail any call on demand (fault_plan.h).
-// Descriptors are opened close-on-exec.
+// Descriptors are opened close-on-exec and handed out as OwnedFd. Outside
+// this folder only the terminal reads and writes with system calls of its
+// own (locks are fcntl calls on descriptors opened here):
+// scripts/check_layers.py fails on a raw file call anywhere else.
 #pragma once
 
 #include <fcntl.h>
@@ -15,8 +20,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "platform/errors/result.h"
+#include "platform/files/owned_fd.h"
 
 namespace varn::file_io {
 
@@ -29,31 +36,52 @@ inline constexpr off_t kBuildLock = 2'100'000'101;
 // open(2) of path with flags (O_CLOEXEC added). Fails as open does: an
 // io_error (operation open), or not_found for ENOENT. Opening an existing
 // file waits while another station still fills it (kBuildLock).
-Result<int> open(const std::filesystem::path& path, int flags, mode_t mode = 0666);
+Result<OwnedFd> open(const std::filesystem::path& path, int flags, mode_t mode = 0666);
 // Creates path, which must not exist, for reading and writing: O_EXCL and
 // O_NOFOLLOW, so a name another user planted (a file or a symbolic link) is
 // never truncated or followed. EEXIST when the name is taken.
-Result<int> create_new(const std::filesystem::path& path, mode_t mode = 0666);
+Result<OwnedFd> create_new(const std::filesystem::path& path, mode_t mode = 0666);
 
 // Opens the existing file path for writing (flags O_WRONLY or O_RDWR, with
 // O_APPEND if wanted): a symbolic link in its place is refused (ELOOP) and
 // never followed, and so is anything but a regular file (EISDIR for a
 // directory, EINVAL for a device or a pipe), without waiting on it.
-Result<int> open_for_writing(const std::filesystem::path& path, int flags);
+Result<OwnedFd> open_for_writing(const std::filesystem::path& path, int flags);
 // Creates path as a new empty file (as create_new), or empties the regular
 // file that stands there in place, so that its owner, group and mode stay;
 // a link or anything but a regular file there is refused as by
 // open_for_writing. For files that are made anew on each use (the error
 // log when it grows too large, a printer file).
-Result<int> create_or_empty(const std::filesystem::path& path, int flags = O_RDWR,
+Result<OwnedFd> create_or_empty(const std::filesystem::path& path, int flags = O_RDWR,
                             mode_t mode = 0666);
+
+// Opens path for reading only: a symbolic link is followed, as reads
+// follow links everywhere, but anything other than a regular file is
+// refused (EISDIR for a directory, EINVAL for a device or a pipe) without
+// waiting on it, so that a FIFO planted under the name cannot hang the
+// program. For files the program reads and never writes (an index being
+// verified, the tables varnpas-check reads, VARN.DAT's raw bytes).
+Result<OwnedFd> open_for_reading(const std::filesystem::path& path);
 
 // Reads up to size bytes at offset into buffer; got is what was read, less
 // than size only at the end of the file.
 Status read_at(int fd, void* buffer, size_t size, uint64_t offset, size_t& got,
                const std::filesystem::path& path);
-// Writes all of bytes at offset, or fails naming the cause.
-Status write_at(int fd, std::string_view bytes, uint64_t offset, const std::filesystem::path& path);
+// Reads the file from its start to its end, or its first limit bytes when
+// it is longer.
+Result<std::vector<uint8_t>> read_whole(int fd, const std::filesystem::path& path,
+                                        size_t limit = SIZE_MAX);
+// Writes all of bytes at offset, or fails naming the cause; written, when
+// given, is set to how many were written (all of them unless it fails).
+Status write_at(int fd, std::string_view bytes, uint64_t offset, const std::filesystem::path& path,
+                size_t* written = nullptr);
+// Writes bytes at the descriptor's position, for what has no offsets (a
+// device, a pipe) or is written front to back (a printer file). written is
+// how many went out, all of them unless it fails; a port that takes nothing
+// without saying why fails with EIO, and one opened non-blocking that is
+// not ready with EAGAIN.
+Status write_sequential(int fd, std::string_view bytes, size_t& written,
+                        const std::filesystem::path& path);
 // The file's data on the disk (fdatasync).
 Status sync(int fd, const std::filesystem::path& path);
 // Cuts or extends the file to size bytes.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -24,13 +23,13 @@ int LowFiles::create(std::string_view dos_name) {
     error_ = fd.status().os_error();
     return -1;
   }
-  return adopt(*fd);
+  return adopt(std::move(*fd), paths_.host(dos_name));
 }
 
-int LowFiles::adopt(int fd) {
+int LowFiles::adopt(OwnedFd fd, std::filesystem::path path) {
   int handle = kFirstHandle;
   while (open_.count(handle) != 0) ++handle;
-  open_[handle] = {fd, 0};
+  open_[handle] = {std::move(fd), std::move(path), 0};
   return handle;
 }
 
@@ -52,16 +51,14 @@ int LowFiles::open_host(const std::filesystem::path& host_path, Access access) {
     error_ = opened.status().os_error();
     return -1;
   }
-  const int fd = *opened;
   // A directory is no file to DOS, though Linux opens one for reading.
   struct stat st;
-  const int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  const int error = ::fstat(opened->get(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   if (error != 0) {
     error_ = error;
-    ::close(fd);
     return -1;
   }
-  return adopt(fd);
+  return adopt(std::move(*opened), host_path);
 }
 
 int64_t LowFiles::seek(int handle, int64_t offset, Origin origin) {
@@ -77,7 +74,7 @@ int64_t LowFiles::seek(int handle, int64_t offset, Origin origin) {
     case from_current: base = file.position; break;
     case from_end: {
       struct stat st;
-      if (::fstat(file.fd, &st) != 0) {
+      if (::fstat(file.fd.get(), &st) != 0) {
         error_ = errno;
         return -1;
       }
@@ -103,19 +100,12 @@ int64_t LowFiles::read(int handle, char* buffer, int64_t count) {
   }
   Open& file = found->second;
   if (count <= 0 || file.position < 0) return 0;  // before the start of the file: nothing
-  int64_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(file.fd, buffer + done, static_cast<size_t>(count - done), file.position + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error_ = errno;
-      break;
-    }
-    if (n == 0) break;  // the end of the file
-    done += n;
-  }
-  file.position += done;
-  return done;
+  size_t done = 0;
+  const Status s = file_io::read_at(file.fd.get(), buffer, static_cast<size_t>(count),
+                                    static_cast<uint64_t>(file.position), done, file.path);
+  if (!s) error_ = s.os_error();
+  file.position += static_cast<int64_t>(done);
+  return static_cast<int64_t>(done);
 }
 
 int64_t LowFiles::write(int handle, std::string_view bytes) {
@@ -129,20 +119,12 @@ int64_t LowFiles::write(int handle, std::string_view bytes) {
     error_ = EINVAL;
     return 0;
   }
-  int64_t done = 0;
-  const auto count = static_cast<int64_t>(bytes.size());
-  while (done < count) {
-    const ssize_t n =
-        ::pwrite(file.fd, bytes.data() + done, static_cast<size_t>(count - done), file.position + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += n;
-  }
-  file.position += done;
-  return done;
+  size_t done = 0;
+  const Status s = file_io::write_at(file.fd.get(), bytes, static_cast<uint64_t>(file.position),
+                                     file.path, &done);
+  if (!s) error_ = s.os_error();
+  file.position += static_cast<int64_t>(done);
+  return static_cast<int64_t>(done);
 }
 
 bool LowFiles::close(int handle) {
@@ -151,19 +133,16 @@ bool LowFiles::close(int handle) {
     error_ = EBADF;
     return false;
   }
-  const int fd = found->second.fd;
+  OwnedFd fd = std::move(found->second.fd);
   open_.erase(found);
   // The descriptor is gone whatever close says (Linux never retries it).
-  if (::close(fd) != 0) {
-    error_ = errno;
+  if (const int error = fd.close(); error != 0) {
+    error_ = error;
     return false;
   }
   return true;
 }
 
-void LowFiles::close_all() {
-  for (const auto& [handle, file] : open_) ::close(file.fd);
-  open_.clear();
-}
+void LowFiles::close_all() { open_.clear(); }
 
 }  // namespace varn

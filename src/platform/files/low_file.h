@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/files/dos_path.h"
+#include "platform/files/owned_fd.h"
 
 namespace varn {
 
@@ -46,11 +47,12 @@ class LowFiles {
 
  private:
   struct Open {
-    int fd;
+    OwnedFd fd;
+    std::filesystem::path path;  // for the fault plan and the errors
     int64_t position;
   };
-  // Gives an open descriptor the lowest free handle, as DOS does.
-  int adopt(int fd);
+  // Gives an open file the lowest free handle, as DOS does.
+  int adopt(OwnedFd fd, std::filesystem::path path);
 
   const DosPaths& paths_;
   std::map<int, Open> open_;

@@ -37,23 +37,12 @@ bool inside(const fs::path& file, const fs::path& root) {
 // when it goes.
 class LockedOpen {
  public:
-  LockedOpen() = default;
-  LockedOpen(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
-  LockedOpen(LockedOpen&& other) noexcept
-      : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
-  LockedOpen& operator=(LockedOpen&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    std::swap(path_, other.path_);
-    return *this;
-  }
-  ~LockedOpen() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
+  LockedOpen(OwnedFd fd, fs::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  int fd() const { return fd_.get(); }
   const fs::path& path() const { return path_; }
 
  private:
-  int fd_ = -1;
+  OwnedFd fd_;
   fs::path path_;
 };
 
@@ -81,7 +70,7 @@ Result<LockedOpen> open_locked(const fs::path& file, bool exclusive) {
       if (fd.status().os_error() == ELOOP) return link_refused(file, "is a symbolic link");
       return fd.status();
     }
-    LockedOpen open(*fd, file);
+    LockedOpen open(std::move(*fd), file);
     struct stat st {};
     if (::fstat(open.fd(), &st) != 0 || !S_ISREG(st.st_mode))
       return Status::io_error(file.string(), S_ISDIR(st.st_mode) ? EISDIR : EACCES, "not a file",
@@ -101,21 +90,7 @@ Result<LockedOpen> open_locked(const fs::path& file, bool exclusive) {
 }
 
 Result<std::vector<uint8_t>> read_whole(const LockedOpen& open) {
-  std::vector<uint8_t> bytes;
-  // Left uninitialised: only what a read fills is touched (the file is
-  // usually a few hundred bytes).
-  constexpr size_t kBlock = 64 * 1024;
-  const auto block = std::make_unique_for_overwrite<uint8_t[]>(kBlock);
-  while (bytes.size() < kMaxBytes) {
-    size_t got = 0;
-    const size_t want = std::min(kBlock, kMaxBytes - bytes.size());
-    if (Status s = file_io::read_at(open.fd(), block.get(), want, bytes.size(), got, open.path());
-        !s)
-      return s;
-    bytes.insert(bytes.end(), block.get(), block.get() + got);
-    if (got < want) break;
-  }
-  return bytes;
+  return file_io::read_whole(open.fd(), open.path(), kMaxBytes);
 }
 
 std::string_view view(const std::vector<uint8_t>& bytes, size_t from, size_t to) {

@@ -68,8 +68,8 @@ Result<TempFile> TempFile::create(const std::filesystem::path& directory, std::s
     if (fd) {
       // Without the lock the file would look stale to others once it is
       // old enough; a file system without locks still gets its file.
-      lock_live_byte(*fd);
-      return TempFile(*fd, path);
+      lock_live_byte(fd->get());
+      return TempFile(fd->release(), path);
     }
     if (fd.status().os_error() != EEXIST || attempt == 16) return fd.status();
   }

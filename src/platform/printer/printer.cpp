@@ -58,7 +58,7 @@ size_t Printer::write_to_port(std::string_view bytes) {
     errno = opened.status().os_error();
     return 0;
   }
-  const int fd = *opened;
+  const int fd = opened->release();
   const size_t written = write_all(fd, bytes);
   const int error = errno;
   ::close(fd);
@@ -94,11 +94,11 @@ void Printer::redirect_to_file(std::string_view dos_name, Where where) {
   for (;;) {
     // A new file, or the file of that name emptied in place; a link or a
     // device planted under the name is an open error, never written.
-    auto opened = directory ? Result<int>(Status::io_error(name, EISDIR, "not a file"))
+    auto opened = directory ? Result<OwnedFd>(Status::io_error(name, EISDIR, "not a file"))
                             : file_io::create_or_empty(paths_.host(name), O_WRONLY);
     const int open_errno = opened ? 0 : opened.status().os_error();
     if (opened) {
-      fd_ = *opened;
+      fd_ = opened->release();
       file_name_ = paths_.full_name(name);
       return;
     }

@@ -38,18 +38,17 @@ TEST(FileIo, AFailedWriteNamesFileOperationAndCauseAfterTheBytesItManaged) {
   ASSERT_TRUE(fd.is_ok());
   {
     ScopedFault full(Fault(FileCall::write, 2, ENOSPC).after_writing(2));
-    EXPECT_TRUE(file_io::write_at(*fd, "ab", 0, file).is_ok());  // the first call goes through
-    const Status s = file_io::write_at(*fd, "WXYZ", 4, file);
+    EXPECT_TRUE(file_io::write_at(fd->get(), "ab", 0, file).is_ok());  // the first call goes through
+    const Status s = file_io::write_at(fd->get(), "WXYZ", 4, file);
     EXPECT_EQ(s.code(), Status::Code::io_error);
     EXPECT_EQ(s.os_error(), ENOSPC);
     EXPECT_EQ(s.operation(), Status::Operation::write);
     EXPECT_TRUE(s.changes_file());
     EXPECT_EQ(s.file(), file.string());
-    EXPECT_TRUE(file_io::write_at(*fd, "!", 9, file).is_ok());  // once only
+    EXPECT_TRUE(file_io::write_at(fd->get(), "!", 9, file).is_ok());  // once only
     EXPECT_EQ(FaultPlan::calls(), 3);
   }
   EXPECT_EQ(read_bytes(file), "ab23WX678!");
-  ::close(*fd);
 }
 
 TEST(FileIo, APlanOnOneFileLeavesTheOthersAlone) {
@@ -62,13 +61,116 @@ TEST(FileIo, APlanOnOneFileLeavesTheOthersAlone) {
   for (const char* name : {"A.DBF", "B.DBT", "A.DBF", "B.DBT"}) {
     auto fd = file_io::open(dir.path() / name, O_RDONLY);
     ASSERT_TRUE(fd.is_ok());
-    const Status s = file_io::read_at(*fd, &byte, 1, 0, got, dir.path() / name);
+    const Status s = file_io::read_at(fd->get(), &byte, 1, 0, got, dir.path() / name);
     EXPECT_EQ(s.is_ok(), std::string_view(name) == "A.DBF") << name;
     if (!s) {
       EXPECT_EQ(s.operation(), Status::Operation::read);
     }
-    ::close(*fd);
   }
+}
+
+bool descriptor_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+TEST(OwnedFd, ClosesWhenItsLastOwnerGoesAndOnlyThen) {
+  TempDir dir;
+  write_bytes(dir.path() / "A.DBF", "a");
+  int fd = -1;
+  {
+    OwnedFd kept;
+    {
+      auto opened = file_io::open(dir.path() / "A.DBF", O_RDONLY);
+      ASSERT_TRUE(opened.is_ok());
+      fd = opened->get();
+      kept = std::move(*opened);  // handed over: the first owner closes nothing
+    }
+    EXPECT_TRUE(descriptor_open(fd));
+    EXPECT_EQ(kept.get(), fd);
+  }
+  EXPECT_FALSE(descriptor_open(fd));
+
+  auto opened = file_io::open(dir.path() / "A.DBF", O_RDONLY);
+  ASSERT_TRUE(opened.is_ok());
+  fd = opened->get();
+  EXPECT_EQ(opened->close(), 0);
+  EXPECT_FALSE(opened->is_open());
+  EXPECT_FALSE(descriptor_open(fd));
+  EXPECT_EQ(opened->close(), 0);  // once closed, nothing more to close
+}
+
+TEST(FileIo, AReadOnlyOpenFollowsLinksButTakesOnlyRegularFilesWithoutWaiting) {
+  TempDir dir;
+  write_bytes(dir.path() / "COLORSET.DAT", "colours");
+  ASSERT_EQ(::symlink("COLORSET.DAT", (dir.path() / "LINKED.DAT").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir.path() / "FIFO.DAT").c_str(), 0600), 0);  // nobody writes it
+  std::filesystem::create_directory(dir.path() / "DIR.DAT");
+  struct Case {
+    const char* name;
+    int error;  // 0: opened
+  };
+  for (const Case& c : {Case{"COLORSET.DAT", 0}, {"LINKED.DAT", 0}, {"FIFO.DAT", EINVAL},
+                        {"DIR.DAT", EISDIR}, {"MISSING.DAT", ENOENT}}) {
+    SCOPED_TRACE(c.name);
+    const auto file = dir.path() / c.name;
+    auto fd = file_io::open_for_reading(file);
+    ASSERT_EQ(fd.is_ok(), c.error == 0);
+    if (c.error != 0) {
+      EXPECT_EQ(fd.status().os_error(), c.error);
+      EXPECT_EQ(fd.status().is_not_found(), c.error == ENOENT);
+      continue;
+    }
+    auto bytes = file_io::read_whole(fd->get(), file);
+    ASSERT_TRUE(bytes.is_ok());
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "colours");
+    EXPECT_EQ(::write(fd->get(), "x", 1), -1);  // opened for reading only
+  }
+  ScopedFault refused(Fault(FileCall::open, 1, EACCES));
+  EXPECT_EQ(file_io::open_for_reading(dir.path() / "COLORSET.DAT").status().os_error(), EACCES);
+}
+
+TEST(FileIo, AWholeReadGoesToTheEndOrTheLimitAndFailsNamingTheFile) {
+  TempDir dir;
+  const auto file = dir.path() / "VARN.DAT";
+  std::string bytes(200'000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  write_bytes(file, bytes);
+  auto fd = file_io::open_for_reading(file);
+  ASSERT_TRUE(fd.is_ok());
+  for (size_t limit : {size_t{0}, size_t{5}, size_t{65'536}, size_t{150'001}, bytes.size(), SIZE_MAX}) {
+    SCOPED_TRACE(limit);
+    auto got = file_io::read_whole(fd->get(), file, limit);
+    ASSERT_TRUE(got.is_ok());
+    EXPECT_EQ(std::string(got->begin(), got->end()), bytes.substr(0, limit));
+  }
+  ScopedFault broken(Fault(FileCall::read, 2, EIO));
+  auto got = file_io::read_whole(fd->get(), file);
+  EXPECT_EQ(got.status().os_error(), EIO);
+  EXPECT_EQ(got.status().operation(), Status::Operation::read);
+  EXPECT_EQ(got.status().file(), file.string());
+}
+
+TEST(FileIo, ASequentialWriteSaysHowMuchWentOutBeforeItFailed) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK), 0);
+  OwnedFd out(pipe_ends[0]), in(pipe_ends[1]);
+  const std::filesystem::path port = "/dev/lp0";
+  size_t written = 0;
+  ASSERT_TRUE(file_io::write_sequential(in.get(), "first ", written, port).is_ok());
+  EXPECT_EQ(written, 6u);
+  {
+    ScopedFault off_line(Fault(FileCall::write, 1, EIO).after_writing(3));
+    const Status s = file_io::write_sequential(in.get(), "second", written, port);
+    EXPECT_EQ(s.os_error(), EIO);
+    EXPECT_EQ(s.file(), port.string());
+    EXPECT_EQ(written, 3u);
+  }
+  // A pipe that nobody empties: full, and not waited on.
+  const std::string lots(1 << 20, 'x');
+  const Status full = file_io::write_sequential(in.get(), lots, written, port);
+  EXPECT_EQ(full.os_error(), EAGAIN);
+  EXPECT_LT(written, lots.size());
+  char head[10] = {};
+  ASSERT_EQ(::read(out.get(), head, 9), 9);
+  EXPECT_STREQ(head, "first sec");
 }
 
 TEST(FileIo, ANewNameNeverFollowsOrTruncatesWhatStandsThere) {
@@ -179,7 +281,7 @@ TEST(FileIo, AnOpenWaitsWhileAnotherStationStillFillsTheFile) {
     if (!fd) return 1;
     char text[16] = {};
     size_t got = 0;
-    if (!file_io::read_at(*fd, text, sizeof text - 1, 0, got, file)) return 2;
+    if (!file_io::read_at(fd->get(), text, sizeof text - 1, 0, got, file)) return 2;
     link.report(text);
     return 0;
   });
