@@ -50,7 +50,8 @@ class NtxIndex {
   // Builds a new index file from all keys at once (sorted bulk build), written
   // under a temporary name and renamed into place. Keys are blank-padded or
   // cut to key_size. Memory stays bounded (a few MB) however many keys come:
-  // sorted runs go to anonymous temporary files in the index's directory.
+  // sorted runs go to one temporary file in the index's directory (a
+  // TempFile, removed when the build ends; NtxKeySorter).
   // In a unique index only the first record of each key is kept.
   // Pre: 1 <= key_size <= 330, expression at most 255 bytes (else invalid).
   static Result<std::unique_ptr<NtxIndex>> build(const std::filesystem::path& file,

@@ -1,13 +1,11 @@
 #include "platform/db/ntx_key_sorter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/files/file_io.h"
 
 namespace varn::db {
 
@@ -16,30 +14,10 @@ namespace {
 constexpr size_t kReadBuffer = 64 * 1024;
 constexpr size_t kNtxMaxRecord = 512;  // a key of at most 330 bytes and its record number
 
-// An anonymous file in dir: O_TMPFILE where the file system has it, else a
-// named file removed at once. Either way nothing is left behind.
-int anonymous_file(const std::filesystem::path& dir) {
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string pattern = (dir / "ntxsortXXXXXX").string();
-  fd = ::mkstemp(pattern.data());
-  if (fd >= 0) ::unlink(pattern.c_str());
-  return fd;
-}
-
-Status write_all(int fd, const char* data, size_t size, off_t at, const std::string& what) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, data, size, at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Status::io_error(what, errno, "write of sorted keys failed");
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-    at += n;
-  }
-  return Status::ok();
-}
+// The spill file's name: a temporary's, which the clean-up of leftovers
+// knows, so that the file of a station killed while it sorted is removed.
+constexpr std::string_view kSpillPrefix = "KS";
+constexpr std::string_view kSpillSuffix = ".$$T";
 
 // memcmp order, a word at a time: the sort compares short records millions
 // of times, and a call per comparison costs more than the comparison.
@@ -72,10 +50,10 @@ uint32_t big_endian(const char* p) {
 
 // One spilled run being merged: a window of its records read ahead.
 struct RunReader {
-  int fd;
+  const TempFile* file;
   size_t record_size;
-  off_t next;  // file offset of the first record not yet buffered
-  off_t end;
+  uint64_t next;  // file offset of the first record not yet buffered
+  uint64_t end;
   std::vector<char> buffer;
   size_t pos = 0, filled = 0;
 
@@ -85,17 +63,12 @@ struct RunReader {
     pos = 0;
     filled = 0;
     if (next >= end) return false;
-    size_t want = std::min<size_t>(buffer.size(), static_cast<size_t>(end - next));
-    while (filled < want) {
-      ssize_t n = ::pread(fd, buffer.data() + filled, want - filled, next + static_cast<off_t>(filled));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        status = Status::io_error("sorted keys", n < 0 ? errno : EIO, "read of sorted keys failed");
-        return false;
-      }
-      filled += static_cast<size_t>(n);
-    }
-    next += static_cast<off_t>(filled);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), end - next));
+    status = file_io::read_at(file->fd(), buffer.data(), want, next, filled, file->path());
+    if (status && filled < want)
+      status = Status::io_error(file->path().string(), EIO, "sorted keys cut short", Status::Operation::read);
+    if (!status) return false;
+    next += filled;
     return true;
   }
   bool advance(Status& status) {
@@ -251,9 +224,7 @@ NtxKeySorter::NtxKeySorter(int key_size, std::filesystem::path temp_dir, size_t 
       temp_dir_(std::move(temp_dir)),
       run_(make_run(record_size_, run_bytes)) {}
 
-NtxKeySorter::~NtxKeySorter() {
-  if (fd_ >= 0) ::close(fd_);
-}
+NtxKeySorter::~NtxKeySorter() = default;
 
 Status NtxKeySorter::add(std::string_view key, uint32_t recno) {
   if (run_->full()) {
@@ -273,22 +244,24 @@ Status NtxKeySorter::add(std::string_view key, uint32_t recno) {
 }
 
 Status NtxKeySorter::spill() {
-  if (fd_ < 0) {
-    fd_ = anonymous_file(temp_dir_);
-    if (fd_ < 0) return Status::io_error(temp_dir_.string(), errno, "no room for sorted keys");
+  if (!spill_) {
+    auto made = TempFile::create(temp_dir_, kSpillPrefix, kSpillSuffix);
+    if (!made) return Status::io_error(temp_dir_.string(), made.status().os_error(),
+                                       "no room for sorted keys", Status::Operation::create);
+    spill_.emplace(std::move(*made));
   }
   run_->sort();
   const uint64_t start = run_ends_.empty() ? 0 : run_ends_.back();
   const size_t n = run_->size();
   const size_t per_write = std::max<size_t>(256 * 1024 / record_size_, 1);
   std::vector<char> out(per_write * record_size_);
-  off_t at = static_cast<off_t>(start * record_size_);
+  uint64_t at = start * record_size_;
   for (size_t i = 0; i < n;) {
     size_t m = 0;
     for (; m < per_write && i < n; ++m, ++i) run_->get(i, out.data() + m * record_size_);
-    Status s = write_all(fd_, out.data(), m * record_size_, at, temp_dir_.string());
+    Status s = spill_->write_at(std::string_view(out.data(), m * record_size_), at);
     if (!s) return s;
-    at += static_cast<off_t>(m * record_size_);
+    at += m * record_size_;
   }
   run_ends_.push_back(start + n);
   run_->clear();
@@ -324,8 +297,8 @@ Status NtxKeySorter::visit(const Visitor& visitor) {
   Status status;
   uint64_t start = 0;
   for (uint64_t end : run_ends_) {
-    RunReader r{fd_, record_size_, static_cast<off_t>(start * record_size_),
-                static_cast<off_t>(end * record_size_), std::vector<char>(window)};
+    RunReader r{&*spill_, record_size_, start * record_size_, end * record_size_,
+                std::vector<char>(window)};
     if (r.refill(status)) runs.push_back(std::move(r));
     if (!status) return status;
     start = end;

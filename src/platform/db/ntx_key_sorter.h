@@ -1,7 +1,11 @@
 // NtxKeySorter: sorts the (key, record number) pairs of an index build in
 // bounded memory. Pairs are gathered into runs of at most run_bytes; a full
-// run is sorted and spilled to an anonymous temporary file in temp_dir, and
-// visit() merges the runs. Fewer pairs than one run never touch the disk.
+// run is sorted and spilled to one temporary file in temp_dir, and visit()
+// merges the runs. Fewer pairs than one run never touch the disk.
+//
+// The spill file is a TempFile (KS<random>.$$T): locked while the sorter
+// lives, closed and removed when it goes, and, should the station be killed
+// meanwhile, a stale temporary that the clean-up of leftovers removes.
 //
 // Order: key bytes as unsigned, then record number, so equal keys come out
 // in record order.
@@ -11,10 +15,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/errors/status.h"
+#include "platform/files/temp_file.h"
 
 namespace varn::db {
 
@@ -46,7 +52,7 @@ class NtxKeySorter {
   size_t record_size_;  // key, then the record number big-endian
   std::filesystem::path temp_dir_;
   std::unique_ptr<Run> run_;
-  int fd_ = -1;  // spilled runs, back to back
+  std::optional<TempFile> spill_;  // spilled runs, back to back
   std::vector<uint64_t> run_ends_;  // record count at the end of each spilled run
   uint64_t count_ = 0;
 };

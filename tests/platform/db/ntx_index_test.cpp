@@ -189,6 +189,8 @@ TEST(NtxIndex, UniqueKeepsTheFirstRecordOfEachKey) {
             (std::vector<IndexEntry>{{"A  ", 2}, {"B  ", 1}, {"C  ", 5}, {"D  ", 9}}));
 }
 
+// Run on the SMB share too (share.index_build), which refuses to remove a
+// file that is still open: the spill file goes all the same.
 TEST(NtxIndex, BuildSpillsToSortedRunsInsideTheDirectory) {
   // 200,000 keys of 30 bytes are over one sort run: the merge path is taken.
   TempDir dir;
@@ -211,6 +213,10 @@ TEST(NtxIndex, BuildSpillsToSortedRunsInsideTheDirectory) {
   }
   EXPECT_EQ(firsts.size(), 27u);
   EXPECT_EQ(walk(*unique), firsts);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"RUNS.NTX", "URUNS.NTX"}));
 }
 
 }  // namespace
