@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -76,12 +75,7 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& fi
   }
   const bool read_only = write_refusal != 0;
   if (!opened) return opened.status();
-  const int fd = opened->release();
-  struct Closer {
-    int fd;
-    bool keep = false;
-    ~Closer() { if (!keep) ::close(fd); }
-  } closer{fd};
+  const int fd = opened->get();
 
   struct stat st {};
   if (::fstat(fd, &st) != 0) return Status::io_error(file.string(), errno, "stat failed");
@@ -108,9 +102,8 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& fi
   if (::fstat(fd, &st) != 0) return Status::io_error(file.string(), errno, "stat failed");
   Status s = header->check_file_size(static_cast<uint64_t>(st.st_size));
   if (!s) return with_file(s, file);
-  closer.keep = true;
   auto table = std::unique_ptr<DbfTable>(
-      new DbfTable(fd, file, std::move(header.value()), exclusive, write_refusal));
+      new DbfTable(std::move(*opened), file, std::move(header.value()), exclusive, write_refusal));
   table->checked_count_ = table->header_.record_count;
   if (exclusive && !read_only) table->own_size_ = static_cast<uint64_t>(st.st_size);
   return table;
@@ -118,23 +111,12 @@ Result<std::unique_ptr<DbfTable>> DbfTable::open(const std::filesystem::path& fi
 
 Result<std::unique_ptr<DbfTable>> DbfTable::open_for_reading(const std::filesystem::path& file) {
   // Not blocking: a FIFO in a table's place must not hang the reader.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return Status::not_found(file.string(), ENOENT);
-    return Status::io_error(file.string(), errno, "open failed");
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = S_ISREG(st.st_mode) ? errno : EISDIR;
-    ::close(fd);
-    return Status::io_error(file.string(), error, "not a file");
-  }
-  auto header = read_header(fd, file);
-  if (!header) {
-    ::close(fd);
-    return header.status();
-  }
-  return std::unique_ptr<DbfTable>(new DbfTable(fd, file, std::move(header.value()), false, EACCES));
+  auto opened = file_io::open_for_reading(file);
+  if (!opened) return opened.status();
+  auto header = read_header(opened->get(), file);
+  if (!header) return header.status();
+  return std::unique_ptr<DbfTable>(
+      new DbfTable(std::move(*opened), file, std::move(header.value()), false, EACCES));
 }
 
 Status DbfTable::create(const std::filesystem::path& file, const std::vector<FieldSpec>& fields,
@@ -157,7 +139,7 @@ Status DbfTable::create_in(TempFile& file, const std::vector<FieldSpec>& fields,
   return Status::ok();
 }
 
-DbfTable::~DbfTable() { ::close(fd_); }
+DbfTable::~DbfTable() = default;
 
 Status DbfTable::refresh_count() {
   // An exclusive open that may write holds the open lock for writing: it is
@@ -168,7 +150,7 @@ Status DbfTable::refresh_count() {
   if (exclusive_ && !read_only_) return Status::ok();
   char fixed[12];
   size_t got = 0;
-  Status s = pread_exact(fd_, fixed, sizeof fixed, 0, got, file_);
+  Status s = pread_exact(fd_.get(), fixed, sizeof fixed, 0, got, file_);
   if (!s) return with_file(s, file_);
   if (got < sizeof fixed) return Status::corruption("table header cut short", file_.string());
   const uint32_t count = get_u32(fixed + 4);
@@ -182,7 +164,7 @@ Status DbfTable::refresh_count() {
     return Status::ok();
   }
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return Status::io_error(file_.string(), errno, "stat failed");
+  if (::fstat(fd_.get(), &st) != 0) return Status::io_error(file_.string(), errno, "stat failed");
   DbfHeader probe = header_;
   probe.record_count = count;
   s = probe.check_file_size(static_cast<uint64_t>(st.st_size));
@@ -195,7 +177,7 @@ Status DbfTable::refresh_count() {
 Status DbfTable::read_record(uint32_t recno, std::string& out) const {
   out.resize(header_.record_length);
   size_t got = 0;
-  Status s = pread_exact(fd_, out.data(), out.size(), header_.record_offset(recno), got, file_);
+  Status s = pread_exact(fd_.get(), out.data(), out.size(), header_.record_offset(recno), got, file_);
   if (!s) return with_file(s, file_);
   if (got != out.size())
     return Status::corruption("record " + std::to_string(recno) + " lies past the end of the file",
@@ -206,7 +188,7 @@ Status DbfTable::read_record(uint32_t recno, std::string& out) const {
 Status DbfTable::read_records(uint32_t first, uint32_t count, std::string& out) const {
   out.resize(static_cast<size_t>(count) * header_.record_length);
   size_t got = 0;
-  Status s = pread_exact(fd_, out.data(), out.size(), header_.record_offset(first), got, file_);
+  Status s = pread_exact(fd_.get(), out.data(), out.size(), header_.record_offset(first), got, file_);
   if (!s) return with_file(s, file_);
   out.resize(got - got % header_.record_length);
   return Status::ok();
@@ -218,7 +200,7 @@ Status DbfTable::refused_write() const {
 
 Status DbfTable::pwrite_all(std::string_view bytes, uint64_t offset) {
   if (read_only_) return refused_write();
-  Status s = file_io::write_at(fd_, bytes, offset, file_);
+  Status s = file_io::write_at(fd_.get(), bytes, offset, file_);
   // A write that failed may have written part: the size is learnt afresh.
   if (!s) own_size_.reset();
   else if (own_size_) own_size_ = std::max<uint64_t>(*own_size_, offset + bytes.size());
@@ -231,7 +213,7 @@ Status DbfTable::write_record(uint32_t recno, std::string_view bytes) {
   // ever meets a record half old, half new. The record lies inside the
   // file, so the size stays: another station may append meanwhile.
   const uint64_t at = header_.record_offset(recno);
-  auto undo = WriteUndo::begin(fd_, file_);
+  auto undo = WriteUndo::begin(fd_.get(), file_);
   Status s = undo ? undo->keep(at, bytes.size()) : undo.status();
   if (s) s = pwrite_all(bytes, at);
   if (!s && undo) undo->put_back();
@@ -248,7 +230,7 @@ Result<uint32_t> DbfTable::scan(uint32_t first, uint32_t last,
   for (uint64_t recno = first; recno <= last;) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(per_block, last - recno + 1));
     size_t got = 0;
-    Status s = pread_exact(fd_, block.data(), want * length,
+    Status s = pread_exact(fd_.get(), block.data(), want * length,
                            header_.record_offset(static_cast<uint32_t>(recno)), got, file_);
     if (!s) return with_file(s, file_);
     const size_t records = got / length;
@@ -269,7 +251,7 @@ Result<uint32_t> DbfTable::scan(uint32_t first, uint32_t last,
 Status DbfTable::lock_patiently(off_t offset, Clock& clock) {
   const auto deadline = clock.now() + kHeaderLockPatience;
   for (;;) {
-    Status s = try_lock(fd_, offset, 1, LockMode::exclusive, file_.c_str());
+    Status s = try_lock(fd_.get(), offset, 1, LockMode::exclusive, file_.c_str());
     if (!s.is_busy() || clock.now() >= deadline) return s;
     stop_request::leave_if_raised();
     clock.sleep_for(kHeaderLockPause);
@@ -284,7 +266,7 @@ Status DbfTable::lock_key_add(Clock& clock) {
 }
 
 void DbfTable::unlock_key_add() {
-  if (!exclusive_ && !read_only_) release_lock(fd_, kKeyAddLock, 1);
+  if (!exclusive_ && !read_only_) release_lock(fd_.get(), kKeyAddLock, 1);
 }
 
 Status DbfTable::with_header_lock(Clock& clock, const std::function<Status()>& body) {
@@ -292,7 +274,7 @@ Status DbfTable::with_header_lock(Clock& clock, const std::function<Status()>& b
   Status s = lock_header(clock);
   if (!s) return s;
   Status result = body();
-  release_lock(fd_, kHeaderLock, 1);
+  release_lock(fd_.get(), kHeaderLock, 1);
   return result;
 }
 
@@ -324,8 +306,8 @@ Result<uint32_t> DbfTable::append_record(std::string_view record, Date today, Cl
     DbfHeader::encode_date(update, today);
     put_u32(update + 3, next);
     // The size this open keeps where it is the only writer, else a stat.
-    auto undo = own_size_ ? Result<WriteUndo>(WriteUndo::begin_at(fd_, file_, *own_size_))
-                          : WriteUndo::begin(fd_, file_);
+    auto undo = own_size_ ? Result<WriteUndo>(WriteUndo::begin_at(fd_.get(), file_, *own_size_))
+                          : WriteUndo::begin(fd_.get(), file_);
     r = undo ? undo->keep(header_.record_offset(next), bytes.size()) : undo.status();
     if (r) r = undo->keep(1, sizeof update);
     if (r) r = pwrite_all(bytes, header_.record_offset(next));
@@ -347,29 +329,29 @@ Result<uint32_t> DbfTable::append_record(std::string_view record, Date today, Cl
 
 Status DbfTable::lock_record(uint32_t recno) {
   if (read_only_) return Status::ok();  // nothing can be written through this open
-  return try_lock(fd_, record_lock_offset(recno), 1, LockMode::exclusive, file_.c_str());
+  return try_lock(fd_.get(), record_lock_offset(recno), 1, LockMode::exclusive, file_.c_str());
 }
 
-void DbfTable::unlock_record(uint32_t recno) { release_lock(fd_, record_lock_offset(recno), 1); }
+void DbfTable::unlock_record(uint32_t recno) { release_lock(fd_.get(), record_lock_offset(recno), 1); }
 
 Status DbfTable::lock_file() {
   if (read_only_) return Status::ok();
-  return try_lock(fd_, kFileLockStart, kFileLockLength, LockMode::exclusive, file_.c_str());
+  return try_lock(fd_.get(), kFileLockStart, kFileLockLength, LockMode::exclusive, file_.c_str());
 }
 
-void DbfTable::unlock_file() { release_lock(fd_, kFileLockStart, kFileLockLength); }
+void DbfTable::unlock_file() { release_lock(fd_.get(), kFileLockStart, kFileLockLength); }
 
 Status DbfTable::lock_index_build(Clock& clock) {
   if (read_only_) return Status::ok();
   for (;;) {
-    Status s = try_lock(fd_, kIndexBuildLock, 1, LockMode::exclusive, file_.c_str());
+    Status s = try_lock(fd_.get(), kIndexBuildLock, 1, LockMode::exclusive, file_.c_str());
     if (!s.is_busy()) return s;
     stop_request::leave_if_raised();
     clock.sleep_for(kIndexBuildPause);
   }
 }
 
-void DbfTable::unlock_index_build() { release_lock(fd_, kIndexBuildLock, 1); }
+void DbfTable::unlock_index_build() { release_lock(fd_.get(), kIndexBuildLock, 1); }
 
 Status DbfTable::write_date(Date today) {
   char date[3];
@@ -377,6 +359,6 @@ Status DbfTable::write_date(Date today) {
   return pwrite_all(std::string_view(date, 3), 1);
 }
 
-Status DbfTable::sync() { return file_io::sync(fd_, file_); }
+Status DbfTable::sync() { return file_io::sync(fd_.get(), file_); }
 
 }  // namespace varn::db

@@ -23,6 +23,7 @@
 #include "platform/db/lock_layout.h"
 #include "platform/db/record_view.h"
 #include "platform/errors/result.h"
+#include "platform/files/owned_fd.h"
 #include "platform/files/temp_file.h"
 
 namespace varn::db {
@@ -131,8 +132,8 @@ class DbfTable {
  private:
   // write_refusal: 0 for an open that may write, else the errno its open for
   // writing was refused with (the open is then read-only).
-  DbfTable(int fd, std::filesystem::path file, DbfHeader header, bool exclusive, int write_refusal)
-      : fd_(fd), file_(std::move(file)), header_(std::move(header)), exclusive_(exclusive),
+  DbfTable(OwnedFd fd, std::filesystem::path file, DbfHeader header, bool exclusive, int write_refusal)
+      : fd_(std::move(fd)), file_(std::move(file)), header_(std::move(header)), exclusive_(exclusive),
         read_only_(write_refusal != 0), write_refusal_(write_refusal) {}
   // The write error of a read-only open.
   Status refused_write() const;
@@ -142,7 +143,7 @@ class DbfTable {
   // seconds while another open holds it (busy after that).
   Status lock_patiently(off_t offset, Clock& clock);
 
-  int fd_;
+  OwnedFd fd_;
   std::filesystem::path file_;
   DbfHeader header_;
   bool exclusive_;

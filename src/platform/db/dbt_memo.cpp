@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -58,14 +57,14 @@ Result<std::unique_ptr<DbtMemo>> DbtMemo::open(const std::filesystem::path& file
     read_only = true;
   }
   if (!opened) return opened.status();
-  return std::unique_ptr<DbtMemo>(new DbtMemo(opened->release(), file, read_only));
+  return std::unique_ptr<DbtMemo>(new DbtMemo(std::move(*opened), file, read_only));
 }
 
-DbtMemo::~DbtMemo() { ::close(fd_); }
+DbtMemo::~DbtMemo() = default;
 
 Result<std::string> DbtMemo::read_raw(uint32_t block) {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return Status::io_error(file_.string(), errno, "stat failed");
+  if (::fstat(fd_.get(), &st) != 0) return Status::io_error(file_.string(), errno, "stat failed");
   const uint64_t start = static_cast<uint64_t>(block) * kBlockSize;
   if (block == 0 || start >= static_cast<uint64_t>(st.st_size))
     return Status::corruption("memo block " + std::to_string(block) + " lies past the end of the memo file",
@@ -82,7 +81,7 @@ Result<std::string> DbtMemo::read_raw(uint32_t block) {
     const size_t want = at < size ? static_cast<size_t>(std::min<uint64_t>(kChunk, size - at)) : kChunk;
     bytes.resize(had + want);
     size_t n = 0;
-    Status s = file_io::read_at(fd_, bytes.data() + had, want, at, n, file_);
+    Status s = file_io::read_at(fd_.get(), bytes.data() + had, want, at, n, file_);
     if (!s) return s;
     bytes.resize(had + n);
     // Search again from one byte back: the pair may straddle two reads.
@@ -98,7 +97,7 @@ Result<std::string> DbtMemo::read_raw(uint32_t block) {
 Result<std::string> DbtMemo::read(uint32_t block) { return read_raw(block); }
 
 Status DbtMemo::pwrite_all(std::string_view bytes, uint64_t offset) {
-  return file_io::write_at(fd_, bytes, offset, file_);
+  return file_io::write_at(fd_.get(), bytes, offset, file_);
 }
 
 Result<DbtMemo::Written> DbtMemo::write(uint32_t old_block, std::string_view text, Placement placement,
@@ -123,7 +122,7 @@ Result<DbtMemo::Written> DbtMemo::write(uint32_t old_block, std::string_view tex
       // of its last block; that is cut off again under the header lock,
       // unless another memo was placed after it meanwhile.
       const uint64_t at = static_cast<uint64_t>(old_block) * kBlockSize;
-      auto undo = WriteUndo::begin(fd_, file_);
+      auto undo = WriteUndo::begin(fd_.get(), file_);
       Status s = undo ? undo->keep(at, bytes.size()) : undo.status();
       if (s) s = pwrite_all(bytes, at);
       if (!s) {
@@ -132,8 +131,8 @@ Result<DbtMemo::Written> DbtMemo::write(uint32_t old_block, std::string_view tex
           if (at + bytes.size() > undo->size())
             (void)with_header_lock([&]() -> Status {
               struct stat st {};
-              if (::fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) <= at + bytes.size())
-                (void)file_io::truncate(fd_, undo->size(), file_);
+              if (::fstat(fd_.get(), &st) == 0 && static_cast<uint64_t>(st.st_size) <= at + bytes.size())
+                (void)file_io::truncate(fd_.get(), undo->size(), file_);
               return Status::ok();
             });
         }
@@ -149,7 +148,7 @@ Result<DbtMemo::Written> DbtMemo::write(uint32_t old_block, std::string_view tex
   Status s = with_header_lock([&]() -> Status {
     char head[4];
     size_t n = 0;
-    Status r = file_io::read_at(fd_, head, 4, 0, n, file_);
+    Status r = file_io::read_at(fd_.get(), head, 4, 0, n, file_);
     if (!r) return r;
     if (n != 4) return Status::corruption("memo file header cut short", file_.string());
     const uint32_t pointer = get_u32(head);
@@ -159,7 +158,7 @@ Result<DbtMemo::Written> DbtMemo::write(uint32_t old_block, std::string_view tex
     // leftover) would put the new text over memos in use: the next free
     // block is at least the file's end, its size rounded up to whole blocks.
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return Status::io_error(file_.string(), errno, "stat failed");
+    if (::fstat(fd_.get(), &st) != 0) return Status::io_error(file_.string(), errno, "stat failed");
     const uint64_t end = (static_cast<uint64_t>(st.st_size) + kBlockSize - 1) / kBlockSize;
     if (end > 0xFFFFFFFFull) return Status::io_error(file_.string(), EFBIG, "memo file full");
     const uint32_t next = std::max(pointer, static_cast<uint32_t>(end));
@@ -168,7 +167,7 @@ Result<DbtMemo::Written> DbtMemo::write(uint32_t old_block, std::string_view tex
     // Text first, then the header: a crash between the two leaves unused
     // blocks, never a header pointing below a memo in use.
     // A write that fails leaves the file as it was (size and header).
-    auto undo = WriteUndo::begin(fd_, file_);
+    auto undo = WriteUndo::begin(fd_.get(), file_);
     Status w = undo ? undo->keep(static_cast<uint64_t>(next) * kBlockSize, bytes.size()) : undo.status();
     if (w) w = undo->keep(0, 4);
     if (w) w = pwrite_all(bytes, static_cast<uint64_t>(next) * kBlockSize);
@@ -197,9 +196,9 @@ void DbtMemo::take_back(Written& written, const HeaderLock& with_header_lock) {
     // points just past them and the file ends there.
     char head[4];
     size_t n = 0;
-    Status r = file_io::read_at(fd_, head, 4, 0, n, file_);
+    Status r = file_io::read_at(fd_.get(), head, 4, 0, n, file_);
     struct stat st {};
-    if (!r || n != 4 || get_u32(head) != written.next_free || ::fstat(fd_, &st) != 0 ||
+    if (!r || n != 4 || get_u32(head) != written.next_free || ::fstat(fd_.get(), &st) != 0 ||
         static_cast<uint64_t>(st.st_size) != written.size)
       return Status::ok();
     written.undo->undo();
@@ -209,6 +208,6 @@ void DbtMemo::take_back(Written& written, const HeaderLock& with_header_lock) {
   written.new_blocks = false;
 }
 
-Status DbtMemo::sync() { return file_io::sync(fd_, file_); }
+Status DbtMemo::sync() { return file_io::sync(fd_.get(), file_); }
 
 }  // namespace varn::db

@@ -35,6 +35,7 @@
 #include <string_view>
 
 #include "platform/errors/result.h"
+#include "platform/files/owned_fd.h"
 #include "platform/files/write_undo.h"
 
 namespace varn::db {
@@ -99,13 +100,13 @@ class DbtMemo {
   const std::filesystem::path& file() const { return file_; }
 
  private:
-  DbtMemo(int fd, std::filesystem::path file, bool read_only)
-      : fd_(fd), file_(std::move(file)), read_only_(read_only) {}
+  DbtMemo(OwnedFd fd, std::filesystem::path file, bool read_only)
+      : fd_(std::move(fd)), file_(std::move(file)), read_only_(read_only) {}
   // Length of the memo's text at block; corruption past the end.
   Result<std::string> read_raw(uint32_t block);
   Status pwrite_all(std::string_view bytes, uint64_t offset);
 
-  int fd_;
+  OwnedFd fd_;
   std::filesystem::path file_;
   bool read_only_;
 };

@@ -50,7 +50,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -83,9 +82,7 @@ Status write_exact(int fd, const void* buffer, size_t size, off_t at, const std:
 
 }  // namespace
 
-NtxPageStore::~NtxPageStore() {
-  if (fd_ >= 0) ::close(fd_);
-}
+NtxPageStore::~NtxPageStore() = default;
 
 Result<std::unique_ptr<NtxPageStore>> NtxPageStore::open(const std::filesystem::path& file) {
   std::unique_ptr<NtxPageStore> store(new NtxPageStore());
@@ -99,10 +96,10 @@ Result<std::unique_ptr<NtxPageStore>> NtxPageStore::open(const std::filesystem::
     return Status::io_error(store->name_, opened.status().os_error(), "cannot open the index",
                             Status::Operation::open);
   }
-  store->fd_ = opened->release();
+  store->fd_ = std::move(*opened);
   PageBytes bytes{};
   bool short_read = false;
-  Status s = read_exact(store->fd_, bytes.data(), bytes.size(), 0, store->name_, short_read);
+  Status s = read_exact(store->fd_.get(), bytes.data(), bytes.size(), 0, store->name_, short_read);
   if (!s) return s;
   if (short_read) return store->corrupt("truncated index header");
   auto header = NtxHeader::decode(bytes);
@@ -118,7 +115,7 @@ Result<std::unique_ptr<NtxPageStore>> NtxPageStore::open(const std::filesystem::
 // --- the lock ---------------------------------------------------------------
 
 Status NtxPageStore::lock() {
-  Status s = wait_lock(fd_, kIndexLock, 1, writable_ ? LockMode::exclusive : LockMode::shared,
+  Status s = wait_lock(fd_.get(), kIndexLock, 1, writable_ ? LockMode::exclusive : LockMode::shared,
                        name_.c_str());
   if (!s) return Status::io_error(name_, s.os_error(), "index lock failed", s.operation());
   locked_ = true;
@@ -129,7 +126,7 @@ Status NtxPageStore::lock() {
 
 void NtxPageStore::unlock() {
   if (!locked_) return;
-  release_lock(fd_, kIndexLock, 1);
+  release_lock(fd_.get(), kIndexLock, 1);
   locked_ = false;
 }
 
@@ -138,7 +135,7 @@ void NtxPageStore::unlock() {
 Status NtxPageStore::refresh() {
   std::array<uint8_t, kNtxHeaderHeadSize> bytes{};
   bool short_read = false;
-  Status s = read_exact(fd_, bytes.data(), bytes.size(), 0, name_, short_read);
+  Status s = read_exact(fd_.get(), bytes.data(), bytes.size(), 0, name_, short_read);
   if (!s) return s;
   if (short_read) return corrupt("truncated index header");
   NtxHeaderHead now = NtxHeaderHead::decode(bytes);
@@ -149,7 +146,7 @@ Status NtxPageStore::refresh() {
     // file still shows as a short read.
     drop_pages();
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return Status::io_error(name_, errno, "index stat failed");
+    if (::fstat(fd_.get(), &st) != 0) return Status::io_error(name_, errno, "index stat failed");
     file_size_ = static_cast<uint64_t>(st.st_size);
   }
   head_ = now;
@@ -202,7 +199,7 @@ Result<NtxPageView> NtxPageStore::page(uint32_t off) {
   }
   PageBytes bytes;
   bool short_read = false;
-  Status s = read_exact(fd_, bytes.data(), bytes.size(), off, name_, short_read);
+  Status s = read_exact(fd_.get(), bytes.data(), bytes.size(), off, name_, short_read);
   if (!s) return s;
   if (short_read) return corrupt("page offset " + std::to_string(off) + " outside the file");
   auto view = NtxPageView::decode(bytes, geometry_);
@@ -221,7 +218,7 @@ Result<NtxNode> NtxPageStore::node(uint32_t off) {
 Status NtxPageStore::write_node(uint32_t off, const NtxNode& n) {
   PageBytes bytes;
   n.encode(bytes, geometry_);
-  Status s = write_exact(fd_, bytes.data(), bytes.size(), off, name_);
+  Status s = write_exact(fd_.get(), bytes.data(), bytes.size(), off, name_);
   if (!s) return s;
   file_size_ = std::max<uint64_t>(file_size_, uint64_t{off} + kNtxPageSize);
   auto it = cache_.find(off);
@@ -238,7 +235,7 @@ Result<uint32_t> NtxPageStore::allocate() {
     const uint32_t off = head_.free;
     PageBytes bytes{};
     bool short_read = false;
-    Status s = read_exact(fd_, bytes.data(), bytes.size(), off, name_, short_read);
+    Status s = read_exact(fd_.get(), bytes.data(), bytes.size(), off, name_, short_read);
     if (!s) return s;
     if (short_read) return corrupt("free page " + std::to_string(off) + " outside the file");
     const uint32_t next = ntx_next_free(bytes);
@@ -263,14 +260,14 @@ Status NtxPageStore::write_head() {
   put_u16(bytes, head_.counter);
   put_u32(bytes + 2, head_.root);
   put_u32(bytes + 6, head_.free);
-  return write_exact(fd_, bytes, sizeof bytes, 2, name_);
+  return write_exact(fd_.get(), bytes, sizeof bytes, 2, name_);
 }
 
 // A page leaving the tree becomes a free page leading to next.
 Status NtxPageStore::write_free(uint32_t off, uint32_t next) {
   PageBytes bytes;
   ntx_encode_free(bytes, next);
-  Status s = write_exact(fd_, bytes.data(), bytes.size(), off, name_);
+  Status s = write_exact(fd_.get(), bytes.data(), bytes.size(), off, name_);
   auto it = cache_.find(off);
   if (it != cache_.end()) {
     lru_.erase(it->second);
@@ -313,10 +310,9 @@ Status NtxPageStore::commit(NtxChange& c) {
 }
 
 Status NtxPageStore::sync() {
-  if (::fdatasync(fd_) != 0) {
-    return Status::io_error(name_, errno, "index sync failed", Status::Operation::sync);
-  }
-  return Status::ok();
+  Status s = file_io::sync(fd_.get(), name_);
+  if (!s) return Status::io_error(name_, s.os_error(), "index sync failed", Status::Operation::sync);
+  return s;
 }
 
 }  // namespace varn::db

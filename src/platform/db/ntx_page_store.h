@@ -23,6 +23,7 @@
 #include "platform/db/ntx_header.h"
 #include "platform/db/ntx_page.h"
 #include "platform/errors/result.h"
+#include "platform/files/owned_fd.h"
 
 namespace varn::db {
 
@@ -93,7 +94,7 @@ class NtxPageStore {
   Status write_free(uint32_t off, uint32_t next);
 
   std::string name_;
-  int fd_ = -1;
+  OwnedFd fd_;
   bool writable_ = false;
   NtxHeader header_;
   NtxGeometry geometry_;

@@ -1,8 +1,6 @@
 #include "platform/db/ntx_verifier.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "platform/db/ntx_page.h"
+#include "platform/files/file_io.h"
 
 namespace varn::db {
 
@@ -46,17 +45,11 @@ class PageReader {
       run->at = run_at;
       run->bytes.resize(static_cast<size_t>(std::min<uint64_t>(kRunBytes, size_ - run_at)));
       size_t got = 0;
-      while (got < run->bytes.size()) {
-        const ssize_t n = ::pread(fd_, run->bytes.data() + got, run->bytes.size() - got,
-                                  static_cast<off_t>(run_at + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          const int error = n < 0 ? errno : 0;
-          run->bytes.clear();
-          if (error == 0) return past_end(off);
-          return Status::io_error(name_, error, "read failed", Status::Operation::read);
-        }
-        got += static_cast<size_t>(n);
+      const Status s = file_io::read_at(fd_, run->bytes.data(), run->bytes.size(), run_at, got, name_);
+      if (!s || got < run->bytes.size()) {
+        run->bytes.clear();
+        if (!s) return s;
+        return past_end(off);
       }
     }
     std::memcpy(out.data(), run->bytes.data() + (off - run->at), out.size());
@@ -86,29 +79,18 @@ class PageReader {
 Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyOptions& options) {
   const std::string name = file.string();
   auto fault = [&](const std::string& what) { return Status::corruption(what, name); };
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return Status::not_found(name);
-    return Status::io_error(name, errno, "open failed", Status::Operation::open);
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  auto opened = file_io::open_for_reading(file);
+  if (!opened) return opened.status();
+  const int fd = opened->get();
   struct stat st {};
   if (::fstat(fd, &st) != 0) return Status::io_error(name, errno, "stat failed");
-  if (!S_ISREG(st.st_mode)) return Status::io_error(name, EISDIR, "not a file");
   const uint64_t size = static_cast<uint64_t>(st.st_size);
 
   Page head{};
   std::vector<uint8_t> first(std::min<uint64_t>(size, kNtxPageSize));
-  if (!first.empty()) {
-    ssize_t n;
-    do n = ::pread(fd, first.data(), first.size(), 0);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) return Status::io_error(name, errno, "read failed", Status::Operation::read);
-    first.resize(static_cast<size_t>(n));
-  }
+  size_t got = 0;
+  if (Status s = file_io::read_at(fd, first.data(), first.size(), 0, got, file); !s) return s;
+  first.resize(got);
   auto header = NtxHeader::decode(first);
   if (!header) return fault(header.status().message());
   if (size % kNtxPageSize != 0) return fault("file is not a whole number of pages");

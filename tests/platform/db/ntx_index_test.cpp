@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/ntx_verifier.h"
+#include "platform/files/fault_plan.h"
 #include "support/temp_dir.h"
 #include "support/test_bytes.h"
 
@@ -217,6 +219,42 @@ TEST(NtxIndex, BuildSpillsToSortedRunsInsideTheDirectory) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"RUNS.NTX", "URUNS.NTX"}));
+}
+
+// The index's sync and the verifier's open and reads go through the file
+// seam: a failure there is an io_error naming the index and the operation.
+TEST(NtxIndex, ASyncOrAVerifyThatTheSystemRefusesSaysSo) {
+  TempDir dir;
+  const auto file = dir / "SYNCED.NTX";
+  std::vector<std::string> keys;
+  for (int i = 0; i < 2000; ++i) keys.push_back(std::to_string(i * 7 % 2000));
+  auto index = build(file, 8, keys);
+  ASSERT_TRUE(index);
+  ASSERT_TRUE(index->sync());
+  struct Case {
+    FileCall call;
+    int nth;
+    Status::Operation operation;
+    std::function<Status()> run;
+  };
+  const Case cases[] = {
+      {FileCall::sync, 1, Status::Operation::sync, [&] { return index->sync(); }},
+      {FileCall::open, 1, Status::Operation::open, [&] { return verify_ntx(file).status(); }},
+      {FileCall::read, 1, Status::Operation::read, [&] { return verify_ntx(file).status(); }},
+      {FileCall::read, 2, Status::Operation::read, [&] { return verify_ntx(file).status(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.call) * 10 + c.nth);
+    ScopedFault refused(Fault(c.call, c.nth, EIO).on_paths_with("SYNCED.NTX"));
+    const Status s = c.run();
+    EXPECT_EQ(s.code(), Status::Code::io_error) << s.to_string();
+    EXPECT_EQ(s.os_error(), EIO);
+    EXPECT_EQ(s.operation(), c.operation);
+    EXPECT_EQ(s.file(), file.string());
+  }
+  auto report = verify_ntx(file);
+  ASSERT_TRUE(report.is_ok()) << report.status().to_string();
+  EXPECT_EQ(report->entries, keys.size());
 }
 
 }  // namespace
