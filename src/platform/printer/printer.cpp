@@ -1,7 +1,6 @@
 #include "platform/printer/printer.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -27,18 +26,11 @@ bool names_the_port(std::string_view name) {
 }
 
 // Writes as much as it can; returns the count written, errno set when short.
-size_t write_all(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return done;
+size_t write_all(int fd, std::string_view bytes, const std::filesystem::path& name) {
+  size_t written = 0;
+  const Status s = file_io::write_sequential(fd, bytes, written, name);
+  if (!s) errno = s.os_error();
+  return written;
 }
 
 }  // namespace
@@ -58,10 +50,9 @@ size_t Printer::write_to_port(std::string_view bytes) {
     errno = opened.status().os_error();
     return 0;
   }
-  const int fd = opened->release();
-  const size_t written = write_all(fd, bytes);
+  const size_t written = write_all(opened->get(), bytes, port_);
   const int error = errno;
-  ::close(fd);
+  opened->reset();
   errno = error;
   return written;
 }
@@ -70,7 +61,7 @@ void Printer::print(std::string_view bytes, Where where) {
   std::string pending(bytes);
   while (!pending.empty()) {
     errno = 0;
-    const size_t written = to_file() ? write_all(fd_, pending) : write_to_port(pending);
+    const size_t written = to_file() ? write_all(fd_.get(), pending, host_file_) : write_to_port(pending);
     pending.erase(0, written);
     if (pending.empty()) return;
     const RuntimeError error = RuntimeError::printer_error(errno);
@@ -98,7 +89,8 @@ void Printer::redirect_to_file(std::string_view dos_name, Where where) {
                             : file_io::create_or_empty(paths_.host(name), O_WRONLY);
     const int open_errno = opened ? 0 : opened.status().os_error();
     if (opened) {
-      fd_ = opened->release();
+      fd_ = std::move(*opened);
+      host_file_ = paths_.host(name);
       file_name_ = paths_.full_name(name);
       return;
     }
@@ -109,8 +101,8 @@ void Printer::redirect_to_file(std::string_view dos_name, Where where) {
 }
 
 void Printer::back_to_port() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
+  host_file_.clear();
   file_name_.clear();
 }
 

@@ -10,11 +10,13 @@
 // that does not exist is created as a file; one under /dev never is.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "platform/errors/error_dispatch.h"
 #include "platform/files/dos_path.h"
+#include "platform/files/owned_fd.h"
 
 namespace varn {
 
@@ -38,7 +40,7 @@ class Printer {
   // output back to the port. SET PRINTER TO: back to the port, closing the file.
   void redirect_to_file(std::string_view dos_name, Where where = Where::current());
   void back_to_port();
-  bool to_file() const { return fd_ >= 0; }
+  bool to_file() const { return fd_.is_open(); }
   const std::string& file_name() const { return file_name_; }
 
   // SET CONSOLE, SET DEVICE.
@@ -54,7 +56,8 @@ class Printer {
   std::string port_;
   const DosPaths& paths_;
   ErrorDispatch& errors_;
-  int fd_ = -1;
+  OwnedFd fd_;  // the printer file, when output goes to one
+  std::filesystem::path host_file_;
   std::string file_name_;
   bool console_ = true;
   bool device_printer_ = false;

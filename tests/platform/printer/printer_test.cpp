@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/files/fault_plan.h"
 #include "support/temp_dir.h"
 
 namespace varn {
@@ -51,6 +52,25 @@ TEST_F(PrinterTest, AFailedWriteAsksPrintErrorUntilItAnswersFalse) {
   printer.print("report");
   ASSERT_EQ(print_error_calls.size(), 3u);
   EXPECT_EQ(print_error_calls[0], (std::vector<Value>{std::string("PASFUNCT"), double(line)}));
+}
+
+// A write cut short (a printer that takes part of the output, then fails):
+// PRINT_ERROR is asked, and true sends only what had not gone out.
+TEST_F(PrinterTest, AWriteCutShortSendsOnlyTheRestOnRetry) {
+  for (bool to_file : {false, true}) {
+    SCOPED_TRACE(to_file ? "printer file" : "port");
+    print_error_calls.clear();
+    answer_print_errors({true});
+    Printer printer = printer_at(spool / "lp");
+    if (to_file) printer.redirect_to_file("REPORT.PRN");
+    const char* written = to_file ? "REPORT.PRN" : "lp";
+    {
+      ScopedFault cut(Fault(FileCall::write, 1, EIO).after_writing(4).on_paths_with(written));
+      printer.print("page one\f");
+    }
+    EXPECT_EQ(print_error_calls.size(), 1u);
+    EXPECT_EQ(to_file ? drive.read("REPORT.PRN") : spool.read("lp"), "page one\f");
+  }
 }
 
 TEST_F(PrinterTest, AMissingDeviceIsNeverCreated) {
