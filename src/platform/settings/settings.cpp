@@ -1,12 +1,13 @@
 #include "platform/settings/settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
+#include "platform/files/file_io.h"
 #include "platform/screen/cp437.h"
 
 extern char** environ;
@@ -88,17 +89,26 @@ Status setting_error(const std::string& key, const std::string& problem) {
   return Status::invalid("setting " + key + ": " + problem);
 }
 
+Status unreadable(int error) {
+  return Status::invalid(std::string(kIniName) + ": cannot be read (" + std::strerror(error) + ")");
+}
+
 Status read_ini(const std::filesystem::path& file, std::map<std::string, Raw>& raw) {
-  std::error_code ec;
-  const std::filesystem::file_type type = std::filesystem::status(file, ec).type();
-  if (type == std::filesystem::file_type::not_found) return Status::ok();
-  if (type != std::filesystem::file_type::regular)
-    return Status::invalid(std::string(kIniName) + ": not a file");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Status::invalid(std::string(kIniName) + ": cannot be read (" + std::strerror(errno) + ")");
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    std::string_view text = line;
+  auto opened = file_io::open_for_reading(file);
+  if (!opened && opened.status().is_not_found()) return Status::ok();
+  const int refused = opened ? 0 : opened.status().os_error();
+  if (refused == EISDIR || refused == EINVAL) return Status::invalid(std::string(kIniName) + ": not a file");
+  if (!opened) return unreadable(refused);
+  auto bytes = file_io::read_whole(opened->get(), file);
+  if (!bytes) return unreadable(bytes.status().os_error());
+  const std::string_view all(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  // Lines as getline takes them: ended by '\n', the last one by the end of
+  // the file when it has no '\n' of its own.
+  size_t start = 0;
+  for (int number = 1; start < all.size(); ++number) {
+    const size_t end = std::min(all.find('\n', start), all.size());
+    std::string_view text = all.substr(start, end - start);
+    start = end + 1;
     if (number == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     text = trim(text);
     if (text.empty() || text.front() == '#') continue;
@@ -112,7 +122,6 @@ Status read_ini(const std::filesystem::path& file, std::map<std::string, Raw>& r
     if (name.empty()) return Status::invalid(where + ": unknown setting \"" + std::string(key) + "\"");
     raw[name] = {std::string(trim(text.substr(equals + 1))), where};
   }
-  if (in.bad()) return Status::invalid(std::string(kIniName) + ": cannot be read (" + std::strerror(errno) + ")");
   return Status::ok();
 }
 

@@ -2,11 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
+#include "platform/files/fault_plan.h"
 #include "support/temp_dir.h"
 
 namespace varn {
@@ -158,7 +160,27 @@ TEST_F(SettingsTest, AnUnreadableFileIsAnError) {
   std::filesystem::create_directory(start / "VARNPAS.INI");  // there, but no file to read
   auto s = load("");
   EXPECT_FALSE(s);
-  EXPECT_THAT(s.status().message(), HasSubstr("VARNPAS.INI"));
+  EXPECT_THAT(s.status().message(), HasSubstr("VARNPAS.INI: not a file"));
+  std::filesystem::remove(start / "VARNPAS.INI");
+
+  ASSERT_EQ(::mkfifo((start / "VARNPAS.INI").c_str(), 0600), 0);  // read by nobody: no hang
+  EXPECT_THAT(load("").status().message(), HasSubstr("VARNPAS.INI: not a file"));
+  std::filesystem::remove(start / "VARNPAS.INI");
+
+  // A read the system refuses (the file seam's fault plan plays it).
+  ScopedFault broken(Fault(FileCall::read, 1, EIO).on_paths_with("VARNPAS.INI"));
+  s = load("tone = off\n");
+  EXPECT_FALSE(s);
+  EXPECT_THAT(s.status().message(), HasSubstr("VARNPAS.INI: cannot be read (Input/output error)"));
+}
+
+TEST_F(SettingsTest, LinesEndAtLineFeedsAndTheLastOneAtTheEndOfTheFile) {
+  auto s = load("# a comment\r\n\r\ntone = off\r\n\nmouse = off");
+  ASSERT_TRUE(s) << s.status().to_string();
+  EXPECT_EQ(s->tone, Settings::ToneMode::off);
+  EXPECT_FALSE(s->mouse);
+  s = load("tone = off\nnot a setting line");
+  EXPECT_EQ(s.status().message(), "VARNPAS.INI line 2: not a \"key = value\" line");
 }
 
 }  // namespace
