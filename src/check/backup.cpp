@@ -1,7 +1,6 @@
 #include "check/backup.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <ctime>
 #include <string>
@@ -14,16 +13,12 @@ namespace varn::check {
 Result<std::filesystem::path> keep_backup(const std::filesystem::path& file) {
   auto in = file_io::open(file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (!in) return in.status();
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{in->release()};
   auto temp = TempFile::create(file.parent_path(), "BK", ".$$T");
   if (!temp) return temp.status();
   std::string block(1 << 20, '\0');
   for (uint64_t at = 0;;) {
     size_t got = 0;
-    Status s = file_io::read_at(closer.fd, block.data(), block.size(), at, got, file);
+    Status s = file_io::read_at(in->get(), block.data(), block.size(), at, got, file);
     if (!s) return s;
     if (got == 0) break;
     s = temp->write_at(std::string_view(block.data(), got), at);

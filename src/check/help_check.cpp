@@ -1,8 +1,5 @@
 #include "check/help_check.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -18,6 +15,7 @@
 #include "help/varnhelp.h"
 #include "platform/db/byte_order.h"
 #include "platform/db/ntx_header.h"
+#include "platform/files/file_io.h"
 #include "suite/shown_text.h"
 
 namespace varn::check {
@@ -39,7 +37,10 @@ Marks read_marks(const CheckedFile& table, const CheckedFile& index) {
   for (auto [file, at, size] : {std::tuple{&table, 4, 4}, {&index, 2, 2}}) {
     const OpenedFile opened = OpenedFile::open(*file);
     if (!opened.regular()) continue;
-    if (::pread(opened.fd(), bytes, static_cast<size_t>(size), at) == size) {
+    size_t got = 0;
+    if (file_io::read_at(opened.fd(), bytes, static_cast<size_t>(size), static_cast<uint64_t>(at), got,
+                         file->host) &&
+        got == static_cast<size_t>(size)) {
       if (size == 4) m.count = db::get_u32(bytes);
       else m.counter = db::get_u16(bytes);
     }

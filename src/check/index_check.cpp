@@ -1,10 +1,8 @@
 #include "check/index_check.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "check/fast_hash.h"
 #include "platform/db/ntx_verifier.h"
+#include "platform/files/file_io.h"
 #include "platform/values/ascii_text.h"
 #include "suite/shown_text.h"
 
@@ -69,9 +67,9 @@ bool IndexCheck::prepare() {
     return true;  // the walk says so
   }
   std::vector<uint8_t> page(db::kNtxPageSize);
-  const ssize_t got = ::pread(opened_.fd(), page.data(), page.size(), 0);
-  if (got < 0) return true;
-  page.resize(static_cast<size_t>(got));
+  size_t got = 0;
+  if (!file_io::read_at(opened_.fd(), page.data(), page.size(), 0, got, index_.host)) return true;
+  page.resize(got);
   Result<db::NtxHeader> h = db::NtxHeader::decode(page);
   if (!h) return true;
   header_ = *h;

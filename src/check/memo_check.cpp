@@ -1,8 +1,6 @@
 #include "check/memo_check.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -12,6 +10,7 @@
 #include "check/record_blocks.h"
 #include "platform/db/byte_order.h"
 #include "platform/db/dbt_memo.h"
+#include "platform/files/file_io.h"
 #include "suite/shown_text.h"
 
 namespace varn::check {
@@ -20,18 +19,6 @@ namespace {
 
 constexpr size_t kWindow = 64 * 1024;
 constexpr uint64_t kBlock = db::DbtMemo::kBlockSize;
-
-bool read_at(int fd, char* out, size_t count, uint64_t at, size_t& got) {
-  got = 0;
-  while (got < count) {
-    const ssize_t n = ::pread(fd, out + got, count - got, static_cast<off_t>(at + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -58,7 +45,7 @@ bool MemoCheck::open(Findings& findings) {
   file_size_ = opened_.size();
   char head[4];
   size_t got = 0;
-  if (!read_at(fd_, head, 4, 0, got) || got < 4) {
+  if (!file_io::read_at(fd_, head, 4, 0, got, memo_.host) || got < 4) {
     findings.add({memo_, "memo", Severity::error, "the memo file has no header"});
     return false;
   }
@@ -139,7 +126,7 @@ uint64_t MemoCheck::note_end(uint64_t start) {
       window_at_ = from;
       window_.resize(kWindow);
       size_t got = 0;
-      if (!read_at(fd_, window_.data(), kWindow, from, got)) {
+      if (!file_io::read_at(fd_, window_.data(), kWindow, from, got, memo_.host)) {
         read_failed_ = true;
         got = 0;
       }

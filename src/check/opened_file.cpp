@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "platform/files/file_io.h"
 
 namespace varn::check {
 
@@ -16,9 +17,9 @@ OpenedFile OpenedFile::open(const CheckedFile& file) {
     f.state_ = State::unreachable;
     return f;
   }
-  const int fd = ::open(file.access.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    f.error_ = errno;
+  auto opened = file_io::open(file.access, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (!opened) {
+    f.error_ = opened.status().os_error();
     struct stat st {};
     if (f.error_ == ENOENT) {
       f.state_ = State::missing;
@@ -30,44 +31,23 @@ OpenedFile OpenedFile::open(const CheckedFile& file) {
     return f;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(opened->get(), &st) != 0) {
     f.error_ = errno;
     f.state_ = State::unreadable;
-    ::close(fd);
     return f;
   }
   f.type_ = st.st_mode & S_IFMT;
   if (!S_ISREG(st.st_mode)) {
     f.state_ = State::not_regular;
-    ::close(fd);
     return f;
   }
-  f.fd_ = fd;
+  f.fd_ = std::move(*opened);
   f.size_ = static_cast<uint64_t>(st.st_size);
   f.state_ = State::regular;
   return f;
 }
 
-OpenedFile::OpenedFile(OpenedFile&& o) noexcept
-    : state_(o.state_), fd_(std::exchange(o.fd_, -1)), error_(o.error_), type_(o.type_), size_(o.size_) {}
-
-OpenedFile& OpenedFile::operator=(OpenedFile&& o) noexcept {
-  if (this != &o) {
-    if (fd_ >= 0) ::close(fd_);
-    state_ = o.state_;
-    fd_ = std::exchange(o.fd_, -1);
-    error_ = o.error_;
-    type_ = o.type_;
-    size_ = o.size_;
-  }
-  return *this;
-}
-
-OpenedFile::~OpenedFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::filesystem::path OpenedFile::path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+std::filesystem::path OpenedFile::path() const { return "/proc/self/fd/" + std::to_string(fd_.get()); }
 
 std::string OpenedFile::refusal(std::string_view what) const {
   const std::string in_place = std::string(" in the place of ") + std::string(what);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "check/finding.h"
+#include "platform/files/owned_fd.h"
 
 namespace varn::check {
 
@@ -28,14 +29,10 @@ class OpenedFile {
 
   static OpenedFile open(const CheckedFile& file);
   OpenedFile() = default;  // a file that is missing
-  OpenedFile(OpenedFile&& other) noexcept;
-  OpenedFile& operator=(OpenedFile&& other) noexcept;
-  OpenedFile(const OpenedFile&) = delete;
-  ~OpenedFile();
 
   State state() const { return state_; }
   bool regular() const { return state_ == State::regular; }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   int error() const { return error_; }
   uint64_t size() const { return size_; }
   // A path that opens this same file (through the descriptor).
@@ -47,7 +44,7 @@ class OpenedFile {
 
  private:
   State state_ = State::missing;
-  int fd_ = -1;
+  OwnedFd fd_;
   int error_ = 0;
   mode_t type_ = 0;
   uint64_t size_ = 0;

@@ -34,7 +34,7 @@ class HeldTable {
   static Result<HeldTable> take(const std::filesystem::path& table) {
     auto fd = file_io::open(table, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
     if (!fd) return fd.status();
-    HeldTable held(fd->release());
+    HeldTable held(std::move(*fd));
     struct stat st {};
     if (::fstat(held.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return Status::io_error(table.string(), EISDIR, "not a file");
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -45,17 +45,13 @@ class HeldTable {
       std::this_thread::sleep_for(kPause);
     }
   }
-  HeldTable(HeldTable&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-  ~HeldTable() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   // A path that opens this same file.
-  std::filesystem::path path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+  std::filesystem::path path() const { return "/proc/self/fd/" + std::to_string(fd_.get()); }
 
  private:
-  explicit HeldTable(int fd) : fd_(fd) {}
-  int fd_;
+  explicit HeldTable(OwnedFd fd) : fd_(std::move(fd)) {}
+  OwnedFd fd_;
 };
 
 // The count set to the whole records that end at end, the end mark after

@@ -1,13 +1,12 @@
 #include "check/suite.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "check/opened_file.h"
+#include "platform/files/file_io.h"
 #include "platform/files/shared_variable_file.h"
 #include "shell/module_table.h"
 #include "suite/module_file.h"
@@ -39,8 +38,10 @@ std::string read_module_bytes(const CheckedFile& dat, const std::filesystem::pat
     opened = OpenedFile::open(resolved);
   }
   if (!opened.regular()) return opened.refusal("the file");
-  const int error = ModuleTable::read_file_bytes(opened.path(), bytes);
-  return error == 0 ? "" : std::strerror(error);
+  auto read = file_io::read_whole(opened.fd(), dat.host, shared_variable_file::kMaxBytes);
+  if (!read) return std::strerror(read.status().os_error());
+  bytes = std::move(*read);
+  return "";
 }
 
 // VARN.DAT's findings, and the directories it names in place of the defaults.

@@ -4,12 +4,12 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 
 #include "platform/files/dos_path.h"
+#include "platform/files/file_io.h"
 #include "platform/values/ascii_text.h"
 
 namespace varn::check {
@@ -47,56 +47,52 @@ bool inside(const std::filesystem::path& path, const std::filesystem::path& root
 SuiteDirectory SuiteDirectory::open(const std::filesystem::path& root, const std::filesystem::path& host,
                                     std::string dos, uid_t suite_owner) {
   SuiteDirectory d(std::move(dos), host);
-  int current = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (current < 0) return d;
+  auto current = file_io::open(root, O_RDONLY | O_DIRECTORY);
+  if (!current) return d;
   auto trusted = [&](uid_t uid) { return uid == 0 || uid == suite_owner; };
   bool through_link = false;
   std::filesystem::path walked = root;
   for (const std::filesystem::path& part : host.lexically_relative(root)) {
     if (part.empty() || part == ".") continue;
     walked /= part;
-    const std::string name = part.string();
-    int next = ::openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    auto next = file_io::open_at(current->get(), part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    int error = next ? 0 : next.status().os_error();
     struct stat st {};
-    if (next < 0 && (errno == ELOOP || errno == ENOTDIR) &&
-        ::fstatat(current, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    if ((error == ELOOP || error == ENOTDIR) &&
+        ::fstatat(current->get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
       if (!trusted(st.st_uid)) {
         d.reach_ = Reach::refused;
         d.note_ = "reached through the symbolic link " + walked.string() + ", which belongs to " +
                   owner_name(st.st_uid) + ", not to the suite's owner or root: not followed, so nothing in it is " +
                   "checked or repaired";
-        ::close(current);
         return d;
       }
-      next = ::openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (next >= 0 && (::fstat(next, &st) != 0 || !trusted(st.st_uid))) {
+      next = file_io::open_at(current->get(), part, O_RDONLY | O_DIRECTORY);
+      error = next ? 0 : next.status().os_error();
+      if (next && (::fstat(next->get(), &st) != 0 || !trusted(st.st_uid))) {
         d.reach_ = Reach::refused;
         d.note_ = "reached through the symbolic link " + walked.string() + " to a directory that belongs to " +
                   owner_name(st.st_uid) + ", not to the suite's owner or root: not followed, so nothing in it is " +
                   "checked or repaired";
-        ::close(next);
-        ::close(current);
         return d;
       }
       through_link = true;
     }
-    const int error = errno;
-    ::close(current);
-    if (next < 0) {
+    if (!next) {
       if (error == ENOTDIR) {
         d.reach_ = Reach::not_directory;
         d.note_ = "not a directory";
       }
       return d;
     }
-    current = next;
+    current = std::move(next);
   }
-  d.fd_ = current;
+  d.fd_ = std::move(*current);
   d.reach_ = Reach::full;
   if (through_link) {
     std::error_code ec;
     const std::filesystem::path drive = std::filesystem::canonical(root, ec);
-    const std::filesystem::path target = real_path(current);
+    const std::filesystem::path target = real_path(d.fd_.get());
     if (ec || target.empty() || !inside(target, drive)) {
       d.reach_ = Reach::read_only;
       d.note_ = "reached through a symbolic link to " + target.string() +
@@ -106,21 +102,14 @@ SuiteDirectory SuiteDirectory::open(const std::filesystem::path& root, const std
   return d;
 }
 
-SuiteDirectory::SuiteDirectory(SuiteDirectory&& o) noexcept
-    : dos_(std::move(o.dos_)), host_(std::move(o.host_)), fd_(o.fd_), reach_(o.reach_), note_(std::move(o.note_)) {
-  o.fd_ = -1;
+std::filesystem::path SuiteDirectory::access() const {
+  return fd_.is_open() ? fd_path(fd_.get()) : std::filesystem::path();
 }
-
-SuiteDirectory::~SuiteDirectory() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::filesystem::path SuiteDirectory::access() const { return fd_ >= 0 ? fd_path(fd_) : std::filesystem::path(); }
 
 CheckedFile SuiteDirectory::file(std::string_view name) const {
   CheckedFile f;
   f.dos = (dos_.empty() || dos_.back() == '\\' ? dos_ : dos_ + "\\") + ascii_upper(name);
-  if (fd_ < 0) {
+  if (!fd_.is_open()) {
     f.host = host_ / std::string(name);
     return f;
   }
@@ -133,14 +122,12 @@ CheckedFile SuiteDirectory::file(std::string_view name) const {
 
 std::vector<std::string> SuiteDirectory::names() const {
   std::vector<std::string> found;
-  if (fd_ < 0) return found;
-  const int copy = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (copy < 0) return found;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(copy), ::closedir);
-  if (!dir) {
-    ::close(copy);
-    return found;
-  }
+  if (!fd_.is_open()) return found;
+  auto copy = file_io::open_at(fd_.get(), ".", O_RDONLY | O_DIRECTORY);
+  if (!copy) return found;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(copy->get()), ::closedir);
+  if (!dir) return found;
+  (void)copy->release();  // the directory stream closes it
   while (const dirent* e = ::readdir(dir.get())) {
     const std::string_view n = e->d_name;
     if (n != "." && n != "..") found.emplace_back(n);

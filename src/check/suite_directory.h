@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "check/finding.h"
+#include "platform/files/owned_fd.h"
 
 namespace varn::check {
 
@@ -45,19 +46,18 @@ class SuiteDirectory {
   static SuiteDirectory open(const std::filesystem::path& root, const std::filesystem::path& host,
                              std::string dos, uid_t suite_owner);
 
-  SuiteDirectory(SuiteDirectory&& other) noexcept;
+  SuiteDirectory(SuiteDirectory&& other) noexcept = default;
   SuiteDirectory& operator=(SuiteDirectory&&) = delete;
   SuiteDirectory(const SuiteDirectory&) = delete;
-  ~SuiteDirectory();
 
   Reach reach() const { return reach_; }
   // True iff files in it may be read (full or read_only).
-  bool readable() const { return fd_ >= 0; }
+  bool readable() const { return fd_.is_open(); }
   // Why it is read only, refused or not a directory, in words ("" for full).
   const std::string& note() const { return note_; }
   const std::string& dos() const { return dos_; }
   const std::filesystem::path& host() const { return host_; }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   // The path that reaches the directory through its descriptor.
   std::filesystem::path access() const;
 
@@ -74,7 +74,7 @@ class SuiteDirectory {
 
   std::string dos_;
   std::filesystem::path host_;
-  int fd_ = -1;
+  OwnedFd fd_;
   Reach reach_ = Reach::missing;
   std::string note_;
 };

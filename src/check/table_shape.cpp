@@ -1,27 +1,15 @@
 #include "check/table_shape.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
+#include "platform/files/file_io.h"
+
 namespace varn::check {
 
 namespace {
-
-Status pread_all(int fd, char* out, size_t count, uint64_t at, size_t& got,
-                 const std::filesystem::path& file) {
-  got = 0;
-  while (got < count) {
-    const ssize_t n = ::pread(fd, out + got, count - got, static_cast<off_t>(at + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Status::io_error(file.string(), errno, "read failed");
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return Status::ok();
-}
 
 std::string plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -43,7 +31,7 @@ bool records_from(int fd, const db::DbfHeader& h, uint64_t start, uint64_t file_
     if (i >= records) continue;
     char c = 0;
     size_t got = 0;
-    if (!pread_all(fd, &c, 1, start + i * length, got, file) || got != 1 || !deletion_byte(c)) return false;
+    if (!file_io::read_at(fd, &c, 1, start + i * length, got, file) || got != 1 || !deletion_byte(c)) return false;
   }
   return true;
 }
@@ -71,12 +59,12 @@ bool field_valid(const db::FieldSpec& f, std::string_view raw) {
 Result<TableShape> read_table_shape(int fd, const std::filesystem::path& file) {
   std::vector<char> fixed(db::DbfHeader::kFixedSize);
   size_t got = 0;
-  Status s = pread_all(fd, fixed.data(), fixed.size(), 0, got, file);
+  Status s = file_io::read_at(fd, fixed.data(), fixed.size(), 0, got, file);
   if (!s) return s;
   auto head = db::DbfHeader::decode_fixed(std::string_view(fixed.data(), got));
   if (!head) return Status::corruption(head.status().message(), file.string());
   std::string bytes(static_cast<size_t>(head->header_length) + 1, '\0');
-  s = pread_all(fd, bytes.data(), bytes.size(), 0, got, file);
+  s = file_io::read_at(fd, bytes.data(), bytes.size(), 0, got, file);
   if (!s) return s;
   bytes.resize(got);
   auto header = db::DbfHeader::decode(bytes);
@@ -99,7 +87,7 @@ Result<TableShape> read_table_shape(int fd, const std::filesystem::path& file) {
   while (whole < in_file) {
     const uint64_t at = shape.header.record_offset(whole + 1);
     const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size() / length, in_file - whole));
-    s = pread_all(fd, block.data(), want * length, at, got, file);
+    s = file_io::read_at(fd, block.data(), want * length, at, got, file);
     if (!s) return s;
     size_t i = 0;
     for (; i < got / length; ++i) {
@@ -113,7 +101,7 @@ Result<TableShape> read_table_shape(int fd, const std::filesystem::path& file) {
   shape.tail_bytes = data - static_cast<uint64_t>(whole) * length;
   if (shape.tail_bytes == 1) {
     char mark = 0;
-    s = pread_all(fd, &mark, 1, shape.file_size - 1, got, file);
+    s = file_io::read_at(fd, &mark, 1, shape.file_size - 1, got, file);
     if (!s) return s;
     shape.end_mark = got == 1 && mark == db::DbfHeader::kEndOfFile;
   }
@@ -145,7 +133,7 @@ Result<uint32_t> complete_uncounted_records(int fd, const TableShape& shape, std
   uint32_t complete = 0;
   for (uint32_t recno = h.record_count + 1; recno <= shape.whole_records; ++recno, ++complete) {
     size_t got = 0;
-    Status s = pread_all(fd, record.data(), record.size(), h.record_offset(recno), got, file);
+    Status s = file_io::read_at(fd, record.data(), record.size(), h.record_offset(recno), got, file);
     if (!s) return s;
     if (got != record.size() || !deletion_byte(record[0])) break;
     bool valid = true, any = false;

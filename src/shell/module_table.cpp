@@ -1,9 +1,5 @@
 #include "shell/module_table.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -27,33 +23,6 @@ bool open_error(Platform& p, const char* model, const Status& failure) {
 }
 
 }  // namespace
-
-int ModuleTable::read_file_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  // Not blocking: a FIFO or a device in VARN.DAT's place must not hang the
-  // start; it is refused as DOS refuses to read a device as a file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return EACCES;
-  }
-  int error = 0;
-  std::vector<uint8_t> block(64 * 1024);
-  while (bytes.size() < shared_variable_file::kMaxBytes) {
-    const ssize_t n = ::read(fd, block.data(), std::min(block.size(), shared_variable_file::kMaxBytes - bytes.size()));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), block.begin(), block.begin() + n);
-  }
-  ::close(fd);
-  return error;
-}
 
 void ModuleTable::build_and_load(Platform& platform) {
   titles_.clear();

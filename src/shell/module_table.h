@@ -80,9 +80,6 @@ class ModuleTable {
   // What VARN.DAT's bytes hold (suite/module_file.h).
   using Contents = ModuleFileContents;
   static Contents decode_file(std::span<const uint8_t> bytes) { return decode_module_file(bytes); }
-  // Reads VARN.DAT at path whole (a device or a FIFO in its place is refused,
-  // never waited on). Returns 0, or the errno of the failed call.
-  static int read_file_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
 
  private:
   void read_file(Platform& platform);

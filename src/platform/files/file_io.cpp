@@ -116,7 +116,18 @@ Result<OwnedFd> open(const std::filesystem::path& path, int flags, mode_t mode) 
   do fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return failure(path, errno, "open failed", (flags & O_CREAT) ? Op::create : Op::open);
-  if ((flags & O_CREAT) == 0) wait_while_built(fd, flags);
+  if ((flags & (O_CREAT | O_DIRECTORY)) == 0) wait_while_built(fd, flags);
+  return OwnedFd(fd);
+}
+
+Result<OwnedFd> open_at(int directory, const std::filesystem::path& name, int flags) {
+  if (int e = FaultPlan::check(FileCall::open, name.native()); e != 0)
+    return failure(name, e, "open failed", Op::open);
+  int fd;
+  do fd = ::openat(directory, name.c_str(), flags | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failure(name, errno, "open failed", Op::open);
+  if ((flags & O_DIRECTORY) == 0) wait_while_built(fd, flags);
   return OwnedFd(fd);
 }
 

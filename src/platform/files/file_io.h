@@ -35,8 +35,12 @@ inline constexpr off_t kBuildLock = 2'100'000'101;
 
 // open(2) of path with flags (O_CLOEXEC added). Fails as open does: an
 // io_error (operation open), or not_found for ENOENT. Opening an existing
-// file waits while another station still fills it (kBuildLock).
+// file (not a directory) waits while another station still fills it (kBuildLock).
 Result<OwnedFd> open(const std::filesystem::path& path, int flags, mode_t mode = 0666);
+// open of name in the directory open at directory (openat(2)), for walking
+// a tree one name at a time (O_NOFOLLOW | O_DIRECTORY: no link followed on
+// the way). The failure names name. Pre: flags hold no O_CREAT.
+Result<OwnedFd> open_at(int directory, const std::filesystem::path& name, int flags);
 // Creates path, which must not exist, for reading and writing: O_EXCL and
 // O_NOFOLLOW, so a name another user planted (a file or a symbolic link) is
 // never truncated or followed. EEXIST when the name is taken.
