@@ -1,8 +1,5 @@
 #include "check/duplicate_hashes.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -12,47 +9,13 @@
 #include <thread>
 #include <utility>
 
+#include "platform/files/file_io.h"
+
 namespace varn::check {
 
 namespace {
 
 constexpr size_t kBuckets = 256;
-
-// An unnamed file in the system's temporary directory, gone when closed;
-// -1 when none can be made.
-int temporary_file() {
-  std::error_code ec;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  if (ec) return -1;
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string name = (dir / "varnpas-check-XXXXXX").string();
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(name.c_str());
-  return fd;
-}
-
-bool write_all(int fd, const void* data, size_t size, uint64_t at) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n, at += static_cast<uint64_t>(n), size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool read_all(int fd, void* data, size_t size, uint64_t at) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n, at += static_cast<uint64_t>(n), size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // Where a search keeps its set and what it found, reused bucket by bucket.
 struct Search {
@@ -95,33 +58,22 @@ DuplicateHashes::DuplicateHashes(uint64_t expected) : buckets_(kBuckets) {
   for (Bucket& b : buckets_) b.held.reserve(room);
 }
 
-DuplicateHashes::DuplicateHashes(DuplicateHashes&& o) noexcept
-    : buckets_(std::move(o.buckets_)), file_(std::exchange(o.file_, -1)), file_end_(o.file_end_),
-      file_failed_(o.file_failed_) {}
-
-DuplicateHashes& DuplicateHashes::operator=(DuplicateHashes&& o) noexcept {
-  if (this != &o) {
-    if (file_ >= 0) ::close(file_);
-    buckets_ = std::move(o.buckets_);
-    file_ = std::exchange(o.file_, -1);
-    file_end_ = o.file_end_;
-    file_failed_ = o.file_failed_;
-  }
-  return *this;
-}
-
-DuplicateHashes::~DuplicateHashes() {
-  if (file_ >= 0) ::close(file_);
-}
-
 void DuplicateHashes::spill(size_t bucket) {
   if (file_failed_) return;  // kept in memory
-  if (file_ < 0 && (file_ = temporary_file()) < 0) {
-    file_failed_ = true;
-    return;
+  if (!file_.is_open()) {
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    auto made = ec ? Result<OwnedFd>(Status::not_found(dir.string())) : file_io::create_unnamed(dir);
+    if (!made) {
+      file_failed_ = true;
+      return;
+    }
+    file_ = std::move(*made);
+    file_name_ = dir / "(hashes)";
   }
   Bucket& b = buckets_[bucket];
-  if (!write_all(file_, b.held.data(), b.held.size() * sizeof(uint64_t), file_end_)) {
+  const std::string_view bytes(reinterpret_cast<const char*>(b.held.data()), b.held.size() * sizeof(uint64_t));
+  if (!file_io::write_at(file_.get(), bytes, file_end_, file_name_)) {
     file_failed_ = true;
     return;
   }
@@ -161,7 +113,11 @@ std::vector<uint64_t> DuplicateHashes::repeated(std::vector<DuplicateHashes>& pa
         std::vector<uint64_t> chunk(kChunk);
         for (const DuplicateHashes& part : parts) {
           for (uint64_t at : part.buckets_[b].chunks) {
-            if (!read_all(part.file_, chunk.data(), kChunk * sizeof(uint64_t), at)) s.read_failed = true;
+            size_t got = 0;
+            if (!file_io::read_at(part.file_.get(), chunk.data(), kChunk * sizeof(uint64_t), at, got,
+                                  part.file_name_) ||
+                got < kChunk * sizeof(uint64_t))
+              s.read_failed = true;
             else take(chunk.data(), kChunk);
           }
           take(part.buckets_[b].held.data(), part.buckets_[b].held.size());

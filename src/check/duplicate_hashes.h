@@ -9,12 +9,17 @@
 // searched in slices by the hashes' next bits, reading it once for each
 // slice (so the time grows faster than the count there). So a part holds at most
 // 256 x kChunk hashes (2 MB) and a search a set of kSetLimit, whatever the
-// count. Where no temporary file can be made the hashes stay in memory.
+// count. Where no unnamed file can be made (a temporary directory on a file
+// system without them, which would keep a named one as a leftover) the
+// hashes stay in memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
+
+#include "platform/files/owned_fd.h"
 
 namespace varn::check {
 
@@ -25,10 +30,9 @@ class DuplicateHashes {
 
   // expected: about how many hashes will be added (to size the buckets).
   explicit DuplicateHashes(uint64_t expected);
-  DuplicateHashes(DuplicateHashes&& other) noexcept;
-  DuplicateHashes& operator=(DuplicateHashes&& other) noexcept;
+  DuplicateHashes(DuplicateHashes&& other) noexcept = default;
+  DuplicateHashes& operator=(DuplicateHashes&& other) noexcept = default;
   DuplicateHashes(const DuplicateHashes&) = delete;
-  ~DuplicateHashes();
 
   void add(uint64_t hash) {
     std::vector<uint64_t>& b = buckets_[hash >> 56].held;
@@ -51,7 +55,8 @@ class DuplicateHashes {
   void spill(size_t bucket);
 
   std::vector<Bucket> buckets_;
-  int file_ = -1;  // the temporary file, once a bucket was written out
+  OwnedFd file_;  // the unnamed file, once a bucket was written out
+  std::filesystem::path file_name_;  // its directory's, for the file seam
   uint64_t file_end_ = 0;
   bool file_failed_ = false;
 };

@@ -4,10 +4,12 @@
 #include <sys/sysmacros.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <vector>
+
+#include "platform/files/file_io.h"
 
 namespace varn::check {
 
@@ -87,8 +89,10 @@ std::string local_locks(const MountEntry& m) {
 }
 
 void check_mount_locks(const Suite& suite, Findings& findings) {
-  std::ifstream in("/proc/self/mountinfo");
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::filesystem::path mountinfo = "/proc/self/mountinfo";
+  auto opened = file_io::open_for_reading(mountinfo);
+  auto bytes = opened ? file_io::read_whole(opened->get(), mountinfo) : Result<std::vector<uint8_t>>(opened.status());
+  const std::string text = bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
   const std::vector<MountEntry> mounts = parse_mountinfo(text);
   std::set<dev_t> seen;
   for (const auto& d : suite.directories) {

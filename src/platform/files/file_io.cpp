@@ -139,6 +139,10 @@ Result<OwnedFd> create_new(const std::filesystem::path& path, mode_t mode) {
   return fd;
 }
 
+Result<OwnedFd> create_unnamed(const std::filesystem::path& directory, mode_t mode) {
+  return open(directory, O_TMPFILE | O_RDWR | O_EXCL, mode);
+}
+
 namespace {
 
 // 0, or why the file open at fd is no regular file to read or write.

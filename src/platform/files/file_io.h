@@ -46,6 +46,12 @@ Result<OwnedFd> open_at(int directory, const std::filesystem::path& name, int fl
 // never truncated or followed. EEXIST when the name is taken.
 Result<OwnedFd> create_new(const std::filesystem::path& path, mode_t mode = 0666);
 
+// A file without a name in directory (O_TMPFILE), for reading and writing:
+// nothing of it is left once it is closed, whatever ends the program. Fails
+// where the file system has no such files (an SMB share: EOPNOTSUPP); a
+// caller that needs a file there makes a TempFile instead.
+Result<OwnedFd> create_unnamed(const std::filesystem::path& directory, mode_t mode = 0600);
+
 // Opens the existing file path for writing (flags O_WRONLY or O_RDWR, with
 // O_APPEND if wanted): a symbolic link in its place is refused (ELOOP) and
 // never followed, and so is anything but a regular file (EISDIR for a
