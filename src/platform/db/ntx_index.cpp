@@ -11,7 +11,6 @@
 #include "platform/db/ntx_index.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>

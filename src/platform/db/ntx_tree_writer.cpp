@@ -1,6 +1,5 @@
 #include "platform/db/ntx_tree_writer.h"
 
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
