@@ -6,7 +6,6 @@
 #include "check/help_check.h"
 #include "check/leftover_check.h"
 #include "check/mount_locks.h"
-#include "check/password_audit.h"
 #include "check/password_check.h"
 #include "check/sharing_check.h"
 
@@ -16,12 +15,9 @@ void run_checks(const Suite& suite, Findings& findings) {
   // The password tables and the help table are the large files: they are
   // read side by side, each check with findings of its own, which are then
   // listed in the order below whichever ends first.
-  Findings help, audit;
+  Findings help;
   std::thread help_check([&] { check_help_table(suite, help); });
-  std::thread password_audit([&] { audit_passwords(suite, audit); });
   check_password_tables(suite, findings);
-  password_audit.join();
-  for (Finding& f : audit.list()) findings.add(std::move(f));
   help_check.join();
   for (Finding& f : help.list()) findings.add(std::move(f));
   check_colour_file(suite, findings);

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "check/fast_hash.h"
-#include "check/opened_file.h"
-#include "platform/db/dbf_table.h"
+#include "check/record_blocks.h"
 #include "platform/values/ascii_text.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"
+#include "suite/shown_text.h"
 
 namespace varn::check {
 
@@ -30,6 +31,8 @@ uint64_t password_word(std::string_view stored) {
   return w | (uint64_t{s.size()} << 56);
 }
 
+}  // namespace
+
 // Which passwords more than one user holds: an open-addressing table from
 // a password word to the hash of the first name seen with it and a mark for
 // "seen with another name". It grows up to most_slots; a table with more
@@ -37,11 +40,23 @@ uint64_t password_word(std::string_view stored) {
 // passwords whose word falls in its share (pass of passes).
 class SharedPasswords {
  public:
+  // Pre: most_slots is a power of two.
   SharedPasswords(unsigned pass, unsigned passes, size_t most_slots)
       : pass_(pass),
         passes_(passes),
         most_slots_(most_slots),
         slots_(std::min<size_t>(1024, most_slots)) {}
+
+  // Takes what another part's table holds. False when this one is full.
+  bool absorb(const SharedPasswords& other) {
+    for (const Slot& s : other.slots_) {
+      if (s.password == 0) continue;
+      if (!add(s.password, s.name)) return false;
+      // Shared there is shared here, whatever names this part saw.
+      if ((s.name & kShared) != 0) mark_shared(s.password);
+    }
+    return true;
+  }
 
   // False when the table is full: the passes must be more.
   bool add(uint64_t password, uint64_t name_hash) {
@@ -66,6 +81,18 @@ class SharedPasswords {
   uint64_t shared() const { return shared_; }
 
  private:
+  void mark_shared(uint64_t password) {
+    for (size_t i = slot_of(password);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[i];
+      if (s.password != password) continue;
+      if ((s.name & kShared) == 0) {
+        s.name |= kShared;
+        ++shared_;
+      }
+      return;
+    }
+  }
+
   struct Slot {
     uint64_t password = 0, name = 0;
   };
@@ -94,21 +121,7 @@ class SharedPasswords {
   uint64_t shared_ = 0;
 };
 
-// A count of records with the first of them, for a finding.
-struct Tally {
-  uint64_t count = 0;
-  uint32_t first = 0;
-  std::string first_name;
-  void add(uint32_t recno, std::string_view name) {
-    if (count++ == 0) {
-      first = recno;
-      first_name = std::string(name);
-    }
-  }
-  std::string first_text() const {
-    return "record " + std::to_string(first) + ", \"" + first_name + "\"";
-  }
-};
+namespace {
 
 std::string users(uint64_t n) { return std::to_string(n) + (n == 1 ? " user" : " users"); }
 
@@ -119,58 +132,89 @@ bool same_letters(std::string_view a, std::string_view b) {
   return true;
 }
 
-void audit_one(const Suite& suite, const CheckedFile& file, Findings& findings, size_t most_slots) {
-  // Only a regular file of the suite, reached as the table checks reach it
-  // (never through a link the stations refuse).
-  const OpenedFile file_opened = OpenedFile::open(file);
-  if (!file_opened.regular()) return;
-  auto opened = db::DbfTable::open_for_reading(file_opened.path());
-  if (!opened) return;
-  const db::DbfTable& table = **opened;
-  int name_field = -1, password_field = -1;
-  for (size_t i = 0; i < table.fields().size(); ++i) {
-    const db::FieldSpec& f = table.fields()[i].spec;
-    if (f.type != db::FieldType::character) continue;
-    if (f.name == "NAME") name_field = static_cast<int>(i);
-    if (f.name == "PASSWORD") password_field = static_cast<int>(i);
-  }
-  if (name_field < 0 || password_field < 0) return;
+}  // namespace
 
-  const Settings& settings = suite.settings;
-  const std::string default_master = IN_CRYPT(settings.master_password);
-  const std::string sample_1 = IN_CRYPT(settings.sample_password_1),
-                    sample_2 = IN_CRYPT(settings.sample_password_2);
-  Tally master, sample, blank, named;
-  bool rules_done = false;
+void PasswordAudit::Tally::add(uint32_t recno, std::string_view name) {
+  if (count++ == 0) {
+    first = recno;
+    first_name = std::string(name);
+  }
+}
+
+void PasswordAudit::Tally::take(const Tally& later) {
+  if (count == 0) {
+    first = later.first;
+    first_name = later.first_name;
+  }
+  count += later.count;
+}
+
+namespace {
+
+// The slots of one part's table: its share of the whole, a power of two.
+size_t part_slots(size_t most_slots, unsigned parts) {
+  const size_t share = most_slots / std::max(1u, parts);
+  size_t slots = 16;
+  while (slots * 2 <= share) slots *= 2;
+  return slots;
+}
+
+}  // namespace
+
+PasswordAudit::PasswordAudit(const Settings& settings, unsigned parts, size_t most_slots)
+    : settings_(&settings),
+      default_master_(IN_CRYPT(settings.master_password)),
+      sample_1_(IN_CRYPT(settings.sample_password_1)),
+      sample_2_(IN_CRYPT(settings.sample_password_2)),
+      most_slots_(most_slots),
+      shared_(std::make_unique<SharedPasswords>(0, 1, part_slots(most_slots, parts))) {}
+
+PasswordAudit::PasswordAudit(PasswordAudit&&) noexcept = default;
+PasswordAudit::~PasswordAudit() = default;
+
+void PasswordAudit::add(uint32_t recno, std::string_view name, std::string_view password) {
+  const std::string_view user = trim_blanks(name);
+  const std::string_view stored = trim_blanks(password);
+  if (!full_ && !shared_->add(password_word(stored), bytes_hash(user.data(), user.size())))
+    full_ = true;
+  // The prompt and the modules compare the trimmed stored form with the
+  // scrambled typed password: equal stored forms sign in alike.
+  if (stored.empty()) {
+    blank_.add(recno, user);
+    return;
+  }
+  if (stored == default_master_ && names_master(name)) master_.add(recno, user);
+  if ((stored == sample_1_ || stored == sample_2_) && user == settings_->sample_user)
+    sample_.add(recno, user);
+  if (stored.size() == user.size() && same_letters(DE_CRYPT(stored), user)) named_.add(recno, user);
+}
+
+namespace {
+
+// The passwords shared by several users, counted over the whole table in
+// passes, each holding at most most_slots passwords; passes at least first.
+// nullopt when the table cannot be read.
+std::optional<uint64_t> count_shared_in_passes(const db::DbfTable& table, int name_field,
+                                               int password_field, size_t most_slots,
+                                               unsigned passes) {
+  const db::FieldLayout& name = table.fields()[name_field];
+  const db::FieldLayout& password = table.fields()[password_field];
   uint64_t shared_passwords = 0;
-  unsigned passes = 1, pass = 0;
-  while (pass < passes) {
+  for (unsigned pass = 0; pass < passes;) {
     SharedPasswords shared(pass, passes, most_slots);
     bool full = false;
-    auto scanned = table.scan(1, table.record_count(), [&](const db::RecordView& r) {
-      const std::string_view name = r.raw(name_field);
-      const std::string_view user = trim_blanks(name);
-      const std::string_view stored = trim_blanks(r.raw(password_field));
-      if (!full && !shared.add(password_word(stored), bytes_hash(user.data(), user.size())))
-        full = true;
-      if (rules_done) return full;
-      // The prompt and the modules compare the trimmed stored form with the
-      // scrambled typed password: equal stored forms sign in alike.
-      if (names_master(name) && !stored.empty() && stored == default_master)
-        master.add(r.recno(), user);
-      if (user == settings.sample_user && !stored.empty() &&
-          (stored == sample_1 || stored == sample_2))
-        sample.add(r.recno(), user);
-      if (stored.empty()) blank.add(r.recno(), user);
-      else if (!user.empty() && stored.size() == user.size() &&
-               same_letters(DE_CRYPT(stored), user))
-        named.add(r.recno(), user);
-      return false;
+    const uint32_t count = table.record_count();
+    const Status read = for_each_record(table, 1, count, count, [&](const char* record, uint32_t) {
+      if (full) return;
+      const std::string_view user =
+          trim_blanks(std::string_view(record + name.offset, name.spec.length));
+      const std::string_view stored =
+          trim_blanks(std::string_view(record + password.offset, password.spec.length));
+      full = !shared.add(password_word(stored), bytes_hash(user.data(), user.size()));
     });
-    if (!scanned) return;
-    rules_done = true;
+    if (!read) return std::nullopt;
     if (full) {
-      passes *= 16;
+      passes *= 8;
       pass = 0;
       shared_passwords = 0;
       continue;
@@ -178,43 +222,63 @@ void audit_one(const Suite& suite, const CheckedFile& file, Findings& findings, 
     shared_passwords += shared.shared();
     ++pass;
   }
+  return shared_passwords;
+}
+
+}  // namespace
+
+void PasswordAudit::report(std::vector<PasswordAudit>& parts, const db::DbfTable& table,
+                           int name_field, int password_field, const CheckedFile& file,
+                           Findings& findings) {
+  if (parts.empty()) return;
+  const Settings& settings = *parts.front().settings_;
+  const size_t most_slots = parts.front().most_slots_;
+  Tally master, sample, blank, named;
+  SharedPasswords all(0, 1, most_slots);
+  bool full = false;
+  for (PasswordAudit& part : parts) {
+    master.take(part.master_);
+    sample.take(part.sample_);
+    blank.take(part.blank_);
+    named.take(part.named_);
+    full = full || part.full_ || !all.absorb(*part.shared_);
+    part.shared_.reset();
+  }
+  std::optional<uint64_t> shared_passwords = all.shared();
+  if (full) {
+    all = SharedPasswords(0, 1, 16);
+    shared_passwords = count_shared_in_passes(table, name_field, password_field, most_slots, 8);
+  }
 
   auto warn = [&](const std::string& message) {
     findings.add({file, kKind, Severity::warning, message});
   };
+  auto first = [](const Tally& t) {
+    return "record " + std::to_string(t.first) + ", \"" + table_text(t.first_name) + "\"";
+  };
   if (master.count > 0) {
     warn(master.count == 1
-             ? "the master record (" + master.first_text() +
+             ? "the master record (" + first(master) +
                    ") still signs in with the default master password of the settings "
                    "(master_password)"
-             : std::to_string(master.count) + " master records (the first: " + master.first_text() +
+             : std::to_string(master.count) + " master records (the first: " + first(master) +
                    ") still sign in with the default master password of the settings "
                    "(master_password)");
   }
   if (sample.count > 0) {
-    warn("the sample user \"" + settings.sample_user +
+    warn("the sample user \"" + table_text(settings.sample_user) +
          "\" (sample_user) is still there with a sample password (" + std::to_string(sample.count) +
          (sample.count == 1 ? " record, " : " records, the first: ") + "record " +
          std::to_string(sample.first) + ")");
   }
   if (blank.count > 0)
-    warn(users(blank.count) + " with a blank password (the first: " + blank.first_text() + ")");
+    warn(users(blank.count) + " with a blank password (the first: " + first(blank) + ")");
   if (named.count > 0)
-    warn(users(named.count) + " whose password is their name (the first: " + named.first_text() +
-         ")");
-  if (shared_passwords > 0) {
-    warn(std::to_string(shared_passwords) +
-         (shared_passwords == 1 ? " password is" : " passwords are each") +
+    warn(users(named.count) + " whose password is their name (the first: " + first(named) + ")");
+  if (shared_passwords && *shared_passwords > 0) {
+    warn(std::to_string(*shared_passwords) +
+         (*shared_passwords == 1 ? " password is" : " passwords are each") +
          " shared by several users");
-  }
-}
-
-}  // namespace
-
-void audit_passwords(const Suite& suite, Findings& findings, size_t most_slots) {
-  for (const SuiteModule& m : suite.modules) {
-    if (m.directory.empty()) continue;
-    audit_one(suite, suite.file(m.directory + "VARNPAS.CFG"), findings, most_slots);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "check/duplicate_hashes.h"
 #include "check/fast_hash.h"
+#include "check/password_audit.h"
 #include "check/record_blocks.h"
 #include "check/table_check.h"
 #include "check/table_fields.h"
@@ -33,7 +34,7 @@ unsigned part_count(uint32_t records) {
   return std::clamp<unsigned>(records / kRecordsPerPart, 1, std::min(kMostParts, cores));
 }
 
-void check_one(const CheckedFile& file, Findings& findings) {
+void check_one(const CheckedFile& file, const Settings& settings, Findings& findings) {
   const TableRole role{"password-table", "the table", {"NAME", "PASSWORD"}};
   std::optional<CheckedTable> t = check_table(file, role, findings);
   if (!t) return;
@@ -53,14 +54,19 @@ void check_one(const CheckedFile& file, Findings& findings) {
   };
   std::vector<Part> results(parts);
   std::vector<DuplicateHashes> names;
-  for (unsigned part = 0; part < parts; ++part) names.emplace_back(records / parts + 1);
+  std::vector<PasswordAudit> audits;
+  for (unsigned part = 0; part < parts; ++part) {
+    names.emplace_back(records / parts + 1);
+    audits.emplace_back(settings, parts);
+  }
   auto scan_part = [&](unsigned part) {
     Part& r = results[part];
     DuplicateHashes& hashes = names[part];
     const uint32_t first = static_cast<uint32_t>(uint64_t{records} * part / parts) + 1;
     const uint32_t last = static_cast<uint32_t>(uint64_t{records} * (part + 1) / parts);
-    r.scanned = for_each_record(*t->table, first, last, records, [&](const char* record, uint32_t) {
+    r.scanned = for_each_record(*t->table, first, last, records, [&](const char* record, uint32_t recno) {
       const std::string_view name(record + name_at, name_length);
+      audits[part].add(recno, name, std::string_view(record + password_layout.offset, password_layout.spec.length));
       if (names_master(name)) {
         r.any_master = true;
         r.matchable_master = r.matchable_master ||
@@ -105,6 +111,7 @@ void check_one(const CheckedFile& file, Findings& findings) {
                   std::to_string(repeated) + (repeated == 1 ? " user name is" : " user names are") +
                       " stored more than once (the first: \"" + table_text(first) + "\")"});
   }
+  PasswordAudit::report(audits, *t->table, name_field, password_field, file, findings);
 }
 
 }  // namespace
@@ -122,7 +129,7 @@ bool stored_password_matchable(std::string_view stored) {
 void check_password_tables(const Suite& suite, Findings& findings) {
   for (const SuiteModule& m : suite.modules) {
     if (m.directory.empty()) continue;
-    check_one(suite.file(m.directory + "VARNPAS.CFG"), findings);
+    check_one(suite.file(m.directory + "VARNPAS.CFG"), suite.settings, findings);
   }
 }
 

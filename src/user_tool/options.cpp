@@ -1,57 +1,15 @@
 #include "user_tool/options.h"
 
-#include <getopt.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "platform/command_line/command_options.h"
+
 namespace varn::user_tool {
 
 namespace {
-
-constexpr option kLong[] = {
-    {"drive", required_argument, nullptr, 'd'},
-    {"module", required_argument, nullptr, 'm'},
-    {"json", no_argument, nullptr, 'j'},
-    {"wait", required_argument, nullptr, 'w'},
-    {"record", required_argument, nullptr, 'r'},
-    {"program", required_argument, nullptr, 'p'},
-    {"exclude", required_argument, nullptr, 'e'},
-    {"comment", required_argument, nullptr, 'c'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
-
-// The option's name as written, without its "=value".
-std::string option_written(std::string_view arg) {
-  return std::string(arg.substr(0, arg.find('=')));
-}
-
-// What getopt_long refused, in the words glibc's getopt prints.
-std::string refusal(int c, std::string_view arg) {
-  const bool long_form = arg.starts_with("--");
-  if (c == ':') {
-    return long_form ? "option '" + option_written(arg) + "' requires an argument"
-                     : "option requires an argument -- '" +
-                           std::string(1, static_cast<char>(optopt)) + "'";
-  }
-  if (!long_form) return "invalid option -- '" + std::string(1, static_cast<char>(optopt)) + "'";
-  if (optopt != 0) return "option '" + option_written(arg) + "' doesn't allow an argument";
-  const std::string written = option_written(arg);
-  std::vector<std::string> matches;
-  for (const option* o = kLong; o->name != nullptr; ++o)
-    if (std::string_view("--" + std::string(o->name)).starts_with(written))
-      matches.push_back(o->name);
-  if (matches.size() > 1) {
-    std::string text = "option '" + written + "' is ambiguous; possibilities:";
-    for (const std::string& m : matches) text += " '--" + m + "'";
-    return text;
-  }
-  return "unrecognized option '" + std::string(arg) + "'";
-}
 
 std::optional<std::chrono::milliseconds> seconds(const char* text) {
   char* end = nullptr;
@@ -82,42 +40,57 @@ constexpr CommandName kCommands[] = {{"list", Command::list},
 }  // namespace
 
 ParsedOptions parse_options(int argc, char** argv) {
+  enum : size_t {
+    kDrive,
+    kModule,
+    kJson,
+    kWait,
+    kRecord,
+    kProgram,
+    kExclude,
+    kComment,
+    kHelp,
+    kVersion
+  };
+  static constexpr CommandOption kOptions[] = {
+      {"drive", true, 0},   {"module", true, 0},   {"json", false, 0},   {"wait", true, 0},
+      {"record", true, 0},  {"program", true, 0},  {"exclude", true, 0}, {"comment", true, 0},
+      {"help", false, 'h'}, {"version", false, 0},
+  };
+  const ParsedCommandLine command = parse_command_options(argc, argv, kOptions);
   ParsedOptions parsed;
   Options& o = parsed.options;
-  optind = 0;  // a fresh scan, also when called again in one process
-  opterr = 0;
   auto fail = [&](std::string message) {
     parsed.error = std::move(message);
     return parsed;
   };
-  for (;;) {
-    const int c = getopt_long(argc, argv, ":", kLong, nullptr);
-    if (c == -1) break;
-    switch (c) {
-      case 'd': o.drive = optarg; break;
-      case 'm': o.module = optarg; break;
-      case 'j': o.json = true; break;
-      case 'w': {
-        const std::optional<std::chrono::milliseconds> w = seconds(optarg);
-        if (!w) return fail("invalid number of seconds '" + std::string(optarg) + "'");
+  if (!command.error.empty()) return fail(command.error);
+  for (const GivenOption& given : command.options) {
+    const std::string& value = given.argument;
+    switch (given.index) {
+      case kDrive: o.drive = value; break;
+      case kModule: o.module = value; break;
+      case kJson: o.json = true; break;
+      case kWait: {
+        const std::optional<std::chrono::milliseconds> w = seconds(value.c_str());
+        if (!w) return fail("invalid number of seconds '" + value + "'");
         o.wait = *w;
         break;
       }
-      case 'r':
-        o.record = record_number(optarg);
-        if (!o.record) return fail("invalid record number '" + std::string(optarg) + "'");
+      case kRecord:
+        o.record = record_number(value.c_str());
+        if (!o.record) return fail("invalid record number '" + value + "'");
         break;
-      case 'p': o.program = optarg; break;
-      case 'e': o.exclude = optarg; break;
-      case 'c': o.comment = optarg; break;
-      case 'h': o.help = true; break;
-      case 'V': o.version = true; break;
-      default: return fail(refusal(c, optind > 0 && optind <= argc ? argv[optind - 1] : ""));
+      case kProgram: o.program = value; break;
+      case kExclude: o.exclude = value; break;
+      case kComment: o.comment = value; break;
+      case kHelp: o.help = true; break;
+      case kVersion: o.version = true; break;
     }
   }
   if (o.help || o.version) return parsed;
 
-  std::vector<std::string> operands(argv + optind, argv + argc);
+  const std::vector<std::string>& operands = command.operands;
   if (operands.empty()) return fail("missing operand");
   const CommandName* named = nullptr;
   for (const CommandName& n : kCommands)

@@ -1,11 +1,12 @@
-// The command line of varnpas-user (getopt_long; options may stand before,
-// between or after the operands):
+// The command line of varnpas-user (platform/command_line: options may stand
+// before, between or after the operands, and are abbreviated as GNU programs
+// take them):
 //   varnpas-user [--drive DIR] --module NAME list [--json]
 //   varnpas-user [--drive DIR] --module NAME add USER [--program P] [--exclude E] [--comment C]
 //   varnpas-user [--drive DIR] --module NAME passwd USER [--record N] [--wait SECONDS]
 //   varnpas-user [--drive DIR] --module NAME mark|unmark USER [--record N] [--wait SECONDS]
-// A bad command line is told in the wording of the GNU tools, then
-// "Try 'varnpas-user --help' for more information.".
+// A bad command line is told in the wording of the GNU tools
+// (usage_error_text).
 #pragma once
 
 #include <chrono>
@@ -40,7 +41,5 @@ ParsedOptions parse_options(int argc, char** argv);
 
 // The text of --help.
 std::string usage_text();
-// The line after a usage error.
-inline constexpr const char* kTryHelp = "Try 'varnpas-user --help' for more information.\n";
 
 }  // namespace varn::user_tool

@@ -8,6 +8,7 @@
 
 #include "build_info.h"
 #include "platform/clock/system_clock.h"
+#include "platform/command_line/command_options.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"
 #include "suite/shown_text.h"
@@ -178,7 +179,7 @@ int set_mark(const Run& run, UserTable& table, const std::string& name, bool mar
 int run_user_tool(int argc, char** argv, char** environment, int input, FILE* out, FILE* err) {
   const ParsedOptions parsed = parse_options(argc, argv);
   if (!parsed.error.empty()) {
-    std::fprintf(err, "varnpas-user: %s\n%s", parsed.error.c_str(), kTryHelp);
+    std::fputs(usage_error_text("varnpas-user", parsed.error).c_str(), err);
     return kExitCannotRun;
   }
   const Options& options = parsed.options;

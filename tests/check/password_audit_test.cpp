@@ -5,6 +5,7 @@
 
 #include "check/check_fixture.h"
 #include "check/password_audit.h"
+#include "platform/db/dbf_table.h"
 
 namespace varn::check {
 namespace {
@@ -98,7 +99,9 @@ TEST(PasswordAudit, BlankNamedAndSharedPasswordsAreCountedWithoutAPasswordInTheR
   }
 }
 
-TEST(PasswordAudit, ATableOfManyPasswordsIsCountedInPassesAlike) {
+// Read in one part or several, whether each part holds its passwords or
+// not (then the table is read again in passes), the count is the same.
+TEST(PasswordAudit, ATableOfManyPasswordsIsCountedAlikeInPartsAndPasses) {
   CheckSuite suite;
   std::vector<PasswordRow> rows = {{"MASTER", "M4ST3R!"}};
   for (int i = 0; i < 300; ++i) {
@@ -107,19 +110,26 @@ TEST(PasswordAudit, ATableOfManyPasswordsIsCountedInPassesAlike) {
     if (i % 10 == 0) rows.push_back({"OTHER " + n, "P" + n});  // 30 shared
   }
   suite.write_passwords(rows);
-  Findings unused;
-  Options options;
-  options.drive = suite.root().string();
-  options.modules = {"VARNPOS"};
-  char* environment[] = {nullptr};
-  Result<Suite> opened = open_suite(options, suite.root(), environment, unused);
-  ASSERT_TRUE(opened) << opened.status().to_string();
-  for (size_t slots : {kAuditSlots, size_t{64}, size_t{16}}) {
-    SCOPED_TRACE(slots);
-    Findings findings;
-    audit_passwords(*opened, findings, slots);
-    ASSERT_EQ(findings.list().size(), 1u);
-    EXPECT_EQ(findings.list()[0].message, "30 passwords are each shared by several users");
+  auto table = db::DbfTable::open_for_reading(suite / "VARNPOS/VARNPAS.CFG");
+  ASSERT_TRUE(table) << table.status().to_string();
+  const uint32_t count = (*table)->record_count();
+  const Settings settings;
+  for (size_t slots : {kAuditSlots, size_t{1024}, size_t{64}}) {
+    for (unsigned parts : {1u, 3u}) {
+      SCOPED_TRACE(std::to_string(slots) + " slots, " + std::to_string(parts) + " parts");
+      std::vector<PasswordAudit> audits;
+      for (unsigned p = 0; p < parts; ++p) audits.emplace_back(settings, parts, slots);
+      std::string record;
+      for (uint32_t r = 1; r <= count; ++r) {
+        ASSERT_TRUE((*table)->read_record(r, record));
+        audits[(r - 1) * parts / count].add(r, record.substr(1, 30), record.substr(31, 7));
+      }
+      Findings findings;
+      PasswordAudit::report(audits, **table, 0, 1,
+                            {"\\VARNPOS\\VARNPAS.CFG", suite / "VARNPOS/VARNPAS.CFG"}, findings);
+      ASSERT_EQ(findings.list().size(), 1u);
+      EXPECT_EQ(findings.list()[0].message, "30 passwords are each shared by several users");
+    }
   }
 }
 
