@@ -74,9 +74,9 @@ void Printer::print(std::string_view bytes, Where where) {
     pending.erase(0, written);
     if (pending.empty()) return;
     const RuntimeError error = RuntimeError::printer_error(errno);
-    // True writes what is still pending again, to wherever printer output
-    // goes by now (the prompt may have sent it into a file); false drops it.
-    if (!answered_true(errors_.raise(error, where))) return;
+    // A retry writes what is still pending again, to wherever printer output
+    // goes by now (the prompt may have sent it into a file); a skip drops it.
+    if (!errors_.raise(error, where).retries()) return;
   }
 }
 
@@ -104,7 +104,7 @@ void Printer::redirect_to_file(std::string_view dos_name, Where where) {
     }
     const RuntimeError error =
         RuntimeError::open_error("SET PRINTER", paths_.full_name(name), open_errno);
-    if (!answered_true(errors_.raise(error, where))) return;  // skipped: the port stays
+    if (!errors_.raise(error, where).retries()) return;  // skipped: the port stays
   }
 }
 
