@@ -39,8 +39,8 @@ std::string read_module_bytes(const CheckedFile& dat, const std::filesystem::pat
     opened = OpenedFile::open(resolved);
   }
   if (!opened.regular()) return opened.refusal("the file");
-  const int error = ModuleTable::read_file_bytes(opened.path(), bytes);
-  return error == 0 ? "" : std::strerror(error);
+  const Status read = ModuleTable::read_file_bytes(opened.path(), bytes);
+  return read ? "" : std::strerror(read.os_error());
 }
 
 // VARN.DAT's findings, and the directories it names in place of the defaults.

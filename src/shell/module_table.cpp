@@ -30,16 +30,16 @@ bool open_error(Platform& p, const char* model, const Status& failure) {
 
 }  // namespace
 
-int ModuleTable::read_file_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
+Status ModuleTable::read_file_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
   bytes.clear();
   // Not blocking: a FIFO or a device in VARN.DAT's place must not hang the
   // start; it is refused as DOS refuses to read a device as a file.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
+  if (fd < 0) return Status::io_error(path.string(), errno, "cannot open", Status::Operation::open);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return EACCES;
+    return Status::io_error(path.string(), EACCES, "not a file", Status::Operation::open);
   }
   int error = 0;
   std::vector<uint8_t> block(64 * 1024);
@@ -54,7 +54,8 @@ int ModuleTable::read_file_bytes(const std::filesystem::path& path, std::vector<
     bytes.insert(bytes.end(), block.begin(), block.begin() + n);
   }
   ::close(fd);
-  return error;
+  if (error != 0) return Status::io_error(path.string(), error, "cannot read", Status::Operation::read);
+  return Status::ok();
 }
 
 void ModuleTable::build_and_load(Platform& platform) {

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/errors/status.h"
 #include "platform/files/variable_file.h"
 #include "platform/values/value.h"
 #include "suite/module_file.h"
@@ -81,8 +82,8 @@ class ModuleTable {
   using Contents = ModuleFileContents;
   static Contents decode_file(std::span<const uint8_t> bytes) { return decode_module_file(bytes); }
   // Reads VARN.DAT at path whole (a device or a FIFO in its place is refused,
-  // never waited on). Returns 0, or the errno of the failed call.
-  static int read_file_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
+  // never waited on). Returns ok, or the failed call with its OS error.
+  static Status read_file_bytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
 
  private:
   void read_file(Platform& platform);

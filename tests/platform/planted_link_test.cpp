@@ -47,8 +47,8 @@ struct Station {
       return ErrorReply::skip();
     };
     answers.misc = answers.open = answers.database = record;
-    answers.printer = [this](const RuntimeError&) {
-      raised.push_back("printer error|" + std::to_string(errno));
+    answers.printer = [this](const RuntimeError& e) {
+      raised.push_back("printer error|" + std::to_string(e.os_error));
       return ErrorReply::skip();
     };
   }

@@ -26,26 +26,30 @@ bool names_the_port(std::string_view name) {
   return false;
 }
 
-// Writes as much as it can; returns the count written, errno set when short.
-size_t write_all(int fd, std::string_view bytes) {
+// Writes as much of pending as it can and takes what it wrote off its
+// front; returns why the rest was not written, if any is left.
+Status write_all(int fd, const std::string& file, std::string& pending) {
   size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  int error = 0;
+  while (done < pending.size()) {
+    const ssize_t n = ::write(fd, pending.data() + done, pending.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      if (n == 0) errno = EIO;
+      error = n == 0 ? EIO : errno;
       break;
     }
     done += static_cast<size_t>(n);
   }
-  return done;
+  pending.erase(0, done);
+  if (pending.empty()) return Status::ok();
+  return Status::io_error(file, error, "cannot write", Status::Operation::write);
 }
 
 }  // namespace
 
 Printer::~Printer() { back_to_port(); }
 
-size_t Printer::write_to_port(std::string_view bytes) {
+Status Printer::write_to_port(std::string& pending) {
   // Non-blocking, so that a printer that is off line (or a pipe nobody
   // reads) is a failed write for the prompt rather than a hung program.
   // A file of that name may be made for the port, but never under /dev:
@@ -54,26 +58,19 @@ size_t Printer::write_to_port(std::string_view bytes) {
   int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY;
   if (!port_.starts_with("/dev/")) flags |= O_CREAT | O_NOFOLLOW;
   auto opened = file_io::open(port_, flags, 0666);
-  if (!opened) {
-    errno = opened.status().os_error();
-    return 0;
-  }
+  if (!opened) return opened.status();
   const int fd = *opened;
-  const size_t written = write_all(fd, bytes);
-  const int error = errno;
+  const Status written = write_all(fd, port_, pending);
   ::close(fd);
-  errno = error;
   return written;
 }
 
 void Printer::print(std::string_view bytes, Where where) {
   std::string pending(bytes);
   while (!pending.empty()) {
-    errno = 0;
-    const size_t written = to_file() ? write_all(fd_, pending) : write_to_port(pending);
-    pending.erase(0, written);
+    const Status written = to_file() ? write_all(fd_, file_name_, pending) : write_to_port(pending);
     if (pending.empty()) return;
-    const RuntimeError error = RuntimeError::printer_error(errno);
+    const RuntimeError error = RuntimeError::printer_error(written.os_error());
     // A retry writes what is still pending again, to wherever printer output
     // goes by now (the prompt may have sent it into a file); a skip drops it.
     if (!errors_.raise(error, where).retries()) return;
