@@ -10,12 +10,12 @@
 //   misc            misc_fault         description, model
 //   undefined       undefined_name     description, the name that failed
 //   open            open_failure       description, model, the file's full name
-//   database        database_fault     description -- and, for a failed read
-//                                      or write of a file, the file and what
-//                                      the system said (file_and_cause:
+//   database        database_fault     description, the file where the fault
+//                                      is a file's, and for a failed read or
+//                                      write the OS error (file_and_cause:
 //                                      "\VARNPOS\PASSWORD.DBF: No space left
 //                                      on device")
-//   printer         printer_failure    (the routine and line only)
+//   printer         printer_failure    the OS error of the failed write
 //
 // Without a policy of the program's, the base ErrorPolicy answers: the error
 // ends the program (raise throws Break carrying the error's message, which
