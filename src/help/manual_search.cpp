@@ -51,13 +51,10 @@ bool WindowSearch::matches_at(const char* at) const {
   return true;
 }
 
-WindowReader::WindowReader(LowFiles& files, int handle, size_t block_bytes)
-    : files_(files),
-      handle_(handle),
-      position_(files.seek(handle, 0, LowFiles::from_current)),
-      block_(std::max<size_t>(block_bytes, 1)) {}
+WindowReader::WindowReader(ManualFile& manual, size_t block_bytes)
+    : manual_(manual), position_(manual.position()), block_(std::max<size_t>(block_bytes, 1)) {}
 
-WindowReader::~WindowReader() { files_.seek(handle_, position_); }
+WindowReader::~WindowReader() { manual_.seek(position_); }
 
 int64_t WindowReader::read(char* buffer, int64_t count) {
   count = std::min<int64_t>(count, static_cast<int64_t>(block_.size()));
@@ -68,9 +65,9 @@ int64_t WindowReader::read(char* buffer, int64_t count) {
       (offset + count <= block_size_ || (block_ends_file_ && offset <= block_size_));
   int64_t from = offset;
   if (!covered) {
-    files_.seek(handle_, position_);
+    manual_.seek(position_);
     block_at_ = position_;
-    block_size_ = files_.read(handle_, block_.data(), static_cast<int64_t>(block_.size()));
+    block_size_ = manual_.read(block_.data(), static_cast<int64_t>(block_.size()));
     block_ends_file_ = block_size_ < static_cast<int64_t>(block_.size());
     from = 0;
   }
@@ -84,9 +81,9 @@ std::string_view WindowReader::held() {
   if (position_ < 0) return {};
   const int64_t offset = position_ - block_at_;
   if (block_size_ < 0 || offset < 0 || offset >= block_size_) {
-    files_.seek(handle_, position_);
+    manual_.seek(position_);
     block_at_ = position_;
-    block_size_ = files_.read(handle_, block_.data(), static_cast<int64_t>(block_.size()));
+    block_size_ = manual_.read(block_.data(), static_cast<int64_t>(block_.size()));
     block_ends_file_ = block_size_ < static_cast<int64_t>(block_.size());
     return std::string_view(block_.data(), static_cast<size_t>(std::max<int64_t>(block_size_, 0)));
   }
@@ -156,9 +153,9 @@ int64_t read_windows(WindowReader& file, const WindowSearch& text, std::string& 
 
 }  // namespace
 
-bool search_windows(LowFiles& files, int handle, const WindowSearch& text, int64_t wrap_end,
-                    std::string& buffer, size_t block_bytes) {
-  WindowReader file(files, handle, block_bytes);
+bool search_windows(ManualFile& manual, const WindowSearch& text, int64_t wrap_end, std::string& buffer,
+                    size_t block_bytes) {
+  WindowReader file(manual, block_bytes);
   auto found = [&] { return text.in(buffer.data(), buffer.size()); };
   // From the reading position to the end.
   read_windows(file, text, buffer, kNoLimit);

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "help/manual_file.h"
 #include "platform/files/low_file.h"
 
 namespace varn {
@@ -51,18 +52,18 @@ class WindowSearch {
   std::string needle_;  // in capitals
 };
 
-// An open file read as LowFiles reads it (from a position that may lie
+// The open manual read as ManualFile reads it (from a position that may lie
 // before the start or past the end), served from memory: a block of
 // block_bytes is read at the position of a read that the block held does
-// not cover. The handle stands at the reader's position when it goes.
+// not cover. The manual stands at the reader's position when it goes.
 class WindowReader {
  public:
-  WindowReader(LowFiles& files, int handle, size_t block_bytes = kReadBlock);
+  explicit WindowReader(ManualFile& manual, size_t block_bytes = kReadBlock);
   ~WindowReader();
   WindowReader(const WindowReader&) = delete;
   WindowReader& operator=(const WindowReader&) = delete;
 
-  // As LowFiles::read, for at most block_bytes.
+  // As ManualFile::read, for at most block_bytes.
   int64_t read(char* buffer, int64_t count);
   // The bytes from the position on that reading would deliver, as far as
   // the block holds them (a block is read at the position first when it
@@ -73,8 +74,7 @@ class WindowReader {
   int64_t seek(int64_t offset, LowFiles::Origin origin = LowFiles::from_start);
 
  private:
-  LowFiles& files_;
-  int handle_;
+  ManualFile& manual_;
   int64_t position_;
   std::vector<char> block_;
   int64_t block_at_ = 0;
@@ -82,11 +82,11 @@ class WindowReader {
   bool block_ends_file_ = false;
 };
 
-// Searches the open manual for the text from the handle's position, then
-// from the start while the window read begins before wrap_end. Returns
-// whether the read buffer (kWindow bytes) holds the text; it holds the last
-// window read, and the handle stands after it.
-bool search_windows(LowFiles& files, int handle, const WindowSearch& text, int64_t wrap_end,
+// Searches the open manual for the text from its position, then from the
+// start while the window read begins before wrap_end. Returns whether the
+// read buffer (kWindow bytes) holds the text; it holds the last window
+// read, and the manual stands after it.
+bool search_windows(ManualFile& manual, const WindowSearch& text, int64_t wrap_end,
                     std::string& buffer, size_t block_bytes = kReadBlock);
 
 }  // namespace varn

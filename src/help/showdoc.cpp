@@ -56,11 +56,11 @@ class Viewer {
     find_text_.clear();
 
     const std::string document = std::string(trim_right_blanks(program_.D_MODULE)) + ".DOC";
-    if (const std::optional<int> opened = open_manual(program_, document)) {
-      handle_ = *opened;
-      p_.files.seek(handle_, 0);
+    if (std::optional<ManualFile> opened = open_manual(program_, document)) {
+      manual_ = &*opened;
+      manual_->seek(0);
       view();
-      p_.files.close(handle_);
+      manual_ = nullptr;
     }
 
     p_.screen.restore(whole);
@@ -97,17 +97,17 @@ class Viewer {
       const int key = p_.keyboard.inkey(300s);
       switch (key) {
         case key::kHome:
-          p_.files.seek(handle_, 0);
+          manual_->seek(0);
           fresh_page();
           fill_page(kHomeRows);
           break;
         case key::kEnd:
-          p_.files.seek(handle_, -kBlock, LowFiles::from_end);
+          manual_->seek(-kBlock, LowFiles::from_end);
           fresh_page();
           p_.keyboard.queue({key::kEnter});
           break;
         case key::kPgUp:
-          p_.files.seek(handle_, -4 * kBlock, LowFiles::from_current);
+          manual_->seek(-4 * kBlock, LowFiles::from_current);
           fresh_page();
           fill_page(kFirstScreenRows);
           break;
@@ -124,11 +124,9 @@ class Viewer {
 
   // Reads the next block into the buffer; the bytes not delivered keep what
   // they held.
-  int64_t read_block() { return p_.files.read(handle_, buffer_.data(), kBlock); }
+  int64_t read_block() { return manual_->read(buffer_.data(), kBlock); }
 
-  int64_t position() { return p_.files.seek(handle_, 0, LowFiles::from_current); }
-
-  void fill_page(int rows) {
+    void fill_page(int rows) {
     for (int i = 0; p_.screen.row() < rows && i < kMostFillBlocks; ++i) {
       read_block();
       show_block();
@@ -234,8 +232,8 @@ class Viewer {
     program_.colour(program_.colours.INVERSE);
     CENTER1(program_, "[ Select Chapter or Find A String ]", 3);
 
-    xh_ = position();
-    p_.files.seek(handle_, 0);
+    xh_ = manual_->position();
+    manual_->seek(0);
     program_.colour(program_.colours.RBLINK);
     p_.screen.say(8, 35, "Standby!");
     std::fill(buffer_.begin(), buffer_.end(), ' ');
@@ -245,7 +243,7 @@ class Viewer {
     }
 
     p_.screen.say(8, 35, std::string(8, ' '));
-    p_.files.seek(handle_, 0);
+    manual_->seek(0);
     p_.screen.set_cursor_visible(false);
     program_.colour(program_.colours.WHITE);
     OptionBox box;
@@ -266,7 +264,7 @@ class Viewer {
       std::vector<FormField> fields{
           {.row = 4, .col = 18, .value = &find_text_, .picture = "@!", .variable = "BUFFER1"}};
       read_form(p_, fields, "SHOWDOC");
-      p_.files.seek(handle_, xh_);
+      manual_->seek(xh_);
     } else {
       find_text_ = "\xFE " + box.items[static_cast<size_t>(choice - 1)];
     }
@@ -288,13 +286,13 @@ class Viewer {
     int64_t window = 0;
     int64_t n = read_block();
     while (n == kBlock && !contents.in(buffer_.data(), buffer_.size())) {
-      window = p_.files.seek(handle_, -kOverlap, LowFiles::from_current);
+      window = manual_->seek(-kOverlap, LowFiles::from_current);
       n = read_block();
     }
-    if (window == 0 && contents.find(buffer_.data(), buffer_.size()) < kContentsSkip) p_.files.seek(handle_, 0);
-    else p_.files.seek(handle_, -kContentsBack, LowFiles::from_current);
+    if (window == 0 && contents.find(buffer_.data(), buffer_.size()) < kContentsSkip) manual_->seek(0);
+    else manual_->seek(-kContentsBack, LowFiles::from_current);
     std::string text(kContentsRead, ' ');
-    p_.files.read(handle_, text.data(), kContentsRead);
+    manual_->read(text.data(), kContentsRead);
     call_.chapter_menu = chapter_list(text);
   }
 
@@ -308,12 +306,12 @@ class Viewer {
     program_.colour(program_.colours.CYAN);
     p_.display.present();  // the box stands while the manual is searched
 
-    const bool found = search_windows(p_.files, handle_, WindowSearch(find_text_), xh_, buffer_);
+    const bool found = search_windows(*manual_, WindowSearch(find_text_), xh_, buffer_);
     if (!found) {
       // The next block continues the page where the last text ended.
       p_.screen.restore(under);
       p_.screen.move_cursor(rrow_, ccol_);
-      p_.files.seek(handle_, xh_);
+      manual_->seek(xh_);
       return;
     }
     p_.screen.clear_all();
@@ -326,7 +324,7 @@ class Viewer {
   Program& program_;
   Platform& p_;
   HelpCall& call_;
-  int handle_ = -1;
+  ManualFile* manual_ = nullptr;  // while the manual is viewed
   std::string buffer_;     // the read buffer: one block
   std::string find_text_;  // the text searched for
   int64_t xh_ = 0;         // the reading position when F5 was pressed

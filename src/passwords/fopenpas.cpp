@@ -41,7 +41,7 @@ std::optional<TempFile> make_temporary(Platform& p, const std::filesystem::path&
     if (made) return std::move(made.value());
     const RuntimeError e = RuntimeError::create_error("CREATE", p.paths.full_name(dos_name),
                                                       made.status().os_error());
-    if (!answered_true(p.errors.raise(e))) return std::nullopt;
+    if (!p.errors.raise(e).retries()) return std::nullopt;
   }
 }
 
@@ -103,7 +103,7 @@ void create_table(Program& program, const std::string& directory, const std::str
   while (access(module_directory.c_str(), W_OK | X_OK) != 0) {
     const int error = errno;
     const RuntimeError e = RuntimeError::open_error("CREATE", p.paths.full_name(table), error);
-    if (!answered_true(p.errors.raise(e))) return;
+    if (!p.errors.raise(e).retries()) return;
   }
   building = make_temporary(p, module_directory, kBuildingPrefix, table);
   if (!building) return;
@@ -132,7 +132,7 @@ void create_table(Program& program, const std::string& directory, const std::str
     if (s || s.os_error() == EEXIST) return;
     const RuntimeError e =
         RuntimeError::create_error("CREATE", p.paths.full_name(table), s.os_error());
-    if (!answered_true(p.errors.raise(e))) return;
+    if (!p.errors.raise(e).retries()) return;
   }
 }
 

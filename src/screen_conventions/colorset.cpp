@@ -59,7 +59,7 @@ namespace {
 std::string colour_field(Program& program, const std::string& field) {
   Platform& p = program.platform;
   while (!p.tables.used()) {
-    if (!answered_true(p.errors.raise(RuntimeError::undefined_identifier(field)))) return {};
+    if (!p.errors.raise(RuntimeError::undefined_identifier(field)).retries()) return {};
   }
   Value v = p.tables.get(field);
   // A field of another type than text gives no colours of its own: the

@@ -14,12 +14,14 @@ namespace {
 constexpr std::string_view kFileName = kModuleFileName;
 constexpr std::string_view kBackupName = "VARN.BAK";
 
-// Hands an open error on VARN.DAT to OPEN_ERROR. Returns true iff its
-// answer asks for another try.
+// Hands an open error on VARN.DAT to the error policy. Returns true iff
+// its answer asks for another try.
 bool open_error(Platform& p, const char* model, const Status& failure) {
   const bool backup = std::filesystem::path(failure.file()).filename() == kBackupName;
-  return answered_true(p.errors.raise(RuntimeError::open_error(
-      model, p.paths.full_name(backup ? kBackupName : kFileName), failure.os_error())));
+  return p.errors
+      .raise(RuntimeError::open_error(model, p.paths.full_name(backup ? kBackupName : kFileName),
+                                      failure.os_error()))
+      .retries();
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/errors/status.h"
 #include "platform/files/variable_file.h"
 #include "platform/values/value.h"
 #include "suite/module_file.h"

@@ -10,14 +10,12 @@ namespace {
 
 class ManualFileTest : public HelpTest {
  protected:
-  // The whole file behind the handle open_manual gave, closed after.
+  // The whole manual open_manual gave, closed after.
   std::string read_manual() {
-    const std::optional<int> handle = open_manual(program, "VARNPAS.DOC");
-    if (!handle) return "(none)";
-    if (*handle < 0) return "(unreadable)";
+    std::optional<ManualFile> manual = open_manual(program, "VARNPAS.DOC");
+    if (!manual) return "(none)";
     std::string text(100, '\0');
-    text.resize(static_cast<size_t>(platform.files.read(*handle, text.data(), 100)));
-    platform.files.close(*handle);
+    text.resize(static_cast<size_t>(manual->read(text.data(), 100)));
     return text;
   }
 

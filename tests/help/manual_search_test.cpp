@@ -1,6 +1,6 @@
 // The search in windows sliced from large blocks finds what reading each
 // window from the file finds: the same answer, the same read buffer, the
-// handle at the same place.
+// manual at the same place.
 #include "help/manual_search.h"
 
 #include <gtest/gtest.h>
@@ -27,21 +27,21 @@ void PrintTo(const Outcome& o, std::ostream* os) {
 
 // The search as the viewer did it before the blocks: every window one read
 // of the file.
-bool search_window_by_window(LowFiles& files, int handle, const WindowSearch& text, int64_t wrap_end,
+bool search_window_by_window(ManualFile& manual, const WindowSearch& text, int64_t wrap_end,
                              std::string& buffer) {
   auto found = [&] { return text.in(buffer.data(), buffer.size()); };
-  int64_t n = files.read(handle, buffer.data(), kWindow);
+  int64_t n = manual.read(buffer.data(), kWindow);
   while (n == kWindow && !found()) {
-    files.seek(handle, -kWindowOverlap, LowFiles::from_current);
-    n = files.read(handle, buffer.data(), kWindow);
+    manual.seek(-kWindowOverlap, LowFiles::from_current);
+    n = manual.read(buffer.data(), kWindow);
   }
   if (!found()) {
-    files.seek(handle, 0);
+    manual.seek(0);
     int64_t at = 0;
-    n = files.read(handle, buffer.data(), kWindow);
+    n = manual.read(buffer.data(), kWindow);
     while (n == kWindow && !found() && at < wrap_end) {
-      at = files.seek(handle, -kWindowOverlap, LowFiles::from_current);
-      n = files.read(handle, buffer.data(), kWindow);
+      at = manual.seek(-kWindowOverlap, LowFiles::from_current);
+      n = manual.read(buffer.data(), kWindow);
     }
   }
   return found();
@@ -57,23 +57,22 @@ class ManualSearchTest : public HelpTest {
 
   template <typename F>
   Outcome run(const Search& s, F search) {
-    const int handle = platform.files.open("VARNPAS.DOC", LowFiles::read_only);
-    platform.files.seek(handle, s.from);
+    ManualFile manual(platform.files, platform.files.open("VARNPAS.DOC", LowFiles::read_only));
+    manual.seek(s.from);
     Outcome out;
     out.buffer = s.buffer_before;
-    out.found = search(handle, WindowSearch(s.text), s.wrap_end, out.buffer);
-    out.position = platform.files.seek(handle, 0, LowFiles::from_current);
-    platform.files.close(handle);
+    out.found = search(manual, WindowSearch(s.text), s.wrap_end, out.buffer);
+    out.position = manual.position();
     return out;
   }
   Outcome window_by_window(const Search& s) {
-    return run(s, [&](int h, const WindowSearch& t, int64_t w, std::string& b) {
-      return search_window_by_window(platform.files, h, t, w, b);
+    return run(s, [&](ManualFile& m, const WindowSearch& t, int64_t w, std::string& b) {
+      return search_window_by_window(m, t, w, b);
     });
   }
   Outcome in_blocks(const Search& s, size_t block_bytes) {
-    return run(s, [&](int h, const WindowSearch& t, int64_t w, std::string& b) {
-      return search_windows(platform.files, h, t, w, b, block_bytes);
+    return run(s, [&](ManualFile& m, const WindowSearch& t, int64_t w, std::string& b) {
+      return search_windows(m, t, w, b, block_bytes);
     });
   }
   void manual(const std::string& bytes) { write_bytes(drive / "VARNPAS.DOC", bytes); }

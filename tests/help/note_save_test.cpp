@@ -14,6 +14,7 @@
 #include "platform/db/ntx_verifier.h"
 #include "platform/files/fault_plan.h"
 #include "support/change_faults.h"
+#include "support/error_answers.h"
 #include "support/python_reader.h"
 #include "support/station.h"
 
@@ -62,9 +63,9 @@ class NoteSaveTest : public HelpTest {
     type({key::kEscape});
     help("NOTES");  // builds the index
     // A write error ends the help call with its message.
-    platform.errors.register_procedure("DB_ERROR", [](const std::vector<Value>& args) -> Value {
-      throw Break{std::get<std::string>(args[2]) + " " + std::get<std::string>(args[3])};
-    });
+    ErrorAnswers::install(platform.errors).database = [](const RuntimeError& e) -> ErrorReply {
+      throw Break{e.description + " " + ErrorDispatch::file_and_cause(e)};
+    };
   }
 
   Saved saved() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "password_fixture.h"
+#include "support/error_answers.h"
 
 namespace varn::testing {
 namespace {
@@ -57,11 +58,10 @@ TEST_F(FGetpasTest, TableWithoutAPasswordFieldIsARuntimeError) {
   t.create("\\VARNPOS\\ODD.DBF", {{"NAME", db::FieldType::character, 30, 0}});
   t.use("\\VARNPOS\\ODD.DBF");
   std::string error;
-  platform.errors.register_procedure("UNDEF_ERROR", [&](const std::vector<Value>& args) {
-    error = display_text(args.back());
+  ErrorAnswers::install(platform.errors).undefined = [&](const RuntimeError& e) -> ErrorReply {
+    error = e.name;
     throw Break{"undefined"};
-    return Value{};
-  });
+  };
   EXPECT_THROW(F_GETPAS(program, "VARN"), Break);
   EXPECT_EQ(error, "PASSWORD");
 }

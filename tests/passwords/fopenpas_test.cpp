@@ -10,6 +10,7 @@
 #include "platform/files/fault_plan.h"
 #include "platform/files/leftovers.h"
 #include "platform/files/temp_file.h"
+#include "support/error_answers.h"
 #include "support/station.h"
 
 namespace varn::testing {
@@ -22,9 +23,7 @@ class FopenpasTest : public PasswordTest {
   FopenpasTest() {
     // The error procedures hand a refused open back to the routine, which
     // tests the network-error flag.
-    platform.errors.register_procedure("OPEN_ERROR", [](const std::vector<Value>&) {
-      return Value{false};
-    });
+    ErrorAnswers::install(platform.errors).open = [](const RuntimeError&) { return ErrorReply::skip(); };
   }
 };
 
@@ -313,10 +312,10 @@ TEST_F(FopenpasTest, WhateverIsPlantedInTheTablesPlaceEndsTheInstallAtOnceOnTheO
       {"a link to nothing", [&] { std::filesystem::create_symlink(outside.path() / "x", table); }},
   };
   std::vector<std::string> refused;
-  platform.errors.register_procedure("OPEN_ERROR", [&](const std::vector<Value>& args) {
-    refused.push_back(std::get<std::string>(args[4]));
-    return Value{false};
-  });
+  ErrorAnswers::install(platform.errors).open = [&](const RuntimeError& e) {
+    refused.push_back(e.file);
+    return ErrorReply::skip();
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     refused.clear();

@@ -17,6 +17,7 @@
 #include "password_fixture.h"
 #include "platform/files/fault_plan.h"
 #include "platform/files/leftovers.h"
+#include "support/error_answers.h"
 #include "support/station.h"
 
 namespace varn::testing {
@@ -37,9 +38,7 @@ class InstallFaultsTest : public PasswordTest {
  protected:
   InstallFaultsTest() {
     // A directory or file that cannot be made ends nothing: the routine goes on.
-    platform.errors.register_procedure("OPEN_ERROR", [](const std::vector<Value>&) {
-      return Value{false};
-    });
+    ErrorAnswers::install(platform.errors).open = [](const RuntimeError&) { return ErrorReply::skip(); };
     std::filesystem::create_directories(drive / "VARNPOS");
   }
 

@@ -7,6 +7,7 @@
 
 #include "passwords/pasedit.h"
 #include "password_fixture.h"
+#include "support/error_answers.h"
 
 namespace varn::testing {
 namespace {
@@ -137,9 +138,7 @@ TEST_F(StationsTest, AnEditWaitsForTheOtherStationsRecordLockAndLosesNoField) {
 TEST_F(StationsTest, TableOpenedExclusivelyElsewhereIsNotOpened) {
   make_module();
   platform.tables.close_all();
-  platform.errors.register_procedure("OPEN_ERROR", [](const std::vector<Value>&) {
-    return Value{false};
-  });
+  ErrorAnswers::install(platform.errors).open = [](const RuntimeError&) { return ErrorReply::skip(); };
   start_other([&](Platform& p) {
     if (!p.tables.use("\\VARNPOS\\VARNPAS.CFG", true)) return 3;
     from_other.send('E');

@@ -19,6 +19,7 @@
 #include "platform/files/dos_path.h"
 #include "platform/files/low_file.h"
 #include "platform/printer/printer.h"
+#include "support/error_answers.h"
 #include "support/other_user.h"
 #include "support/temp_dir.h"
 
@@ -33,22 +34,27 @@ using testing::write_bytes;
 constexpr const char* kOutsideBytes = "somebody else's file\n";
 
 // The program's services on a drive, as one station of another user has
-// them; every error procedure records what it got and answers false.
+// them; every error answer records what it got and skips the operation.
 struct Station {
   explicit Station(const std::filesystem::path& drive)
       : paths(drive), errors(routines), tables(paths, errors, clock), printer(port(drive), paths, errors),
         files(paths) {
-    auto record = [this](const std::vector<Value>& args) -> Value {
-      auto text = [&](size_t i) { return i < args.size() && is_text(args[i]) ? std::get<std::string>(args[i]) : ""; };
-      raised.push_back(text(2) + "|" + text(3) + "|" + text(4) + "|" + std::to_string(errors.last_os_error()));
-      return Value(false);
+    testing::ErrorAnswers& answers = testing::ErrorAnswers::install(errors);
+    auto record = [this](const RuntimeError& e) {
+      raised.push_back(e.description + "|" + (e.kind == ErrorKind::database ? detail_of(e) : e.model) + "|" +
+                       (e.kind == ErrorKind::open ? e.file : std::string()) + "|" +
+                       std::to_string(errors.last_os_error()));
+      return ErrorReply::skip();
     };
-    for (ErrorKind k : {ErrorKind::misc, ErrorKind::open, ErrorKind::database})
-      errors.register_procedure(ErrorDispatch::procedure_for(k), record);
-    errors.register_procedure("PRINT_ERROR", [this](const std::vector<Value>&) {
-      raised.push_back("printer error|" + std::to_string(errno));
-      return Value(false);
-    });
+    answers.misc = answers.open = answers.database = record;
+    answers.printer = [this](const RuntimeError& e) {
+      raised.push_back("printer error|" + std::to_string(e.os_error));
+      return ErrorReply::skip();
+    };
+  }
+  // A database error's file and cause, where it names a file.
+  static std::string detail_of(const RuntimeError& e) {
+    return e.file.empty() ? std::string() : ErrorDispatch::file_and_cause(e);
   }
   static std::string port(const std::filesystem::path& drive) { return (drive / "LPT1.OUT").string(); }
 

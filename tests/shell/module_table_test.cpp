@@ -186,12 +186,12 @@ TEST(ModuleTable, ReadOnlyVarnDatIsAnOpenErrorAndStaysAsItWas) {
   OpenErrors errors(s.platform);
 
   t.store_directory(s.platform, 3, "\\NEW\\");
-  ASSERT_EQ(errors.arguments.size(), 1u);
-  const std::vector<Value>& a = errors.arguments[0];
-  ASSERT_EQ(a.size(), 5u);
-  EXPECT_EQ(text_of(a[2]), "open error");
-  EXPECT_EQ(text_of(a[3]), "FCREATE");
-  EXPECT_EQ(text_of(a[4]), "\\VARN.DAT");
+  ASSERT_EQ(errors.raised.size(), 1u);
+  const RuntimeError& e = errors.raised[0];
+  EXPECT_EQ(e.kind, ErrorKind::open);
+  EXPECT_EQ(e.description, "open error");
+  EXPECT_EQ(e.model, "FCREATE");
+  EXPECT_EQ(e.file, "\\VARN.DAT");
   EXPECT_EQ(s.platform.errors.last_os_error(), EACCES);
   EXPECT_EQ(s.varn_dat(), default_file());
   struct stat st {};
@@ -204,10 +204,10 @@ TEST(ModuleTable, OpenErrorAnsweredTrueTriesAgain) {
   // A directory named VARN.DAT is in the way of the first start's file.
   std::filesystem::create_directory(s.drive / "VARN.DAT");
   Platform& p = s.platform;
-  p.errors.register_procedure("OPEN_ERROR", [&](const std::vector<Value>&) {
+  testing::ErrorAnswers::install(p.errors).open = [&](const RuntimeError&) {
     std::filesystem::remove(s.drive / "VARN.DAT");
-    return Value(true);
-  });
+    return ErrorReply::retry();
+  };
   ModuleTable t;
   t.build_and_load(p);
   EXPECT_EQ(s.varn_dat(), default_file());

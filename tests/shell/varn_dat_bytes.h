@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/error_answers.h"
 #include "support/test_bytes.h"
 
 namespace varn::shell_testing {
@@ -64,14 +65,16 @@ inline std::vector<std::string> entry_names(const std::string& file) {
 
 inline std::string text_of(const Value& v) { return is_text(v) ? std::get<std::string>(v) : "<not text>"; }
 
+// Records every open error; with retry, the first is tried again and the
+// others skipped, else all are skipped.
 struct OpenErrors {
-  explicit OpenErrors(Platform& p, bool answer = false) {
-    p.errors.register_procedure("OPEN_ERROR", [this, answer](const std::vector<Value>& a) {
-      arguments.push_back(a);
-      return Value(answer && arguments.size() == 1);
-    });
+  explicit OpenErrors(Platform& p, bool retry = false) {
+    testing::ErrorAnswers::install(p.errors).open = [this, retry](const RuntimeError& e) {
+      raised.push_back(e);
+      return ErrorReply::retry_if(retry && raised.size() == 1);
+    };
   }
-  std::vector<std::vector<Value>> arguments;
+  std::vector<RuntimeError> raised;
 };
 
 }  // namespace varn::shell_testing

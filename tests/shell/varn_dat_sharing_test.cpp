@@ -55,7 +55,7 @@ int store_as(Session& s, uid_t uid, gid_t gid, int k, const std::string& directo
         ModuleTable t;
         t.build_and_load(s.platform);
         t.store_directory(s.platform, k, directory);
-        return errors.arguments.empty() ? 0 : 100 + s.platform.errors.last_os_error();
+        return errors.raised.empty() ? 0 : 100 + s.platform.errors.last_os_error();
       },
       uid, gid, {kSuiteGroup});
 }
@@ -189,7 +189,7 @@ TEST(VarnDatSharing, AnInPlaceRewriteCutOffAnywhereIsNeverTakenAsSound) {
               if (persistent) fault.from_then_on();
               ScopedFault armed(fault);
               t.store_directory(s.platform, 3, "\\A LONGER DIRECTORY\\");
-              return errors.arguments.empty() ? 0 : 100 + s.platform.errors.last_os_error();
+              return errors.raised.empty() ? 0 : 100 + s.platform.errors.last_os_error();
             },
             kSecondAdmin, kSecondsOwnGroup, {kSuiteGroup});
         const std::string file = s.varn_dat();
@@ -226,14 +226,14 @@ TEST(VarnDatSharing, AFailedRewriteLeavesTheFileAsItWasAndNamesFileAndCause) {
           ScopedFault armed(Fault(call, nth, error).after_writing(100));
           t.store_directory(s.platform, 3, "\\NEW\\");
         }
-        if (errors.arguments.empty()) {
+        if (errors.raised.empty()) {
           EXPECT_EQ(s.varn_dat(), default_file("\\NEW\\"));
           break;
         }
         ++failures;
-        ASSERT_EQ(errors.arguments.size(), 1u);
-        EXPECT_EQ(text_of(errors.arguments[0][3]), "FCREATE");
-        EXPECT_EQ(text_of(errors.arguments[0][4]), "\\VARN.DAT");
+        ASSERT_EQ(errors.raised.size(), 1u);
+        EXPECT_EQ(errors.raised[0].model, "FCREATE");
+        EXPECT_EQ(errors.raised[0].file, "\\VARN.DAT");
         EXPECT_EQ(s.platform.errors.last_os_error(), error);
         EXPECT_EQ(s.varn_dat(), default_file());
         EXPECT_EQ(names_in(s.drive.path()), std::vector<std::string>{"VARN.DAT"});

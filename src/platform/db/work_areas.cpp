@@ -110,14 +110,14 @@ void WorkAreas::type_mismatch(const char* model, Where where) {
   errors_.raise(RuntimeError::type_mismatch(model), where);
 }
 
-Value WorkAreas::undefined_identifier(const std::string& name, Where where) {
-  return errors_.raise(RuntimeError::undefined_identifier(name), where);
+bool WorkAreas::undefined_identifier(const std::string& name, Where where) {
+  return errors_.raise(RuntimeError::undefined_identifier(name), where).retries();
 }
 
 bool WorkAreas::open_error(const char* model, const std::string& dos_name, int os_error,
                            bool refusal, Where where) {
-  return answered_true(errors_.raise(
-      RuntimeError::open_error(model, paths_.full_name(dos_name), os_error, refusal), where));
+  return errors_.raise(RuntimeError::open_error(model, paths_.full_name(dos_name), os_error, refusal), where)
+      .retries();
 }
 
 void WorkAreas::fail(const Status& s, Where where) {
@@ -155,7 +155,7 @@ int WorkAreas::need_field(WorkArea*& a, std::string_view name, Where where) {
     }
     const int i = a->field_index(name);
     if (i >= 0) return i;
-    if (!answered_true(undefined_identifier(ascii_upper(trim_blanks(name)), where))) return -1;
+    if (!undefined_identifier(ascii_upper(trim_blanks(name)), where)) return -1;
   }
 }
 

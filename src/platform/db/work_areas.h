@@ -6,11 +6,11 @@
 // Every operation works on the selected area.
 //
 // Failures are run-time errors raised through ErrorDispatch with the line of
-// the calling statement (Where); the service then acts on the procedure's
-// answer (an open error answered true is tried again, false skips the open).
+// the calling statement (Where); the service then acts on the error policy's
+// answer (an open error answered retry is tried again, skip skips the open).
 // Expected conditions are results and flags: a table open refused because
 // another station holds the file sets neterr() and raises an open error with
-// model "USE" and network_refusal set (the error procedure hands it back);
+// model "USE" and network_refusal set (the error policy skips it);
 // an append refused by another station's lock answers false with neterr().
 //
 // Stations share files through the lock protocol of db/lock_layout.h. The
@@ -220,8 +220,8 @@ class WorkAreas {
   WorkArea* current() { return area(selected_); }
 
  private:
-  // Run-time errors raised by the services. Each returns what the error
-  // procedure answered where the service acts on it.
+  // Run-time errors raised by the services. Each that returns tells whether
+  // the error policy asked for the operation to be tried again.
   void database_error(const std::string& description, Where where);
   // The DOS full name of a host path on the drive ("\VARNPOS\PASSWORD.DBF"),
   // or the host path itself when it lies elsewhere.
@@ -233,8 +233,9 @@ class WorkAreas {
   void fail(const Status& status, Where where);
   // "type mismatch" for the command model names (REPLACE, INDEX).
   void type_mismatch(const char* model, Where where);
-  // "undefined identifier" naming name; answers the error procedure's answer.
-  Value undefined_identifier(const std::string& name, Where where);
+  // "undefined identifier" naming name; true iff the name is to be looked up
+  // again.
+  bool undefined_identifier(const std::string& name, Where where);
   // The fields the values name, in out (need_field for each). False when
   // one stays unknown.
   bool field_indexes(WorkArea*& area, const FieldValues& values, std::vector<int>& out,

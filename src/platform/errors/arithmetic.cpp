@@ -8,7 +8,7 @@ namespace {
 
 Value fault(ErrorDispatch& errors, const char* description, const char* model, const Value& a,
             const Value& b, Where where) {
-  return errors.raise(RuntimeError::operator_fault(description, model, {a, b}), where);
+  return errors.raise(RuntimeError::operator_fault(description, model, {a, b}), where).substituted();
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 //   divisor 0                "zero divide"    "_1 / _2" or "_1 % _2"
 //   an operand not a number  "type mismatch"  the same models
 //
-// The answer of the error procedure (EXPR_ERROR) becomes the operator's
-// result, and the program goes on with it.
+// The value the error policy substitutes (EXPR_ERROR) becomes the
+// operator's result, and the program goes on with it.
 #pragma once
 
 #include "platform/errors/error_dispatch.h"
@@ -14,12 +14,12 @@
 
 namespace varn {
 
-// _1 / _2. Returns the quotient, or the error procedure's answer.
+// _1 / _2. Returns the quotient, or the error policy's substitute.
 Value divide(ErrorDispatch& errors, const Value& dividend, const Value& divisor,
              Where where = Where::current());
 
 // _1 % _2: the remainder, with the sign of the dividend (as fmod). Returns
-// the remainder, or the error procedure's answer.
+// the remainder, or the error policy's substitute.
 Value modulus(ErrorDispatch& errors, const Value& dividend, const Value& divisor,
               Where where = Where::current());
 

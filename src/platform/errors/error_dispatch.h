@@ -1,32 +1,35 @@
-// ErrorDispatch: hands each run-time error to the program's procedure for its
-// kind, by name, with that procedure's argument list, and gives back what the
-// procedure answered. The platform service that raised the error acts on the
-// answer (substitute value, retry, skip, end).
+// ErrorDispatch: hands each run-time error to the program's error policy
+// (platform/errors/error_policy.h), the method for its kind, and gives back
+// what the policy answered. The platform service that raised the error acts
+// on the answer (substitute value, retry, skip); an end answer ends the
+// program here.
 //
-//   kind            procedure    arguments
-//   operator_fault  EXPR_ERROR   name, line, description, model, operands...
-//   operand_fault   EXPR_ERROR   name, line, description, model, the value
-//   misc            MISC_ERROR   name, line, description, model
-//   undefined       UNDEF_ERROR  name, line, description, "_1", the name that failed
-//   open            OPEN_ERROR   name, line, description, model, the file's full name
-//   database        DB_ERROR     name, line, description, "" -- or, for a failed
-//                                read or write of a file, the file and what
-//                                the system said ("\VARNPOS\PASSWORD.DBF: No
-//                                space left on device")
-//   printer         PRINT_ERROR  name, line
+//   kind            method             what the error carries
+//   operator_fault  expression_fault   description, model, operands
+//   operand_fault   expression_fault   description, model, the value
+//   misc            misc_fault         description, model
+//   undefined       undefined_name     description, the name that failed
+//   open            open_failure       description, model, the file's full name
+//   database        database_fault     description, the file where the fault
+//                                      is a file's, and for a failed read or
+//                                      write the OS error (file_and_cause:
+//                                      "\VARNPOS\PASSWORD.DBF: No space left
+//                                      on device")
+//   printer         printer_failure    the OS error of the failed write
 //
-// Without a registered procedure the error ends the program: raise throws
-// Break carrying the error's message, which the main routine prints on stderr
-// once the terminal is restored. An error raised while a procedure is running
-// ("multiple errors") also ends the program that way, unless the procedure
+// Without a policy of the program's, the base ErrorPolicy answers: the error
+// ends the program (raise throws Break carrying the error's message, which
+// the main routine prints on stderr once the terminal is restored), but a
+// refused open is skipped. An error raised while the policy is answering
+// ("multiple errors") also ends the program that way, unless the policy
 // opened a Reentry for the service that failed.
 #pragma once
 
-#include <functional>
-#include <map>
+#include <memory>
 #include <string>
-#include <vector>
+#include <utility>
 
+#include "platform/errors/error_policy.h"
 #include "platform/errors/routine_stack.h"
 #include "platform/errors/runtime_error.h"
 
@@ -34,17 +37,19 @@ namespace varn {
 
 class ErrorDispatch {
  public:
-  using Procedure = std::function<Value(const std::vector<Value>& arguments)>;
+  explicit ErrorDispatch(RoutineStack& routines)
+      : routines_(routines), policy_(std::make_unique<ErrorPolicy>()) {}
 
-  explicit ErrorDispatch(RoutineStack& routines) : routines_(routines) {}
+  // From now on errors go to policy. Returns the policy it replaces.
+  std::unique_ptr<ErrorPolicy> set_policy(std::unique_ptr<ErrorPolicy> policy) {
+    std::swap(policy_, policy);
+    return policy;
+  }
 
-  void register_procedure(const std::string& name, Procedure procedure);
-  // The procedure a kind of error goes to ("EXPR_ERROR" ...).
-  static const char* procedure_for(ErrorKind kind);
-
-  // Fills procedure and line, remembers the OS error code, calls the procedure.
-  // Returns what it answered; may throw Break.
-  Value raise(RuntimeError error, Where where = Where::current());
+  // Fills procedure and line, remembers the OS error code, asks the policy.
+  // Returns what it answered, never end: an end answer throws Break, as may
+  // the policy itself.
+  ErrorReply raise(RuntimeError error, Where where = Where::current());
 
   // The OS error code of the last failed operating-system call reported in an
   // error (DOSERROR()).
@@ -58,12 +63,12 @@ class ErrorDispatch {
   // file alone where there is none: a damaged file).
   static std::string file_and_cause(const RuntimeError& error);
 
-  // While a Reentry lives, an error raised inside the running procedure goes
-  // to its own procedure as any other error does, instead of ending the
-  // program as "multiple errors". For a procedure that itself calls a
+  // While a Reentry lives, an error raised while the policy answers goes to
+  // the policy as any other error does, instead of ending the program as
+  // "multiple errors". For an answer that itself calls a
   // service which can fail: the printer prompt sends printer output to the
   // file the user names, and a file that cannot be created is an open error.
-  // Pre: the Reentry lives inside the procedure's call and ends before it.
+  // Pre: the Reentry lives inside the policy's answer and ends before it.
   class Reentry {
    public:
     explicit Reentry(ErrorDispatch& errors) : errors_(errors), was_handling_(errors.handling_) {
@@ -79,13 +84,13 @@ class ErrorDispatch {
   };
 
  private:
+  // The policy's answer for the error's kind.
+  ErrorReply ask(const RuntimeError& error);
+
   RoutineStack& routines_;
-  std::map<std::string, Procedure> procedures_;
+  std::unique_ptr<ErrorPolicy> policy_;
   int last_os_error_ = 0;
   bool handling_ = false;
 };
-
-// True when an answer counts as true (a logical true).
-inline bool answered_true(const Value& v) { return is_logical(v) && std::get<bool>(v); }
 
 }  // namespace varn

@@ -1,8 +1,8 @@
 // RuntimeError: a failure that the platform hands to the program's error
-// procedures by name, made by its named constructors; and Break.
+// policy (error_policy.h), made by its named constructors; and Break.
 //
 // How the program unwinds. A run-time error is no exception: the dispatch
-// (ErrorDispatch::raise) calls the error procedure and returns its answer,
+// (ErrorDispatch::raise) asks the error policy and returns its answer,
 // and the service that raised it goes on as the answer says. Three
 // exception types unwind every routine in progress, and only the main
 // routine (shell/varnpas.cpp) catches them:
@@ -51,10 +51,10 @@ enum class ErrorKind {
   operator_fault,  // an operator failed (zero divide, type mismatch): EXPR_ERROR, result substitutes
   operand_fault,   // a single value of the wrong type: EXPR_ERROR, result replaces the value
   misc,            // other failures outside an operator: MISC_ERROR, the program ends
-  undefined,       // a variable, field or routine that does not exist: UNDEF_ERROR
-  open,            // a file that cannot be opened or created: OPEN_ERROR, true retries
+  undefined,       // a variable, field or routine that does not exist: UNDEF_ERROR, retry looks again
+  open,            // a file that cannot be opened or created: OPEN_ERROR, retry or skip
   database,        // table-level faults: DB_ERROR, the program ends
-  printer,         // a failed printer write: PRINT_ERROR, true writes again
+  printer,         // a failed printer write: PRINT_ERROR, retry writes again, skip drops it
 };
 
 // The description of a value of the wrong type, for operators and commands.

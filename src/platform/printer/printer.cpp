@@ -25,19 +25,20 @@ bool names_the_port(std::string_view name) {
   return false;
 }
 
-// Writes as much as it can; returns the count written, errno set when short.
-size_t write_all(int fd, std::string_view bytes, const std::filesystem::path& name) {
+// Writes as much of pending as it can and takes what it wrote off its
+// front; returns why the rest was not written, if any is left.
+Status write_all(int fd, const std::filesystem::path& name, std::string& pending) {
   size_t written = 0;
-  const Status s = file_io::write_sequential(fd, bytes, written, name);
-  if (!s) errno = s.os_error();
-  return written;
+  const Status s = file_io::write_sequential(fd, pending, written, name);
+  pending.erase(0, written);
+  return s;
 }
 
 }  // namespace
 
 Printer::~Printer() { back_to_port(); }
 
-size_t Printer::write_to_port(std::string_view bytes) {
+Status Printer::write_to_port(std::string& pending) {
   // Non-blocking, so that a printer that is off line (or a pipe nobody
   // reads) is a failed write for the prompt rather than a hung program.
   // A file of that name may be made for the port, but never under /dev:
@@ -46,28 +47,19 @@ size_t Printer::write_to_port(std::string_view bytes) {
   int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY;
   if (!port_.starts_with("/dev/")) flags |= O_CREAT | O_NOFOLLOW;
   auto opened = file_io::open(port_, flags, 0666);
-  if (!opened) {
-    errno = opened.status().os_error();
-    return 0;
-  }
-  const size_t written = write_all(opened->get(), bytes, port_);
-  const int error = errno;
-  opened->reset();
-  errno = error;
-  return written;
+  if (!opened) return opened.status();
+  return write_all(opened->get(), port_, pending);
 }
 
 void Printer::print(std::string_view bytes, Where where) {
   std::string pending(bytes);
   while (!pending.empty()) {
-    errno = 0;
-    const size_t written = to_file() ? write_all(fd_.get(), pending, host_file_) : write_to_port(pending);
-    pending.erase(0, written);
+    const Status written = to_file() ? write_all(fd_.get(), host_file_, pending) : write_to_port(pending);
     if (pending.empty()) return;
-    const RuntimeError error = RuntimeError::printer_error(errno);
-    // True writes what is still pending again, to wherever printer output
-    // goes by now (the prompt may have sent it into a file); false drops it.
-    if (!answered_true(errors_.raise(error, where))) return;
+    const RuntimeError error = RuntimeError::printer_error(written.os_error());
+    // A retry writes what is still pending again, to wherever printer output
+    // goes by now (the prompt may have sent it into a file); a skip drops it.
+    if (!errors_.raise(error, where).retries()) return;
   }
 }
 
@@ -96,7 +88,7 @@ void Printer::redirect_to_file(std::string_view dos_name, Where where) {
     }
     const RuntimeError error =
         RuntimeError::open_error("SET PRINTER", paths_.full_name(name), open_errno);
-    if (!answered_true(errors_.raise(error, where))) return;  // skipped: the port stays
+    if (!errors_.raise(error, where).retries()) return;  // skipped: the port stays
   }
 }
 

@@ -50,8 +50,9 @@ class Printer {
   void set_device_printer(bool on) { device_printer_ = on; }
 
  private:
-  // Returns the count written; errno tells why when it is short.
-  size_t write_to_port(std::string_view bytes);
+  // Writes as much of pending as the port takes and takes that off its
+  // front; returns why the rest was not written, if any is left.
+  Status write_to_port(std::string& pending);
 
   std::string port_;
   const DosPaths& paths_;

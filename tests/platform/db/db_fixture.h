@@ -14,6 +14,7 @@
 #include "platform/errors/error_dispatch.h"
 #include "platform/errors/routine_stack.h"
 #include "platform/files/dos_path.h"
+#include "support/error_answers.h"
 #include "support/password_fields.h"
 #include "support/temp_dir.h"
 
@@ -24,8 +25,9 @@ using varn::testing::read_bytes;
 using varn::testing::TempDir;
 using varn::testing::write_bytes;
 
-// One error as its procedure received it: description, model (open and
-// misc errors), file (open errors) or name (undefined identifiers).
+// One error as the policy received it: description, model (open and misc
+// errors; for a failed read or write the file and the system's cause),
+// file (open errors) or name (undefined identifiers).
 struct Raised {
   ErrorKind kind;
   std::string description;
@@ -37,19 +39,17 @@ struct Raised {
 class DbBench {
  public:
   DbBench() : paths(dir.path()), errors(routines), tables(paths, errors, clock) {
-    auto record = [this](ErrorKind kind) {
-      return [this, kind](const std::vector<Value>& args) -> Value {
-        auto text = [&](size_t i) {
-          return i < args.size() && is_text(args[i]) ? std::get<std::string>(args[i]) : std::string();
-        };
-        Raised r{kind, text(2), text(3), text(4), errors.last_os_error()};
-        raised.push_back(r);
-        return respond ? respond(r) : Value(false);
-      };
+    varn::testing::ErrorAnswers& answers = varn::testing::ErrorAnswers::install(errors);
+    auto record = [this](const RuntimeError& e) {
+      const bool database = e.kind == ErrorKind::database;
+      Raised r{e.kind, e.description,
+               database ? (e.file.empty() ? std::string() : ErrorDispatch::file_and_cause(e)) : e.model,
+               e.kind == ErrorKind::undefined ? e.name : e.kind == ErrorKind::open ? e.file : std::string(),
+               errors.last_os_error()};
+      raised.push_back(r);
+      return ErrorReply::retry_if(respond && respond(r));
     };
-    for (ErrorKind k : {ErrorKind::misc, ErrorKind::undefined, ErrorKind::open,
-                        ErrorKind::database, ErrorKind::operand_fault})
-      errors.register_procedure(ErrorDispatch::procedure_for(k), record(k));
+    answers.misc = answers.undefined = answers.open = answers.database = answers.expression = record;
   }
 
   // Every error raised since the last take(), oldest first.
@@ -65,8 +65,8 @@ class DbBench {
   RoutineStack routines;
   ErrorDispatch errors;
   WorkAreas tables;
-  // What the error procedures answer; false (skip, end) when unset.
-  std::function<Value(const Raised&)> respond;
+  // Whether the operation that failed is tried again; not when unset.
+  std::function<bool(const Raised&)> respond;
   std::vector<Raised> raised;
 };
 

@@ -178,7 +178,7 @@ TEST_F(WorkAreasTest, ErrorsOfFieldAccess) {
 TEST_F(WorkAreasTest, UndefinedFieldIsLookedUpAgainWhileTheProcedureAnswersTrue) {
   open_mixed();
   int calls = 0;
-  respond = [&](const testing::Raised&) -> Value { return ++calls < 3; };
+  respond = [&](const testing::Raised&) -> bool { return ++calls < 3; };
   EXPECT_EQ(tables.get("NOPE"), Value());
   EXPECT_EQ(calls, 3);
 }
@@ -468,7 +468,7 @@ TEST_F(WorkAreasTest, OpenErrorsNameTheDosFileAndRetryWhileAnsweredTrue) {
   EXPECT_FALSE(tables.used());
 
   // The procedure makes the file and answers true: the open is tried again.
-  respond = [&](const testing::Raised&) -> Value {
+  respond = [&](const testing::Raised&) -> bool {
     tables.create("LATE.TXT", {{"A", FieldType::character, 1, 0}});
     return true;
   };

@@ -141,10 +141,10 @@ TEST_F(WriteFailure, AFullFileSystemStopsAppendsAndNotesWithTheFilesAsTheyWere) 
 
   StationEngine s(mount_point.path());
   std::vector<std::string> raised;
-  s.errors.register_procedure("DB_ERROR", [&](const std::vector<Value>& args) {
-    raised.push_back(std::get<std::string>(args[2]) + " " + std::get<std::string>(args[3]));
-    return Value(false);
-  });
+  varn::testing::ErrorAnswers::install(s.errors).database = [&](const RuntimeError& e) {
+    raised.push_back(e.description + " " + ErrorDispatch::file_and_cause(e));
+    return ErrorReply::skip();
+  };
   s.tables.create("NOTES", kNoteFields);
   ASSERT_TRUE(s.tables.use("NOTES", false));
   auto on_disk = [&] {
@@ -189,10 +189,10 @@ TEST_F(WriteFailure, TheFileSizeLimitStopsAnAppendWithTheFileAsItWas) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
     StationEngine s(dir.path());
     std::string raised;
-    s.errors.register_procedure("DB_ERROR", [&](const std::vector<Value>& args) {
-      raised = std::get<std::string>(args[2]) + " " + std::get<std::string>(args[3]);
-      return Value(false);
-    });
+    varn::testing::ErrorAnswers::install(s.errors).database = [&](const RuntimeError& e) {
+      raised = e.description + " " + ErrorDispatch::file_and_cause(e);
+      return ErrorReply::skip();
+    };
     if (!s.tables.use("NOTES", false)) return 3;
     for (int i = 0; i < 10 && raised.empty(); ++i) {
       const std::string table = read_bytes(dir.path() / "NOTES.DBF");

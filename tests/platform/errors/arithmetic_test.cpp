@@ -5,21 +5,24 @@
 #include <cmath>
 #include <optional>
 
+#include "support/error_answers.h"
+
 namespace varn {
 namespace {
 
-// An EXPR_ERROR that records what it was given and answers a fixed value.
+// An expression-fault answer that records the error it was given and
+// substitutes a fixed value.
 class ArithmeticTest : public ::testing::Test {
  protected:
   ArithmeticTest() {
-    errors.register_procedure("EXPR_ERROR", [this](const std::vector<Value>& args) {
-      received = args;
-      return answer;
-    });
+    varn::testing::ErrorAnswers::install(errors).expression = [this](const RuntimeError& e) {
+      received = e;
+      return ErrorReply::substitute(answer);
+    };
   }
   RoutineStack routines;
   ErrorDispatch errors{routines};
-  std::optional<std::vector<Value>> received;
+  std::optional<RuntimeError> received;
   Value answer = std::string("substitute");
 };
 
@@ -64,13 +67,12 @@ TEST_F(ArithmeticTest, FaultsReachExprErrorWithModelOperandsAndLine) {
     Value result = c.remainder ? modulus(errors, c.a, c.b) : divide(errors, c.a, c.b);
     EXPECT_EQ(result, answer);
     ASSERT_TRUE(received.has_value());
-    const std::vector<Value> expected{std::string("PASFUNCT"),
-                                      static_cast<double>(line),
-                                      std::string(c.description),
-                                      std::string(c.remainder ? "_1 % _2" : "_1 / _2"),
-                                      c.a,
-                                      c.b};
-    EXPECT_EQ(*received, expected);
+    EXPECT_EQ(received->kind, ErrorKind::operator_fault);
+    EXPECT_EQ(received->procedure, "PASFUNCT");
+    EXPECT_EQ(received->line, line);
+    EXPECT_EQ(received->description, c.description);
+    EXPECT_EQ(received->model, c.remainder ? "_1 % _2" : "_1 / _2");
+    EXPECT_EQ(received->operands, (std::vector<Value>{c.a, c.b}));
   }
 }
 
@@ -79,7 +81,8 @@ TEST(ErrorDispatchReentry, LetsAnErrorInsideAProcedureReachItsOwnProcedure) {
   ErrorDispatch errors(routines);
   bool reenter = false;
   std::vector<std::string> reached;
-  errors.register_procedure("PRINT_ERROR", [&](const std::vector<Value>&) -> Value {
+  varn::testing::ErrorAnswers& answers = varn::testing::ErrorAnswers::install(errors);
+  answers.printer = [&](const RuntimeError&) {
     reached.push_back("PRINT_ERROR");
     RuntimeError open;
     open.kind = ErrorKind::open;
@@ -90,12 +93,12 @@ TEST(ErrorDispatchReentry, LetsAnErrorInsideAProcedureReachItsOwnProcedure) {
     } else {
       errors.raise(open);
     }
-    return true;
-  });
-  errors.register_procedure("OPEN_ERROR", [&](const std::vector<Value>&) -> Value {
+    return ErrorReply::retry();
+  };
+  answers.open = [&](const RuntimeError&) {
     reached.push_back("OPEN_ERROR");
-    return false;
-  });
+    return ErrorReply::skip();
+  };
   RuntimeError printer;
   printer.kind = ErrorKind::printer;
 
@@ -109,7 +112,7 @@ TEST(ErrorDispatchReentry, LetsAnErrorInsideAProcedureReachItsOwnProcedure) {
 
   reenter = true;
   reached.clear();
-  EXPECT_EQ(errors.raise(printer), Value(true));
+  EXPECT_TRUE(errors.raise(printer).retries());
   EXPECT_EQ(reached, (std::vector<std::string>{"PRINT_ERROR", "OPEN_ERROR"}));
 
   // Once the printer error has been handled, a nested error is refused again.

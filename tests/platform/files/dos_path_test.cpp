@@ -138,9 +138,9 @@ TEST_F(DosPathsTest, EraseRemovesFilesOnly) {
 
 TEST_F(DosPathsTest, RenameWithoutReplaceNeverOverwrites) {
   drive.write("VARNPAS.$$$", "new table");
-  errno = 0;
-  EXPECT_FALSE(paths.rename("varnpas.$$$", "\\varnpos\\varnpas.cfg", false));
-  EXPECT_EQ(errno, EEXIST);
+  const Status refused = paths.rename("varnpas.$$$", "\\varnpos\\varnpas.cfg", false);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.os_error(), EEXIST);
   EXPECT_EQ(drive.read("varnpos/VARNPAS.CFG"), "cfg");
   EXPECT_EQ(drive.read("VARNPAS.$$$"), "new table");
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "input_fixture.h"
+#include "support/error_answers.h"
 #include "support/test_bytes.h"
 
 namespace varn {
@@ -308,10 +309,10 @@ TEST_F(BrowseTest, RereadShowsWhatAnotherStationAppended) {
 TEST_F(BrowseTest, ColumnTheTableLacksIsAnUndefinedIdentifier) {
   numbered_table(1);
   std::vector<std::string> names;
-  platform.errors.register_procedure("UNDEF_ERROR", [&](const std::vector<Value>& args) {
-    names.push_back(args.size() > 4 && is_text(args[4]) ? std::get<std::string>(args[4]) : "");
-    return Value(false);
-  });
+  testing::ErrorAnswers::install(platform.errors).undefined = [&](const RuntimeError& e) {
+    names.push_back(e.name);
+    return ErrorReply::skip();
+  };
   type({key::kEscape});
   dbedit(platform, browse({5, 0, 11, 30}, {"NAME", "NOSUCH"}));
   EXPECT_EQ(names, std::vector<std::string>{"NOSUCH"});

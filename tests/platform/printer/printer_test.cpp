@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/files/fault_plan.h"
+#include "support/error_answers.h"
 #include "support/temp_dir.h"
 
 namespace varn {
@@ -17,21 +18,23 @@ class PrinterTest : public ::testing::Test {
  protected:
   Printer printer_at(const std::filesystem::path& port) { return Printer(port.string(), paths, errors); }
 
-  // PRINT_ERROR answers from a list, recording each call's arguments.
-  void answer_print_errors(std::vector<bool> answers) {
-    errors.register_procedure("PRINT_ERROR", [this, answers](const std::vector<Value>& args) mutable {
-      print_error_calls.push_back(args);
-      const bool answer = answers.empty() ? false : answers.front();
-      if (!answers.empty()) answers.erase(answers.begin());
-      return Value(answer);
-    });
+  // Printer errors answered from a list (true retries, false skips),
+  // recording each call's routine and line.
+  void answer_print_errors(std::vector<bool> retries) {
+    answers.printer = [this, retries](const RuntimeError& e) mutable {
+      print_error_calls.push_back({e.procedure, e.line});
+      const bool again = retries.empty() ? false : retries.front();
+      if (!retries.empty()) retries.erase(retries.begin());
+      return ErrorReply::retry_if(again);
+    };
   }
 
   TempDir drive, spool;
   DosPaths paths{drive.path()};
   RoutineStack routines;
   ErrorDispatch errors{routines};
-  std::vector<std::vector<Value>> print_error_calls;
+  testing::ErrorAnswers& answers = testing::ErrorAnswers::install(errors);
+  std::vector<std::pair<std::string, int>> print_error_calls;
 };
 
 TEST_F(PrinterTest, PrintsAppendToThePortFile) {
@@ -51,7 +54,7 @@ TEST_F(PrinterTest, AFailedWriteAsksPrintErrorUntilItAnswersFalse) {
   const int line = __LINE__ + 1;
   printer.print("report");
   ASSERT_EQ(print_error_calls.size(), 3u);
-  EXPECT_EQ(print_error_calls[0], (std::vector<Value>{std::string("PASFUNCT"), double(line)}));
+  EXPECT_EQ(print_error_calls[0], (std::pair<std::string, int>{"PASFUNCT", line}));
 }
 
 // A write cut short (a printer that takes part of the output, then fails):
@@ -93,11 +96,11 @@ TEST_F(PrinterTest, APrinterThatIsNotReadyDoesNotHangTheProgram) {
 TEST_F(PrinterTest, RetryAfterRedirectionWritesThePendingOutputIntoTheFile) {
   std::filesystem::create_directory(spool / "busy");
   Printer printer = printer_at(spool / "busy");
-  errors.register_procedure("PRINT_ERROR", [&](const std::vector<Value>&) {
+  answers.printer = [&](const RuntimeError&) {
     ErrorDispatch::Reentry reentry(errors);
     printer.redirect_to_file("  saved  ");
-    return Value(true);
-  });
+    return ErrorReply::retry();
+  };
   printer.print("pending page");
   EXPECT_TRUE(printer.to_file());
   EXPECT_EQ(printer.file_name(), "\\SAVED.PRN");
@@ -138,28 +141,28 @@ TEST_F(PrinterTest, RedirectionCreatesTheFileAnewWithItsExtension) {
 }
 
 TEST_F(PrinterTest, AFileThatCannotBeCreatedIsAnOpenError) {
-  std::vector<std::vector<Value>> calls;
-  errors.register_procedure("OPEN_ERROR", [&](const std::vector<Value>& args) {
-    calls.push_back(args);
-    return Value(calls.size() < 2);  // retry once, then skip
-  });
+  std::vector<RuntimeError> calls;
+  answers.open = [&](const RuntimeError& e) {
+    calls.push_back(e);
+    return ErrorReply::retry_if(calls.size() < 2);  // retry once, then skip
+  };
   Printer printer = printer_at(spool / "lp");
   printer.redirect_to_file("\\nodir\\out");
   ASSERT_EQ(calls.size(), 2u);
-  ASSERT_EQ(calls[0].size(), 5u);
-  EXPECT_EQ(calls[0][2], Value(std::string("open error")));
-  EXPECT_EQ(calls[0][3], Value(std::string("SET PRINTER")));
-  EXPECT_EQ(calls[0][4], Value(std::string("\\NODIR\\OUT.PRN")));
+  EXPECT_EQ(calls[0].kind, ErrorKind::open);
+  EXPECT_EQ(calls[0].description, "open error");
+  EXPECT_EQ(calls[0].model, "SET PRINTER");
+  EXPECT_EQ(calls[0].file, "\\NODIR\\OUT.PRN");
   EXPECT_EQ(errors.last_os_error(), ENOENT);
   EXPECT_FALSE(printer.to_file());
 }
 
 TEST_F(PrinterTest, ANameOfADirectoryIsAnOpenErrorAndWritesNothingInIt) {
-  std::vector<std::vector<Value>> calls;
-  errors.register_procedure("OPEN_ERROR", [&](const std::vector<Value>& args) {
-    calls.push_back(args);
-    return Value(false);
-  });
+  std::vector<RuntimeError> calls;
+  answers.open = [&](const RuntimeError& e) {
+    calls.push_back(e);
+    return ErrorReply::skip();
+  };
   std::filesystem::create_directory(drive / "LISTS");
   std::filesystem::create_directory(drive / "X.Y");
   const struct {
@@ -174,7 +177,7 @@ TEST_F(PrinterTest, ANameOfADirectoryIsAnOpenErrorAndWritesNothingInIt) {
     printer.redirect_to_file(c.typed);
     EXPECT_FALSE(printer.to_file());
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0][4], Value(std::string(c.full_name)));
+    EXPECT_EQ(calls[0].file, c.full_name);
     EXPECT_EQ(errors.last_os_error(), EISDIR);
   }
   EXPECT_TRUE(std::filesystem::is_empty(drive / "LISTS"));
