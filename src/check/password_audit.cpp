@@ -26,8 +26,10 @@ constexpr const char* kKind = "weak-password";
 uint64_t password_word(std::string_view stored) {
   const std::string_view s = trim_blanks(stored);
   if (s.empty() || s.size() > 7) return 0;
+  // Byte by byte, not a memcpy of a varying length: that is a library call,
+  // and reading its bytes back as a word stalls.
   uint64_t w = 0;
-  std::memcpy(&w, s.data(), s.size());
+  for (size_t i = 0; i < s.size(); ++i) w |= uint64_t{static_cast<unsigned char>(s[i])} << (8 * i);
   return w | (uint64_t{s.size()} << 56);
 }
 
@@ -60,7 +62,9 @@ class SharedPasswords {
 
   // False when the table is full: the passes must be more.
   bool add(uint64_t password, uint64_t name_hash) {
-    if (password == 0 || share(password) % passes_ != pass_) return true;
+    // passes_ is a power of two (1, 16, 256, ...): a mask, not a division,
+    // which would cost more than the rest of a record's audit.
+    if (password == 0 || (share(password) & (passes_ - 1)) != pass_) return true;
     const uint64_t name = name_hash & ~kShared;
     for (size_t i = slot_of(password);; i = (i + 1) & (slots_.size() - 1)) {
       Slot& s = slots_[i];

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/db/key_bytes_order.h"
 #include "platform/files/file_io.h"
 
 namespace varn::db {
@@ -19,29 +20,7 @@ constexpr size_t kNtxMaxRecord = 512;  // a key of at most 330 bytes and its rec
 constexpr std::string_view kSpillPrefix = "KS";
 constexpr std::string_view kSpillSuffix = ".$$T";
 
-// memcmp order, a word at a time: the sort compares short records millions
-// of times, and a call per comparison costs more than the comparison.
-inline bool bytes_less(const char* a, const char* b, size_t n) {
-  while (n >= 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    if (x != y) {
-      if constexpr (std::endian::native == std::endian::little) {
-        x = __builtin_bswap64(x);
-        y = __builtin_bswap64(y);
-      }
-      return x < y;
-    }
-    a += 8;
-    b += 8;
-    n -= 8;
-  }
-  for (; n > 0; --n, ++a, ++b) {
-    if (*a != *b) return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b);
-  }
-  return false;
-}
+inline bool bytes_less(const char* a, const char* b, size_t n) { return compare_key_bytes(a, b, n) < 0; }
 
 uint32_t big_endian(const char* p) {
   const auto* b = reinterpret_cast<const unsigned char*>(p);

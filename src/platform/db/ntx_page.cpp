@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/db/byte_order.h"
+#include "platform/db/key_bytes_order.h"
 
 namespace varn::db {
 
@@ -40,7 +41,7 @@ Result<NtxPageView> NtxPageView::decode(std::span<const uint8_t> bytes, const Nt
   }
   const size_t k = static_cast<size_t>(g.key_size);
   for (int i = 1; i < n; ++i) {
-    if (std::memcmp(v.item(i - 1) + 8, v.item(i) + 8, k) > 0) {
+    if (compare_key_bytes(chars(v.item(i - 1) + 8), chars(v.item(i) + 8), k) > 0) {
       return Status::corruption("keys out of order in a page");
     }
   }

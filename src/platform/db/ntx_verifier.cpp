@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/db/key_bytes_order.h"
 #include "platform/db/ntx_page.h"
 #include "platform/files/file_io.h"
 
@@ -106,8 +107,12 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
   NtxReport report;
   report.header = *header;
   std::vector<IndexEntry> seen;
-  // The previous entry's key, copied: its page may be gone by the next.
+  // The previous entry's key: in its page while that page is being emitted
+  // (previous points there), copied into previous_key before the walk moves
+  // to another page, whose read may reuse the bytes.
   std::array<char, kNtxMaxKeySize> previous_key{};
+  const char* previous = previous_key.data();
+  const size_t key_size = static_cast<size_t>(geometry.key_size);
   uint32_t previous_recno = 0;
   bool any = false;
   // False when the entry is out of order (failure says so). No Status is
@@ -117,7 +122,7 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
     const std::string_view key = v.key(i);
     const uint32_t recno = v.recno(i);
     if (any) {
-      const int c = std::memcmp(previous_key.data(), key.data(), key.size());
+      const int c = compare_key_bytes(previous, key.data(), key_size);
       if (c > 0 || (c == 0 && previous_recno >= recno)) {
         failure = fault("entries out of order at page " + std::to_string(off) + " item " + std::to_string(i));
         return false;
@@ -126,18 +131,25 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
     ++report.entries;
     if (options.expected) seen.push_back({std::string(key), recno});
     if (options.visit) options.visit(key, recno);
-    std::memcpy(previous_key.data(), key.data(), key.size());
+    previous = key.data();
     previous_recno = recno;
     any = true;
     return true;
+  };
+  auto keep_previous = [&] {
+    if (previous == previous_key.data()) return;
+    std::memcpy(previous_key.data(), previous, key_size);
+    previous = previous_key.data();
   };
 
   // Each frame keeps its page's bytes: a page is read once however many
   // children it leads to.
   struct Frame {
+    // The bytes are left unset: the read fills them.
+    Frame(uint32_t at, int level) : off(at), depth(level) {}
     uint32_t off;
     int depth;
-    int next;
+    int next = 0;
     Page bytes;
   };
   if (!valid(header->root)) return fault("root page outside the file");
@@ -145,7 +157,8 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
   std::vector<Frame> stack;
   stack.reserve(32);
   auto push = [&](uint32_t off, int depth) -> Status {
-    stack.push_back({off, depth, 0, {}});
+    keep_previous();
+    stack.emplace_back(off, depth);
     return reader.read(off, stack.back().bytes);
   };
   use[header->root / kNtxPageSize] = tree;
@@ -178,6 +191,7 @@ Result<NtxReport> verify_ntx(const std::filesystem::path& file, const NtxVerifyO
       }
       for (int i = 0; i < v.count(); ++i)
         if (!emit(v, i, f.off)) return failure;
+      keep_previous();
       stack.pop_back();
       continue;
     }

@@ -3,8 +3,11 @@
 // program sets for the terminal), and the blanks trimmed are code 32 only.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace varn {
 
@@ -28,10 +31,18 @@ inline std::string padded(std::string_view text, int width) {
   return out;
 }
 
-// The text without blanks at its end. A plain loop: the checker trims a
-// field of every record of tables of millions.
+// The text without blanks at its end. Inline, eight blanks a step at run
+// time: the checker trims a field of every record of tables of millions,
+// and names are mostly blanks on the right.
 constexpr std::string_view trim_right_blanks(std::string_view text) {
   size_t end = text.size();
+  if (!std::is_constant_evaluated()) {
+    constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+    for (uint64_t w; end >= 8; end -= 8) {
+      std::memcpy(&w, text.data() + end - 8, 8);
+      if (w != kEightBlanks) break;
+    }
+  }
   while (end > 0 && text[end - 1] == ' ') --end;
   return text.substr(0, end);
 }

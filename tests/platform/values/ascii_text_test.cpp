@@ -26,6 +26,12 @@ TEST(AsciiText, OnlyBlanksAreTrimmed) {
       {"  VARN  ", "VARN", "  VARN"},
       {"\tVARN \r", "\tVARN \r", "\tVARN \r"},
       {"A B", "A B", "A B"},
+      // Runs of blanks eight at a time and the rest one by one, in names as
+      // the tables hold them.
+      {"USER 0000001                  ", "USER 0000001", "USER 0000001"},
+      {"X       ", "X", "X"},
+      {"XY        Z        ", "XY        Z", "XY        Z"},
+      {"                 ", "", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(trim_blanks(c.text), c.both) << '"' << c.text << '"';
