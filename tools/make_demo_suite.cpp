@@ -19,7 +19,7 @@
 #include "build_info.h"
 #include "platform/db/dbt_memo.h"
 #include "platform/command_line/command_options.h"
-#include "shell/installed_files.h"
+#include "platform/files/installed_files.h"
 #include "shell/module_table.h"
 #include "suite/help_table.h"
 
