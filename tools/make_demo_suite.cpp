@@ -15,13 +15,13 @@
 #include <string>
 #include <system_error>
 
-#include "platform/db/dbf_table.h"
 #include "build_info.h"
-#include "platform/db/dbt_memo.h"
 #include "platform/command_line/command_options.h"
+#include "platform/db/dbf_table.h"
+#include "platform/db/dbt_memo.h"
 #include "platform/files/installed_files.h"
-#include "shell/module_table.h"
 #include "suite/help_table.h"
+#include "suite/module_file.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 // password tables themselves are left to varnpas: installing them is the
 // demonstration.
 void make_module_directories(const fs::path& root, const fs::path& /*manual*/) {
-  for (const varn::ModuleTable::Module& m : varn::ModuleTable::modules()) {
+  for (const varn::SuiteModuleEntry& m : varn::suite_modules()) {
     std::string dir = m.default_directory;
     // "\VARNPOS\" -> "VARNPOS"
     while (!dir.empty() && dir.front() == '\\') dir.erase(dir.begin());
