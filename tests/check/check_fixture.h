@@ -15,6 +15,7 @@
 #include "suite/help_table.h"
 #include "suite/password_scrambling.h"
 #include "support/command_output.h"
+#include "support/dbf_bytes.h"
 #include "support/password_fields.h"
 #include "support/temp_dir.h"
 #include "support/test_bytes.h"
@@ -52,12 +53,9 @@ struct PasswordRow {
   bool stored = false;  // password is the PASSWORD field as stored, not scrambled here
 };
 
-// A table's bytes: the header for fields and rows.size() records, the
-// records as given (each record_length bytes, deletion byte first), 0x1A.
+// A table's bytes (support/dbf_bytes.h).
 inline std::string table_bytes(const std::vector<db::FieldSpec>& fields, const std::vector<std::string>& rows) {
-  std::string bytes = db::DbfHeader::encode(fields, Date::from_ymd(2024, 5, 6), static_cast<uint32_t>(rows.size()));
-  for (const std::string& r : rows) bytes += r;
-  return bytes + db::DbfHeader::kEndOfFile;
+  return testing::dbf_table_bytes(fields, rows);
 }
 
 inline std::string password_table(const std::vector<PasswordRow>& rows) {
