@@ -26,6 +26,7 @@
 #include "platform/db/dbt_memo.h"
 #include "platform/db/ntx_index.h"
 #include "suite/help_table.h"
+#include "support/dbf_bytes.h"
 
 namespace varn::bench {
 namespace {
@@ -48,8 +49,7 @@ std::filesystem::path suite(uint32_t n) {
     std::filesystem::create_directories(dir / "VARN");
     std::filesystem::create_directories(dir / "VARNPOS");
     std::filesystem::copy_file(password_table(n), dir / "VARNPOS/VARNPAS.CFG");
-    std::ofstream dbf(dir / "VARN/VARNHELP.DBF", std::ios::binary);
-    dbf << db::DbfHeader::encode(help_table_structure(), Date::from_ymd(2024, 5, 6), n);
+    testing::DbfFileWriter dbf(dir / "VARN/VARNHELP.DBF", help_table_structure(), n, Date::from_ymd(2024, 5, 6));
     std::ofstream dbt(dir / "VARN/VARNHELP.DBT", std::ios::binary);
     // Every hundredth record has a short note, one block each.
     const uint32_t notes = n / 100;
@@ -68,10 +68,9 @@ std::filesystem::path suite(uint32_t n) {
         dbt << block;
       }
       record.replace(31, 10, pointer);
-      dbf << record;
+      dbf.add(record);
     }
-    dbf << db::DbfHeader::kEndOfFile;
-    dbf.close();
+    if (!dbf.finish()) std::abort();
     dbt.close();
     uint32_t r = 0;
     char key[30];
