@@ -8,7 +8,7 @@
 #include "check/colour_check.h"
 #include "check/password_check.h"
 #include "platform/db/ntx_header.h"
-#include "platform/db/ntx_damage.h"
+#include "support/ntx_damage.h"
 #include "platform/files/variable_file.h"
 
 namespace varn::check {

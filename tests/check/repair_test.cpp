@@ -10,7 +10,7 @@
 
 #include "check/check_fixture.h"
 #include "platform/db/lock_layout.h"
-#include "platform/db/ntx_damage.h"
+#include "support/ntx_damage.h"
 #include "platform/db/ntx_verifier.h"
 #include "support/python_reader.h"
 
