@@ -25,6 +25,8 @@
 #include "platform/db/dbf_header.h"
 #include "platform/db/dbt_memo.h"
 #include "platform/db/ntx_index.h"
+#include "suite/help_table.h"
+#include "support/dbf_bytes.h"
 
 namespace varn::bench {
 namespace {
@@ -47,15 +49,7 @@ std::filesystem::path suite(uint32_t n) {
     std::filesystem::create_directories(dir / "VARN");
     std::filesystem::create_directories(dir / "VARNPOS");
     std::filesystem::copy_file(password_table(n), dir / "VARNPOS/VARNPAS.CFG");
-    using db::FieldType;
-    const std::vector<db::FieldSpec> fields{{"MODULE", FieldType::character, 10, 0},
-                                            {"CALLPRG", FieldType::character, 10, 0},
-                                            {"HELPVAR", FieldType::character, 10, 0},
-                                            {"HELP_NOTE", FieldType::memo, 10, 0},
-                                            {"LASTDATE", FieldType::date, 8, 0},
-                                            {"LASTUSER", FieldType::character, 30, 0}};
-    std::ofstream dbf(dir / "VARN/VARNHELP.DBF", std::ios::binary);
-    dbf << db::DbfHeader::encode(fields, Date::from_ymd(2024, 5, 6), n);
+    testing::DbfFileWriter dbf(dir / "VARN/VARNHELP.DBF", help_table_structure(), n, Date::from_ymd(2024, 5, 6));
     std::ofstream dbt(dir / "VARN/VARNHELP.DBT", std::ios::binary);
     // Every hundredth record has a short note, one block each.
     const uint32_t notes = n / 100;
@@ -74,14 +68,13 @@ std::filesystem::path suite(uint32_t n) {
         dbt << block;
       }
       record.replace(31, 10, pointer);
-      dbf << record;
+      dbf.add(record);
     }
-    dbf << db::DbfHeader::kEndOfFile;
-    dbf.close();
+    if (!dbf.finish()) std::abort();
     dbt.close();
     uint32_t r = 0;
     char key[30];
-    auto built = db::NtxIndex::build(dir / "VARN/VARNHELP.NTX", {"MODULE+CALLPRG+HELPVAR", 30, 0, false},
+    auto built = db::NtxIndex::build(dir / "VARN/VARNHELP.NTX", {kHelpIndexKey, kHelpKeyWidth, 0, false},
                                      [&](std::string& k, uint32_t& recno) {
                                        if (r == n) return false;
                                        unique_help_key(++r, key);

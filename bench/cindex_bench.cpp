@@ -33,47 +33,30 @@
 #include "screen_conventions/colorset.h"
 #include "shared_tables/cindex.h"
 #include "shared_tables/use_net.h"
+#include "suite/help_table.h"
+#include "support/dbf_bytes.h"
 
 namespace {
 
 using namespace varn;
 using namespace varn::bench;
 
-// MODULE C10, CALLPRG C10, HELPVAR C10, HELP_NOTE M10, LASTDATE D8, LASTUSER C30.
+// The help table's records (suite/help_table.h).
 constexpr size_t kRecordLength = 1 + 10 + 10 + 10 + 10 + 8 + 30;
 
 // The help table VARNHELP.DBF/.DBT of kRecords records with empty notes,
 // written in blocks (never held whole), made once.
 void make_help_table() {
   static const bool made = [] {
-    using db::FieldSpec;
-    using db::FieldType;
-    const std::vector<FieldSpec> fields = {
-        {"MODULE", FieldType::character, 10, 0},  {"CALLPRG", FieldType::character, 10, 0},
-        {"HELPVAR", FieldType::character, 10, 0}, {"HELP_NOTE", FieldType::memo, 10, 0},
-        {"LASTDATE", FieldType::date, 8, 0},      {"LASTUSER", FieldType::character, 30, 0},
-    };
-    const auto dbf = work_dir() / "VARNHELP.DBF";
-    if (!db::DbtMemo::create(work_dir() / "VARNHELP.DBT") ||
-        !db::DbfTable::create(dbf, fields, Date::from_ymd(2026, 12, 20)))
-      std::abort();
-    std::fstream file(dbf, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(-1, std::ios::end);  // over the end-of-file byte
-    std::string block;
+    if (!db::DbtMemo::create(work_dir() / "VARNHELP.DBT")) std::abort();
+    testing::DbfFileWriter dbf(work_dir() / "VARNHELP.DBF", help_table_structure(), kRecords,
+                               Date::from_ymd(2026, 12, 20));
     std::string record(kRecordLength, ' ');
     for (uint32_t r = 1; r <= kRecords; ++r) {
       help_fields(r, record.data() + 1);
-      block += record;
-      if (block.size() >= (1u << 20) || r == kRecords) {
-        file.write(block.data(), static_cast<std::streamsize>(block.size()));
-        block.clear();
-      }
+      dbf.add(record);
     }
-    file.put('\x1A');
-    const char count[4] = {static_cast<char>(kRecords & 0xFF), static_cast<char>(kRecords >> 8 & 0xFF),
-                           static_cast<char>(kRecords >> 16 & 0xFF), static_cast<char>(kRecords >> 24)};
-    file.seekp(4);
-    file.write(count, 4);
+    if (!dbf.finish()) std::abort();
     return true;
   }();
   (void)made;

@@ -138,8 +138,8 @@ void copy_help_files(const fs::path& from, const fs::path& to) {
 }
 
 Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter) {
-  varn::bench::ScratchDir drive(parent, "varn-share-bench");
-  varn::bench::ScratchDir floor_drive(parent, "varn-share-floor");
+  varn::testing::TempDir drive(parent, "varn-share-bench");
+  varn::testing::TempDir floor_drive(parent, "varn-share-floor");
   const std::string maker = std::string(VARN_BINARY_DIR) + "/varnpas-demo-suite --manual '" + VARN_SOURCE_DIR +
                             "/demo/VARNPAS.DOC' '" + drive.path().string() + "'";
   if (std::system(maker.c_str()) != 0) fail("varnpas-demo-suite", 0, drive.path());

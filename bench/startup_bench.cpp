@@ -56,7 +56,7 @@ Run run_once(const std::string& program, const char* text, const std::filesystem
 }
 
 void BM_StartupToModuleMenu(benchmark::State& state) {
-  const varn::bench::ScratchDir scratch;
+  const varn::testing::TempDir scratch(std::filesystem::temp_directory_path(), "varn-bench");
   const std::filesystem::path& drive = scratch.path();
   const std::string program = std::string(VARN_BINARY_DIR) + "/varnpas";
   run_once(program, "VARN Menu", drive);  // the first start writes VARN.DAT; the runs measured read it

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/clock/fake_clock.h"
 #include "platform/input/table_browse.h"
@@ -22,6 +23,9 @@
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
+#include "support/dbf_bytes.h"
+#include "support/password_fields.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -33,69 +37,33 @@ using varn::key::kPgDn;
 using varn::key::kPgUp;
 using varn::key::kUp;
 
-struct FieldDef {
-  const char* name;
-  char type;
-  int length;
-};
-constexpr FieldDef kFields[] = {{"NAME", 'C', 30},    {"PASSWORD", 'C', 7}, {"DATE", 'D', 8},
-                                {"LASTDATE", 'D', 8}, {"LASTTIME", 'C', 8}, {"PROGRAM", 'C', 8},
-                                {"EXCLUDE", 'C', 20}, {"COMMENT", 'C', 40}};
-
-void put16(unsigned char* p, unsigned v) { p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF; }
-void put32(unsigned char* p, unsigned v) {
-  for (int i = 0; i < 4; ++i) p[i] = (v >> (8 * i)) & 0xFF;
-}
-
-// Writes a password table of n records directly in the DBF layout.
+// Writes a password table of n records with the tests' DBF writer.
 void write_table(const std::filesystem::path& file, unsigned n) {
-  const int fields = sizeof kFields / sizeof kFields[0];
-  const unsigned header = 32 + 32 * fields + 2;
-  unsigned record = 1;
-  for (const FieldDef& f : kFields) record += f.length;
-  std::string head(header, '\0');
-  auto* h = reinterpret_cast<unsigned char*>(head.data());
-  h[0] = 0x03, h[1] = 126, h[2] = 12, h[3] = 20;
-  put32(h + 4, n);
-  put16(h + 8, header);
-  put16(h + 10, record);
-  for (int i = 0; i < fields; ++i) {
-    unsigned char* d = h + 32 + 32 * i;
-    std::memcpy(d, kFields[i].name, std::strlen(kFields[i].name));
-    d[11] = kFields[i].type;
-    d[16] = kFields[i].length;
-  }
-  h[header - 2] = 0x0D;
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (!out) std::abort();
-  std::fwrite(head.data(), 1, head.size(), out);
-  std::string rec(record, ' ');
+  const std::vector<varn::db::FieldSpec> fields = varn::testing::password_fields();
+  varn::testing::DbfFileWriter out(file, fields, n, varn::Date::from_ymd(2026, 12, 20));
+  std::string rec = varn::testing::dbf_record(fields, {});
   for (unsigned r = 1; r <= n; ++r) {
     char name[32];
     std::snprintf(name, sizeof name, "USER %09u", r);
     std::memcpy(rec.data() + 1, name, std::strlen(name));
     std::memcpy(rec.data() + 1 + 30 + 7, "2026122020261220", 16);
-    std::fwrite(rec.data(), 1, rec.size(), out);
+    out.add(rec);
   }
-  std::fputc(0x1A, out);
-  std::fclose(out);
+  if (!out.finish()) std::abort();
 }
 
 // One drive with both tables, made once for the whole run.
 class Drive {
  public:
-  Drive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varn-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
-  }
-  ~Drive() { std::filesystem::remove_all(root); }
   std::string table(unsigned records) {
     std::string name = "P" + std::to_string(records) + ".DBF";
-    if (!std::filesystem::exists(root / name)) write_table(root / name, records);
+    if (!std::filesystem::exists(dir_ / name)) write_table(dir_ / name, records);
     return name;
   }
-  std::filesystem::path root;
+  const std::filesystem::path& root() const { return dir_.path(); }
+
+ private:
+  varn::testing::TempDir dir_{std::filesystem::temp_directory_path(), "varn-bench"};
 };
 
 Drive& drive() {
@@ -110,7 +78,7 @@ void run(benchmark::State& state, int first_key, int second_key, int rows_down) 
   varn::HeadlessTerminal term(clock);
   varn::RecordingToneSink tones;
   varn::Settings settings;
-  settings.drive = drive().root;
+  settings.drive = drive().root();
   varn::Platform platform(term, clock, tones, settings);
   if (!platform.tables.use(table)) {
     state.SkipWithError("table not opened");

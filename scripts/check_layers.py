@@ -7,9 +7,15 @@ source folders it is built from, the libraries it depends on) and every
 must reach one that the including library depends on, directly or through
 its dependencies; and no library may depend on itself through others.
 
-Libraries with no terminal (the suite's rules, the user tool) reach no
-library of the interactive program (varn_prog_*), no terminal and no
-widgets (varn_terminal, varn_platform), through any of their DEPS.
+With --graph, the build graph that CMake wrote (build/link_graph.txt: each
+target and the libraries it links) is held to two rules more:
+- no library below the suite's rules (varn_suite and every library it links,
+  directly or not) links a library of the terminal, the keyboard, the tone,
+  the widgets, curses or the interactive program;
+- the checker and the tools (varnpas-check, varnpas-user,
+  varnpas-demo-suite, and every target that links the checker's or a tool's
+  library: their tests, their benchmarks) link nothing of these, directly or
+  not.
 
 Every file the program opens, reads, writes, syncs, renames or removes goes
 through the file seam (src/platform/files: file_io, TempFile, LowFiles), so
@@ -24,9 +30,10 @@ tool's password prompt) keeps its own reads and writes of the tty; the
 locks are fcntl calls on descriptors the seam opened, which this rule
 leaves alone.
 
-  check_layers.py SOURCE_DIR          fails (status 1) on a wrong-way include
-                                      or a raw file call
-  check_layers.py SOURCE_DIR --list   lists folder -> folder includes
+  check_layers.py SOURCE_DIR [--graph FILE]   fails (status 1) on a wrong-way
+                                              include, a raw file call or a
+                                              fault of the build graph
+  check_layers.py SOURCE_DIR --list           lists folder -> folder includes
 """
 import pathlib
 import re
@@ -51,9 +58,47 @@ def components(cmake_text):
     return found
 
 
-# Libraries that must build without a terminal, and what they may not reach.
-NO_TERMINAL = ("varn_suite", "varn_user_tool")
-INTERACTIVE = ("varn_terminal", "varn_platform")
+# The tools with no terminal, and the libraries whose users are tools too.
+TOOLS = ("varnpas-check", "varnpas-user", "varnpas-demo-suite")
+TOOL_LIBRARIES = ("varn_check", "varn_user_tool")
+# What no library of those may link: the terminal, its input and output,
+# the widgets, and the interactive program.
+UI_LIBRARIES = ("varn_terminal", "varn_keyboard", "varn_tone", "varn_platform", "varn_widgets", "varn_program")
+
+
+def is_interactive(library):
+    name = library.rsplit("/", 1)[-1]
+    return library in UI_LIBRARIES or library.startswith("varn_prog_") or "curses" in name
+
+
+def link_graph(text):
+    """{target: [libraries it links]} from link_graph.txt."""
+    graph = {}
+    for line in text.splitlines():
+        parts = line.split("\t")
+        if len(parts) == 3:
+            graph[parts[0]] = [lib for lib in parts[2].split(";") if lib]
+    return graph
+
+
+def graph_faults(graph):
+    """The faults of the build graph against the two rules of --graph."""
+    faults = [f"the build graph has no target {t}" for t in ("varn_suite",) + TOOLS if t not in graph]
+    below_suite = {"varn_suite"} | reachable(graph, "varn_suite") if "varn_suite" in graph else set()
+    for library in sorted(below_suite):
+        for linked in graph.get(library, ()):
+            if is_interactive(linked):
+                faults.append(f"{library} is below the suite's rules, but links {linked}")
+    tools = set(TOOLS) | {t for t, links in graph.items() if any(l in TOOL_LIBRARIES for l in links)}
+    for tool in sorted(tools & graph.keys()):
+        # Where the tool's links first reach something interactive.
+        for via in sorted({tool} | reachable(graph, tool)):
+            if is_interactive(via):
+                continue
+            for linked in graph.get(via, ()):
+                if is_interactive(linked):
+                    faults.append(f"{tool} has no terminal, but {via} links {linked}")
+    return faults
 
 
 def reachable(graph, start):
@@ -229,10 +274,9 @@ def main():
     for name in graph:
         if name in reachable(graph, name):
             faults.append(f"{name} depends on itself through its DEPS")
-    for name in NO_TERMINAL:
-        for dep in sorted(reachable(graph, name)):
-            if dep.startswith("varn_prog_") or dep in INTERACTIVE:
-                faults.append(f"{name} has no terminal, but depends on {dep}")
+    if "--graph" in sys.argv[2:]:
+        graph_file = pathlib.Path(sys.argv[sys.argv.index("--graph") + 1])
+        faults.extend(graph_faults(link_graph(graph_file.read_text())))
     for path, folder, target, header in includes(root / "src"):
         here, there = owner.get(folder), owner.get(target)
         if here is None or there is None or here == there:

@@ -15,12 +15,13 @@
 #include <string>
 #include <system_error>
 
-#include "platform/db/dbf_table.h"
 #include "build_info.h"
-#include "platform/db/dbt_memo.h"
 #include "platform/command_line/command_options.h"
-#include "shell/installed_files.h"
-#include "shell/module_table.h"
+#include "platform/db/dbf_table.h"
+#include "platform/db/dbt_memo.h"
+#include "platform/files/installed_files.h"
+#include "suite/help_table.h"
+#include "suite/module_file.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 // password tables themselves are left to varnpas: installing them is the
 // demonstration.
 void make_module_directories(const fs::path& root, const fs::path& /*manual*/) {
-  for (const varn::ModuleTable::Module& m : varn::ModuleTable::modules()) {
+  for (const varn::SuiteModuleEntry& m : varn::suite_modules()) {
     std::string dir = m.default_directory;
     // "\VARNPOS\" -> "VARNPOS"
     while (!dir.empty() && dir.front() == '\\') dir.erase(dir.begin());
@@ -49,16 +50,9 @@ fs::path installed_manual() { return varn::installed_data_directory() / "VARNPAS
 // program, which the help opens with F1 in a note. An existing help table,
 // with its notes, is left alone; the manual is brought up to date.
 void make_help_table_and_manual(const fs::path& root, const fs::path& manual) {
-  using varn::db::FieldSpec;
-  using varn::db::FieldType;
   const fs::path home = root / "VARN";
   fs::create_directories(home);
   if (!fs::exists(home / "VARNHELP.DBF")) {
-    const std::vector<FieldSpec> fields = {
-        {"MODULE", FieldType::character, 10, 0},  {"CALLPRG", FieldType::character, 10, 0},
-        {"HELPVAR", FieldType::character, 10, 0}, {"HELP_NOTE", FieldType::memo, 10, 0},
-        {"LASTDATE", FieldType::date, 8, 0},      {"LASTUSER", FieldType::character, 30, 0},
-    };
     // The memo file first: the table never exists without it.
     varn::Status made = varn::db::DbtMemo::create(home / "VARNHELP.DBT");
     if (made) {
@@ -66,7 +60,7 @@ void make_help_table_and_manual(const fs::path& root, const fs::path& manual) {
       std::tm local{};
       localtime_r(&now, &local);
       made = varn::db::DbfTable::create(
-          home / "VARNHELP.DBF", fields,
+          home / "VARNHELP.DBF", varn::help_table_structure(),
           varn::Date::from_ymd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
     }
     if (!made) throw std::runtime_error(made.message());

@@ -2,7 +2,7 @@
 
 #include "check/table_check.h"
 #include "platform/values/ascii_text.h"
-#include "program/colour_variables.h"
+#include "suite/colour_file.h"
 #include "suite/password_scrambling.h"
 #include "suite/shown_text.h"
 
@@ -25,13 +25,13 @@ std::string colour_text_problem(std::string_view text) {
 }
 
 void check_colour_file(const Suite& suite, Findings& findings) {
-  const CheckedFile file = suite.file("COLORSET.DAT");
+  const CheckedFile file = suite.file(std::string(kColourFileName));
   std::optional<CheckedTable> t = check_table(file, {"colour-file", "the colour file", {}}, findings);
   if (!t) return;
   std::string first;
   const bool has_record = t->readable_records() > 0 && t->table->read_record(1, first).is_ok();
-  for (const auto& v : kColourVariableNames) {
-    const std::string name = std::string("X") + v.name;
+  for (const std::string_view role : kColourRoles) {
+    const std::string name = colour_field_name(role);
     const int field = t->field(name);
     if (field < 0) {
       findings.add({file, "colour-file", Severity::error,
@@ -41,7 +41,7 @@ void check_colour_file(const Suite& suite, Findings& findings) {
     const db::FieldLayout& layout = t->shape.header.fields[field];
     if (layout.spec.type != db::FieldType::character) {
       findings.add({file, "colour-file", Severity::warning,
-                    "the field " + name + " is no text: " + v.name + " takes the default colours"});
+                    "the field " + name + " is no text: " + std::string(role) + " takes the default colours"});
       continue;
     }
     if (!has_record) continue;

@@ -12,7 +12,7 @@
 #include "check/record_blocks.h"
 #include "check/table_check.h"
 #include "check/table_fields.h"
-#include "help/varnhelp.h"
+#include "suite/help_table.h"
 #include "platform/db/byte_order.h"
 #include "platform/db/ntx_header.h"
 #include "platform/files/file_io.h"

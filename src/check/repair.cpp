@@ -9,7 +9,7 @@
 
 #include "check/backup.h"
 #include "check/table_shape.h"
-#include "help/varnhelp.h"
+#include "suite/help_table.h"
 #include "platform/db/byte_order.h"
 #include "platform/db/dbf_table.h"
 #include "platform/db/key_expression.h"

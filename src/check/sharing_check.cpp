@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "help/varnhelp.h"
+#include "suite/help_table.h"
 
 namespace varn::check {
 

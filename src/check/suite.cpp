@@ -8,7 +8,6 @@
 #include "check/opened_file.h"
 #include "platform/files/file_io.h"
 #include "platform/files/shared_variable_file.h"
-#include "shell/module_table.h"
 #include "suite/module_file.h"
 #include "suite/shown_text.h"
 
@@ -54,15 +53,15 @@ void read_module_file(const CheckedFile& dat, const std::filesystem::path& drive
                   "cannot be read (" + refused + "); varnpas takes the default module directories"});
     return;
   }
-  const ModuleTable::Contents contents = ModuleTable::decode_file(bytes);
-  const ModuleTable::Contents* decoded = &contents;
+  const ModuleFileContents contents = decode_module_file(bytes);
+  const ModuleFileContents* decoded = &contents;
   if (!contents.damage) {
     findings.add({dat, "module-file", Severity::error,
                   "damaged: " + contents.damage.message() +
                       "; varnpas takes the entries before the damage and the default module "
                       "directories for the rest (an install keeps this file as VARN.BAK)"});
   }
-  for (int i = 0; i < ModuleTable::kModules; ++i) {
+  for (int i = 0; i < kSuiteModules; ++i) {
     const MemoryVariable& v = decoded->settings[i];
     if (is_text(v.value)) {
       directories[i] = std::get<std::string>(v.value);
@@ -148,7 +147,7 @@ Result<Suite> open_suite(const Options& options, const std::filesystem::path& st
   open_directory(suite, "\\");
   const CheckedFile dat = suite.file(kModuleFile);
   std::vector<std::string> directories;
-  for (const ModuleTable::Module& m : ModuleTable::modules()) directories.emplace_back(m.default_directory);
+  for (const SuiteModuleEntry& m : suite_modules()) directories.emplace_back(m.default_directory);
   struct stat st {};
   if (::lstat(dat.host.c_str(), &st) != 0) {
     // varnpas writes VARN.DAT with the defaults at its first start; a drive
@@ -166,8 +165,8 @@ Result<Suite> open_suite(const Options& options, const std::filesystem::path& st
     read_module_file(dat, suite.settings.drive, directories, findings);
   }
 
-  for (int i = 0; i < ModuleTable::kModules; ++i) {
-    SuiteModule m{i + 1, ModuleTable::modules()[i].setting, directories[i]};
+  for (int i = 0; i < kSuiteModules; ++i) {
+    SuiteModule m{i + 1, suite_modules()[i].setting, directories[i]};
     bool wanted = options.modules.empty();
     for (const std::string& name : options.modules) wanted = wanted || names_module(name, m);
     if (wanted) suite.modules.push_back(m);

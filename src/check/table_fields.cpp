@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "suite/help_table.h"
 #include "suite/password_table.h"
 
 namespace varn::check {
@@ -36,14 +37,20 @@ constexpr const char* kKeyPart =
     "again";
 constexpr const char* kNoHelp = "F1 ends on the error screen";
 
-constexpr std::array<FieldNeed, 6> kHelpFields{{
-    {"MODULE", FieldType::character, 10, true, Severity::error, kNoHelp, kKeyPart},
-    {"CALLPRG", FieldType::character, 10, true, Severity::error, kNoHelp, kKeyPart},
-    {"HELPVAR", FieldType::character, 10, true, Severity::error, kNoHelp, kKeyPart},
-    {"HELP_NOTE", FieldType::memo, 10, false, Severity::error, kNoHelp, ""},
-    {"LASTDATE", FieldType::date, 8, false, Severity::error, "the first note saved ends on the error screen", ""},
-    {"LASTUSER", FieldType::character, kNameWidth, false, Severity::warning,
-     "the first note saved ends on the error screen", "the name of the user who saved a note is cut"},
+// What each of the help table's fields (suite/help_table.h) is needed for.
+constexpr FieldNeed help_need(const HelpField& field, bool exact, Severity narrow_severity, const char* missing,
+                              const char* narrow) {
+  return {field.name.data(), field.type, field.length, exact, narrow_severity, missing, narrow};
+}
+
+constexpr std::array<FieldNeed, 6> kHelpNeeds{{
+    help_need(kHelpFields[0], true, Severity::error, kNoHelp, kKeyPart),
+    help_need(kHelpFields[1], true, Severity::error, kNoHelp, kKeyPart),
+    help_need(kHelpFields[2], true, Severity::error, kNoHelp, kKeyPart),
+    help_need(kHelpFields[3], false, Severity::error, kNoHelp, ""),
+    help_need(kHelpFields[4], false, Severity::error, "the first note saved ends on the error screen", ""),
+    help_need(kHelpFields[5], false, Severity::warning, "the first note saved ends on the error screen",
+              "the name of the user who saved a note is cut"),
 }};
 
 const char* type_name(FieldType t) {
@@ -60,7 +67,7 @@ const char* type_name(FieldType t) {
 }  // namespace
 
 std::span<const FieldNeed> password_table_fields() { return kPasswordFields; }
-std::span<const FieldNeed> help_table_fields() { return kHelpFields; }
+std::span<const FieldNeed> help_table_fields() { return kHelpNeeds; }
 
 bool check_fields(const CheckedTable& table, std::span<const FieldNeed> needs, size_t vital,
                   const std::string& kind, Findings& findings) {

@@ -58,11 +58,6 @@ void say_busy(Program& program) {
 
 }  // namespace
 
-std::string help_key(const std::string& module, const std::string& routine,
-                     const std::string& variable) {
-  return PAD(module, 10) + PAD(routine, 10) + PAD(variable, 10);
-}
-
 Keyboard::HotKey help_hot_key(Program& program) {
   return [&program](const WaitState& wait) {
     VARNHELP(program, wait.routine, wait.line, wait.variable);

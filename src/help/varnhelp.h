@@ -15,14 +15,11 @@
 
 #include "platform/keyboard/keyboard.h"
 #include "program/program.h"
+#include "suite/help_table.h"
 
 namespace varn {
 
-// The help table, in \VARN\ or else in the current directory (names
-// without extension: .DBF, .DBT and .NTX follow), and its index's key.
-inline constexpr const char* kHelpTableHome = "\\VARN\\VARNHELP";
-inline constexpr const char* kHelpTableLocal = "VARNHELP";
-inline constexpr const char* kHelpIndexKey = "MODULE+CALLPRG+HELPVAR";
+// The help table's names, fields and key: suite/help_table.h.
 
 // routine and variable: the wait state's (variable empty when none); line
 // is not used.
@@ -35,10 +32,5 @@ Keyboard::HotKey help_hot_key(Program& program);
 // Writes line "/" column, blank-padded or cut to 10, at row 22, column 68 in
 // INVERSE2; leaves the colour WHITE. Answers 0.
 int HELP_UDF(Program& program, int mode, int line, int column);
-
-// The 30-character help key: module, routine and variable, each blank-padded
-// or cut to 10.
-std::string help_key(const std::string& module, const std::string& routine,
-                     const std::string& variable);
 
 }  // namespace varn

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <string>
+#include <string_view>
+
+#include "suite/colour_file.h"
 
 namespace varn {
 
@@ -12,8 +15,8 @@ struct ColourVariables {
       RBLINK, WBLINK, MBLINK, GBLINK, YBLINK, CBLINK, GREEN, MAGENTA;
 };
 
-// Each colour variable with its name, in the order the colour file's fields
-// are read (the colour file names a variable's field "X" + its name).
+// Each colour variable with its name: the colour file's roles
+// (suite/colour_file.h), in the order its fields are read.
 struct ColourVariableName {
   const char* name;
   std::string ColourVariables::*member;
@@ -30,5 +33,14 @@ inline constexpr std::array<ColourVariableName, 18> kColourVariableNames{{
     {"YBLINK", &ColourVariables::YBLINK},       {"CBLINK", &ColourVariables::CBLINK},
     {"GREEN", &ColourVariables::GREEN},         {"MAGENTA", &ColourVariables::MAGENTA},
 }};
+
+// Returns true iff the variables are the colour file's roles, in its order.
+constexpr bool colour_variables_follow_the_colour_file() {
+  for (size_t i = 0; i < kColourRoles.size(); ++i) {
+    if (std::string_view(kColourVariableNames[i].name) != kColourRoles[i]) return false;
+  }
+  return true;
+}
+static_assert(kColourVariableNames.size() == kColourRoles.size() && colour_variables_follow_the_colour_file());
 
 }  // namespace varn

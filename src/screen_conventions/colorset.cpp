@@ -1,6 +1,7 @@
 #include "screen_conventions/colorset.h"
 
 #include "platform/errors/routine_stack.h"
+#include "suite/colour_file.h"
 
 namespace varn {
 
@@ -72,11 +73,11 @@ std::string colour_field(Program& program, const std::string& field) {
 void COLORSET(Program& program) {
   Routine routine(program.platform.routines, "COLORSET");
   Platform& p = program.platform;
-  if (p.paths.exists("COLORSET.DAT")) {
+  if (p.paths.exists(kColourFileName)) {
     p.tables.select(10);
-    p.tables.use_for_reading("COLORSET.DAT");
+    p.tables.use_for_reading(kColourFileName);
     for (const auto& v : kColourVariableNames) {
-      program.colours.*v.member = colour_field(program, std::string("X") + v.name);
+      program.colours.*v.member = colour_field(program, colour_field_name(v.name));
     }
     p.tables.close();
     p.tables.select(1);

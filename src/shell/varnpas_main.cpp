@@ -17,7 +17,7 @@
 #include "platform/terminal/ncurses_terminal.h"
 #include "platform/tone/terminal_tone_sink.h"
 #include "shell/command_line.h"
-#include "shell/installed_files.h"
+#include "platform/files/installed_files.h"
 #include "program/program.h"
 #include "shell/subsystems.h"
 #include "shell/varnpas.h"

@@ -12,8 +12,10 @@
 #include "platform/db/dbf_header.h"
 #include "platform/db/dbt_memo.h"
 #include "platform/db/ntx_index.h"
+#include "suite/help_table.h"
 #include "suite/password_scrambling.h"
 #include "support/command_output.h"
+#include "support/dbf_bytes.h"
 #include "support/password_fields.h"
 #include "support/temp_dir.h"
 #include "support/test_bytes.h"
@@ -51,12 +53,9 @@ struct PasswordRow {
   bool stored = false;  // password is the PASSWORD field as stored, not scrambled here
 };
 
-// A table's bytes: the header for fields and rows.size() records, the
-// records as given (each record_length bytes, deletion byte first), 0x1A.
+// A table's bytes (support/dbf_bytes.h).
 inline std::string table_bytes(const std::vector<db::FieldSpec>& fields, const std::vector<std::string>& rows) {
-  std::string bytes = db::DbfHeader::encode(fields, Date::from_ymd(2024, 5, 6), static_cast<uint32_t>(rows.size()));
-  for (const std::string& r : rows) bytes += r;
-  return bytes + db::DbfHeader::kEndOfFile;
+  return testing::dbf_table_bytes(fields, rows);
 }
 
 inline std::string password_table(const std::vector<PasswordRow>& rows) {
@@ -68,18 +67,21 @@ inline std::string password_table(const std::vector<PasswordRow>& rows) {
   return table_bytes(password_fields(), records);
 }
 
-// The help table's fields, the note's pointer last in each record.
-inline std::vector<db::FieldSpec> help_fields() {
-  using db::FieldType;
-  return {{"MODULE", FieldType::character, 10, 0},  {"CALLPRG", FieldType::character, 10, 0},
-          {"HELPVAR", FieldType::character, 10, 0}, {"LASTDATE", FieldType::date, 8, 0},
-          {"LASTUSER", FieldType::character, 30, 0}, {"HELP_NOTE", FieldType::memo, 10, 0}};
-}
-inline constexpr size_t kHelpRecordLength = 1 + 10 + 10 + 10 + 8 + 30 + 10;
+// The help table's fields (suite/help_table.h).
+inline std::vector<db::FieldSpec> help_fields() { return help_table_structure(); }
+inline constexpr size_t kHelpRecordLength = 1 + 10 + 10 + 10 + 10 + 8 + 30;
+// Where the note's block number lies in a record.
+inline constexpr size_t kHelpNoteOffset = 1 + 10 + 10 + 10;
 
-// A help record's bytes: the key's three parts, no date or user, no note.
+// Where the note's block number of a record lies in a help table's bytes,
+// counting records from the end (1: the last record).
+inline size_t help_note_at(const std::string& table, size_t from_end = 1) {
+  return table.size() - 1 - from_end * kHelpRecordLength + kHelpNoteOffset;
+}
+
+// A help record's bytes: the key's three parts, no note, date or user.
 inline std::string help_record(const std::string& module, const std::string& routine, const std::string& variable) {
-  return " " + pad(module, 10) + pad(routine, 10) + pad(variable, 10) + pad("", 48);
+  return " " + help_key(module, routine, variable) + pad("", 48);
 }
 
 struct HelpRow {

@@ -8,7 +8,7 @@
 #include "check/colour_check.h"
 #include "check/password_check.h"
 #include "platform/db/ntx_header.h"
-#include "platform/db/ntx_damage.h"
+#include "support/ntx_damage.h"
 #include "platform/files/variable_file.h"
 
 namespace varn::check {
@@ -104,20 +104,20 @@ const FileDamage kFileDamage[] = {
     {"help table count above", "VARN/VARNHELP.DBF", [](std::string& b) { db::put_u32(b.data() + 4, 9); },
      "record-count", "the header counts 9 records"},
     {"note pointer past the memo file", "VARN/VARNHELP.DBF",
-     [](std::string& b) { b.replace(b.size() - 1 - 10, 10, "      4000"); }, "memo",
+     [](std::string& b) { b.replace(help_note_at(b), 10, "      4000"); }, "memo",
      "points past the end of the memo file", "VARN/VARNHELP.DBT"},
     {"note pointer no number", "VARN/VARNHELP.DBF",
-     [](std::string& b) { b.replace(b.size() - 1 - 10, 10, "     12AB "); }, "memo", "the pointer is no number",
+     [](std::string& b) { b.replace(help_note_at(b), 10, "     12AB "); }, "memo", "the pointer is no number",
      "VARN/VARNHELP.DBT"},
     {"two notes sharing a block", "VARN/VARNHELP.DBF",
-     [](std::string& b) { b.replace(b.size() - 1 - 10, 10, "         3"); }, "memo",
+     [](std::string& b) { b.replace(help_note_at(b), 10, "         3"); }, "memo",
      "shares blocks with another note (the first: record 4, block 3)", "VARN/VARNHELP.DBT"},
     {"an earlier record's note begins inside a later one's", "VARN/VARNHELP.DBF",
-     [](std::string& b) { b.replace(b.size() - 1 - 3 * kHelpRecordLength - 10, 10, "         3"); }, "memo",
+     [](std::string& b) { b.replace(help_note_at(b, 4), 10, "         3"); }, "memo",
      "1 record's note in \\VARN\\VARNHELP.DBF shares blocks with another note (the first: record 1, block 3)",
      "VARN/VARNHELP.DBT"},
     {"two records name one note", "VARN/VARNHELP.DBF",
-     [](std::string& b) { b.replace(b.size() - 1 - 10, 10, "         2"); }, "memo",
+     [](std::string& b) { b.replace(help_note_at(b), 10, "         2"); }, "memo",
      "shares blocks with another note (the first: record 4, block 2)", "VARN/VARNHELP.DBT"},
     {"the memo file cut inside the last note", "VARN/VARNHELP.DBT", [](std::string& b) { b.resize(3 * 512); },
      "memo", "points past the end of the memo file (the first: record 4, block 4 of 3)"},
@@ -162,7 +162,7 @@ TEST(CheckSuiteFiles, UncountedRecordsAndANoteAtBlockZeroAreWarnings) {
   db::put_u32(table.data() + 4, 1);
   write_bytes(suite / "VARNPOS/VARNPAS.CFG", table);
   std::string help = read_bytes(suite / "VARN/VARNHELP.DBF");
-  help.replace(help.size() - 1 - kHelpRecordLength - 10, 10, "         0");  // the third record's note
+  help.replace(help_note_at(help, 2), 10, "         0");  // the third record's note
   write_bytes(suite / "VARN/VARNHELP.DBF", help);
   const CheckRun run = run_checker({suite.drive_arg()});
   EXPECT_EQ(run.status, kExitSound) << run.out;
@@ -229,7 +229,7 @@ TEST(CheckSuiteFiles, LongNotesEndAtTheirMarkAcrossReadWindows) {
   // The third note pointed into the middle of the second.
   std::string table = read_bytes(suite / "VARN/VARNHELP.DBF");
   const uint32_t second = 1 + (65535 + 2 + 511) / 512;
-  table.replace(table.size() - 1 - 10, 10, pad("", 10 - std::to_string(second + 100).size()) +
+  table.replace(help_note_at(table), 10, pad("", 10 - std::to_string(second + 100).size()) +
                                                std::to_string(second + 100));
   write_bytes(suite / "VARN/VARNHELP.DBF", table);
   run = run_checker({suite.drive_arg()});

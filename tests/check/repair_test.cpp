@@ -10,7 +10,7 @@
 
 #include "check/check_fixture.h"
 #include "platform/db/lock_layout.h"
-#include "platform/db/ntx_damage.h"
+#include "support/ntx_damage.h"
 #include "platform/db/ntx_verifier.h"
 #include "support/python_reader.h"
 
@@ -211,7 +211,7 @@ TEST(CheckRepair, StaleLeftoversAreRemovedLiveOnesAndOthersKept) {
 TEST(CheckRepair, DamageItCannotRepairIsLeftAsItIs) {
   CheckSuite suite;
   std::string dbf = read_bytes(suite / "VARN/VARNHELP.DBF");
-  dbf.replace(dbf.size() - 1 - 10, 10, "         3");
+  dbf.replace(help_note_at(dbf), 10, "         3");
   write_bytes(suite / "VARN/VARNHELP.DBF", dbf);
   const std::string dbt = read_bytes(suite / "VARN/VARNHELP.DBT");
   const CheckRun run = run_checker({suite.drive_arg(), "--repair"});

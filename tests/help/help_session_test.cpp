@@ -7,6 +7,7 @@
 #include "passwords/fopenpas.h"
 #include "shell/subsystems.h"
 #include "shell/varnpas.h"
+#include "suite/help_table.h"
 #include "support/session_fixture.h"
 
 namespace varn::shell_testing {
@@ -38,10 +39,7 @@ TEST(HelpInTheProgram, BrowserRecordFormAndMenuEachHaveTheirNote) {
   Platform& p = s.platform;
   std::filesystem::create_directories(s.drive / "VARNPOS");
   std::filesystem::create_directories(s.drive / "VARN");
-  p.tables.create("\\VARN\\VARNHELP",
-                  {{"MODULE", db::FieldType::character, 10, 0}, {"CALLPRG", db::FieldType::character, 10, 0},
-                   {"HELPVAR", db::FieldType::character, 10, 0}, {"HELP_NOTE", db::FieldType::memo, 10, 0},
-                   {"LASTDATE", db::FieldType::date, 8, 0}, {"LASTUSER", db::FieldType::character, 30, 0}});
+  p.tables.create(kHelpTableHome, help_table_structure());
   p.tables.set_exclusive(false);
   ASSERT_TRUE(FOPENPAS(s.program, "\\VARNPOS\\"));
   p.tables.close_all();

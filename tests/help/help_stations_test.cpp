@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "help/help_fixture.h"
+#include "support/help_fixture.h"
 #include "platform/db/ntx_verifier.h"
 #include "platform/files/fault_plan.h"
 #include "screen_conventions/colorset.h"

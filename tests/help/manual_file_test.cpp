@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "help/help_fixture.h"
+#include "support/help_fixture.h"
 
 namespace varn::testing {
 namespace {

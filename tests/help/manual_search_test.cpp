@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "help/help_fixture.h"
+#include "support/help_fixture.h"
 #include "platform/values/ascii_text.h"
 
 namespace varn::testing {

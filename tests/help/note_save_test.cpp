@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "help/help_fixture.h"
+#include "support/help_fixture.h"
 #include "platform/db/ntx_verifier.h"
 #include "platform/files/fault_plan.h"
 #include "support/change_faults.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "help/chapter_list.h"
-#include "help/help_fixture.h"
+#include "support/help_fixture.h"
 
 namespace varn::testing {
 namespace {

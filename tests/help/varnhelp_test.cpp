@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "help/help_fixture.h"
+#include "support/help_fixture.h"
 #include "help/key_summaries.h"
 #include "platform/db/ntx_verifier.h"
 #include "platform/db/lock_layout.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "error_handling/error_procedures.h"
-#include "password_fixture.h"
+#include "support/password_fixture.h"
 #include "passwords/pasedit.h"
 #include "suite/password_table.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "password_fixture.h"
 #include "support/error_answers.h"
+#include "support/password_fixture.h"
 
 namespace varn::testing {
 namespace {

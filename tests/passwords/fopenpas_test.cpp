@@ -6,7 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "password_fixture.h"
+#include "support/password_fixture.h"
 #include "platform/files/fault_plan.h"
 #include "platform/files/leftovers.h"
 #include "platform/files/temp_file.h"

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "passwords/fopenpas.h"
-#include "password_fixture.h"
+#include "support/password_fixture.h"
 #include "platform/files/fault_plan.h"
 #include "platform/files/leftovers.h"
 #include "support/error_answers.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "password_fixture.h"
+#include "support/password_fixture.h"
 #include "passwords/f_getpas.h"
 #include "passwords/record_form.h"
 #include "platform/db/lock_layout.h"

@@ -3,7 +3,7 @@
 // with the independent reader.
 #include <gtest/gtest.h>
 
-#include "password_fixture.h"
+#include "support/password_fixture.h"
 #include "support/end_to_end.h"
 #include "support/tmux_session.h"
 

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "passwords/pasedit.h"
-#include "password_fixture.h"
 #include "support/error_answers.h"
+#include "support/password_fixture.h"
 
 namespace varn::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "passwords/pasedit.h"
-#include "password_fixture.h"
+#include "support/password_fixture.h"
 #include "platform/files/fault_plan.h"
 #include "support/change_faults.h"
 #include "support/other_user.h"

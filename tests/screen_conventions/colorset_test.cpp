@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "suite/colour_file.h"
 #include "support/session_fixture.h"
 
 namespace varn::shell_testing {
@@ -16,7 +17,7 @@ ColourSetting parsed(const std::string& spec, bool monochrome = false) {
 
 std::vector<std::pair<std::string, int>> colour_fields(int width = 19) {
   std::vector<std::pair<std::string, int>> fields;
-  for (const auto& v : kColourVariableNames) fields.emplace_back(std::string("X") + v.name, width);
+  for (const std::string_view role : kColourRoles) fields.emplace_back(colour_field_name(role), width);
   return fields;
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "passwords/password_fixture.h"
+#include "support/password_fixture.h"
 
 namespace varn::testing {
 namespace {

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "passwords/password_fixture.h"
+#include "support/password_fixture.h"
 #include "platform/db/ntx_verifier.h"
-#include "shell/varn_dat_bytes.h"
+#include "support/varn_dat_bytes.h"
 #include "support/end_to_end.h"
 #include "support/python_reader.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "help/help_fixture.h"
+#include "support/help_fixture.h"
 #include "platform/db/lock_layout.h"
 #include "platform/db/ntx_verifier.h"
 #include "shared_tables/cindex.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "shell/varn_dat_bytes.h"
+#include "support/varn_dat_bytes.h"
 #include "support/session_fixture.h"
 
 namespace varn::shell_testing {

@@ -12,7 +12,7 @@
 #include "platform/files/variable_file.h"
 #include "shell/module_table.h"
 #include "shell/varnpas.h"
-#include "shell/varn_dat_bytes.h"
+#include "support/varn_dat_bytes.h"
 #include "support/other_user.h"
 #include "support/session_fixture.h"
 #include "support/station.h"

@@ -1,19 +1,20 @@
-// The eight fields of a password table, for tests that make one with the
-// table engine or write its header themselves.
+// The eight fields of a password table (suite/password_table.h), for tests
+// that make one with the table engine or write its header themselves.
 #pragma once
 
 #include <vector>
 
 #include "platform/db/field.h"
+#include "suite/password_table.h"
 
 namespace varn::testing {
 
 inline std::vector<db::FieldSpec> password_fields() {
-  using db::FieldType;
-  return {{"NAME", FieldType::character, 30, 0},    {"PASSWORD", FieldType::character, 7, 0},
-          {"DATE", FieldType::date, 8, 0},          {"LASTDATE", FieldType::date, 8, 0},
-          {"LASTTIME", FieldType::character, 8, 0}, {"PROGRAM", FieldType::character, 8, 0},
-          {"EXCLUDE", FieldType::character, 20, 0}, {"COMMENT", FieldType::character, 40, 0}};
+  std::vector<db::FieldSpec> fields;
+  for (const PasswordField& f : kPasswordFields) {
+    fields.push_back({std::string(f.name), f.type == 'D' ? db::FieldType::date : db::FieldType::character, f.length, 0});
+  }
+  return fields;
 }
 
 }  // namespace varn::testing

@@ -23,6 +23,7 @@
 #include "platform/keyboard/key_codes.h"
 #include "platform/screen/screen_text.h"
 #include "program/program.h"
+#include "support/dbf_bytes.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"
 #include "support/test_bytes.h"
@@ -39,36 +40,11 @@ using testing::write_bytes;
 // Bytes of a small DBF table of character fields (no memo), for colour files.
 inline std::string dbf_bytes(const std::vector<std::pair<std::string, int>>& fields,
                              const std::vector<std::vector<std::string>>& records) {
-  int record_length = 1;
-  for (const auto& f : fields) record_length += f.second;
-  const int header_length = 32 + 32 * static_cast<int>(fields.size()) + 2;
-  std::string b(32, '\0');
-  b[0] = 0x03;
-  b[1] = 126;
-  b[2] = 1;
-  b[3] = 1;
-  b[4] = static_cast<char>(records.size());
-  testing::put_u16(b, 8, static_cast<uint16_t>(header_length));
-  testing::put_u16(b, 10, static_cast<uint16_t>(record_length));
-  for (const auto& [name, width] : fields) {
-    std::string d(32, '\0');
-    d.replace(0, name.size(), name);
-    d[11] = 'C';
-    d[16] = static_cast<char>(width);
-    b += d;
-  }
-  b += '\x0D';
-  b += '\0';
-  for (const auto& record : records) {
-    b += ' ';
-    for (size_t i = 0; i < fields.size(); ++i) {
-      std::string v = i < record.size() ? record[i] : "";
-      v.resize(static_cast<size_t>(fields[i].second), ' ');
-      b += v;
-    }
-  }
-  b += '\x1A';
-  return b;
+  std::vector<db::FieldSpec> specs;
+  for (const auto& [name, width] : fields) specs.push_back({name, db::FieldType::character, width, 0});
+  std::vector<std::string> rows;
+  for (const auto& record : records) rows.push_back(testing::dbf_record(specs, record));
+  return testing::dbf_table_bytes(specs, rows);
 }
 
 class Session {

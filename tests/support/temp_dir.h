@@ -28,8 +28,11 @@ inline void write_bytes(const std::filesystem::path& file, std::string_view byte
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varn-XXXXXX").string();
+  // A directory named prefix-XXXXXX in parent (the system's temporary
+  // directory unless given).
+  explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path(),
+                   const std::string& prefix = "varn") {
+    std::string pattern = (parent / (prefix + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }

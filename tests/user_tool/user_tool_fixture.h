@@ -14,6 +14,7 @@
 #include "platform/db/dbf_header.h"
 #include "suite/password_scrambling.h"
 #include "support/command_output.h"
+#include "support/dbf_bytes.h"
 #include "support/password_fields.h"
 #include "support/python_reader.h"
 #include "support/temp_dir.h"
@@ -60,14 +61,14 @@ struct UserRow {
 
 // A password table's bytes: header, the records, 0x1A.
 inline std::string password_table(const std::vector<UserRow>& rows) {
-  std::string bytes = db::DbfHeader::encode(testing::password_fields(), Date::from_ymd(2024, 5, 6),
-                                            static_cast<uint32_t>(rows.size()));
+  const std::vector<db::FieldSpec> fields = testing::password_fields();
+  std::vector<std::string> records;
   for (const UserRow& r : rows) {
-    bytes += std::string(r.marked ? "*" : " ") + pad(r.name, 30) + pad(IN_CRYPT(r.password), 7) +
-             "20240506" + "20240506" + "10:00:00" + pad(r.program, 8) + pad(r.exclude, 20) +
-             pad(r.comment, 40);
+    records.push_back(testing::dbf_record(
+        fields, {r.name, IN_CRYPT(r.password), "20240506", "20240506", "10:00:00", r.program, r.exclude, r.comment},
+        r.marked ? '*' : ' '));
   }
-  return bytes + db::DbfHeader::kEndOfFile;
+  return testing::dbf_table_bytes(fields, records);
 }
 
 // A suite whose VARNPOS module holds the table a fresh install makes.

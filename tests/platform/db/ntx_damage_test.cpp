@@ -8,7 +8,7 @@
 
 #include "platform/db/ntx_index.h"
 #include "platform/db/ntx_verifier.h"
-#include "platform/db/ntx_damage.h"
+#include "support/ntx_damage.h"
 #include "support/temp_dir.h"
 
 namespace varn::db {

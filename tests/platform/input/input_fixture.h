@@ -17,14 +17,9 @@
 #include "platform/screen/screen_text.h"
 #include "support/on_temp_drive.h"
 #include "support/platform_stack.h"
+#include "support/snapshot.h"
 
 namespace varn::testing {
-
-// What a wait state showed when the snapshot key was pressed.
-struct Snapshot {
-  WaitState wait;
-  Screen screen;
-};
 
 class InputTest : public ::testing::Test, protected OnTempDrive<PlatformStack> {
  protected:

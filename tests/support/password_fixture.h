@@ -24,6 +24,7 @@
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"
 #include "support/python_reader.h"
+#include "support/snapshot.h"
 #include "support/test_bytes.h"
 
 namespace varn::testing {
@@ -76,14 +77,6 @@ inline std::string hex_of(const std::string& bytes) {
 inline std::string read_with_python_dbf(const std::filesystem::path& table) {
   return python_reader_output("tests/passwords/read_password_table.py", table);
 }
-
-// What the snapshot key recorded.
-struct Snapshot {
-  WaitState wait;
-  Screen screen;
-  std::string signed_in_user;
-  uint32_t recno = 0;
-};
 
 class PasswordTest : public ::testing::Test, protected OnTempDrive<ProgramStack> {
  protected:

@@ -1,4 +1,4 @@
-#include "shell/installed_files.h"
+#include "platform/files/installed_files.h"
 
 #include <gtest/gtest.h>
 

@@ -23,6 +23,7 @@
 #include "screen_conventions/colorset.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"
+#include "suite/help_table.h"
 #include "support/test_bytes.h"
 
 namespace varn::testing {
@@ -34,11 +35,11 @@ struct HelpRecord {
   std::string module, callprg, helpvar, note, lastdate, lastuser;
 };
 
-inline std::vector<db::FieldSpec> help_fields(int lastuser_width = 30) {
-  using db::FieldType;
-  return {{"MODULE", FieldType::character, 10, 0},   {"CALLPRG", FieldType::character, 10, 0},
-          {"HELPVAR", FieldType::character, 10, 0},  {"HELP_NOTE", FieldType::memo, 10, 0},
-          {"LASTDATE", FieldType::date, 8, 0},       {"LASTUSER", FieldType::character, lastuser_width, 0}};
+// The help table's fields (suite/help_table.h), LASTUSER lastuser_width wide.
+inline std::vector<db::FieldSpec> help_fields(int lastuser_width = kNameWidth) {
+  std::vector<db::FieldSpec> fields = help_table_structure();
+  fields.back().length = lastuser_width;
+  return fields;
 }
 
 inline Attribute attribute_of(const std::string& spec) {

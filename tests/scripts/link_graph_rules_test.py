@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""The layer check's build-graph rules find what they are for: each case is a
+sound graph with one fault put in, and the check must name it."""
+import pathlib
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "scripts"))
+import check_layers  # noqa: E402
+
+SOUND = {
+    "varn_core": [],
+    "varn_files": ["varn_core"],
+    "varn_db": ["varn_files"],
+    "varn_terminal": ["varn_core", "/usr/lib/libncursesw.so"],
+    "varn_platform": ["varn_terminal", "varn_db"],
+    "varn_suite": ["varn_db"],
+    "varn_prog_shell": ["varn_platform", "varn_suite"],
+    "varnpas": ["varn_prog_shell"],
+    "varn_check": ["varn_suite"],
+    "varnpas-check": ["varn_check"],
+    "test_check": ["varn_check", "GTest::gtest"],
+    "varn_user_tool": ["varn_suite"],
+    "varnpas-user": ["varn_user_tool"],
+    "varnpas-demo-suite": ["varn_suite"],
+}
+
+CASES = [
+    # (what, target, library added to its links, text the fault holds)
+    ("the suite links the widgets", "varn_suite", "varn_platform", "varn_suite is below the suite's rules, but links varn_platform"),
+    ("a library below the suite links curses", "varn_db", "/usr/lib/libncursesw.so", "varn_db is below the suite's rules, but links /usr/lib/libncursesw.so"),
+    ("the checker links the shell", "varn_check", "varn_prog_shell", "varnpas-check has no terminal, but varn_check links varn_prog_shell"),
+    ("the checker's tests link the terminal", "test_check", "varn_terminal", "test_check has no terminal, but test_check links varn_terminal"),
+    ("the demo-suite maker links the shell", "varnpas-demo-suite", "varn_prog_shell", "varnpas-demo-suite has no terminal, but varnpas-demo-suite links varn_prog_shell"),
+    ("the user tool links the keyboard", "varn_user_tool", "varn_keyboard", "varnpas-user has no terminal, but varn_user_tool links varn_keyboard"),
+]
+
+
+def main():
+    failed = 0
+    sound = check_layers.graph_faults(SOUND)
+    if sound:
+        print(f"the sound graph has faults: {sound}")
+        failed += 1
+    for what, target, added, expected in CASES:
+        graph = {t: list(links) for t, links in SOUND.items()}
+        graph[target].append(added)
+        faults = check_layers.graph_faults(graph)
+        if expected not in faults:
+            print(f"{what}: expected {expected!r} among {faults}")
+            failed += 1
+    missing = dict(SOUND)
+    del missing["varnpas-check"]
+    if "the build graph has no target varnpas-check" not in check_layers.graph_faults(missing):
+        print("a graph without the checker passes")
+        failed += 1
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
