@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/files/fault_plan.h"
 #include "platform/files/lock_wait.h"
@@ -98,12 +100,12 @@ Status fill_new(const std::filesystem::path& from, const std::filesystem::path& 
   source->reset();
   target->reset();  // the build lock goes with it
   if (!s) {
-    (void)::unlink(to.c_str());
+    (void)once_closed([&] { return file_io::remove(to); });
     return failure(to, s.os_error(), "rename failed", Op::rename);
   }
   // The file is in place whole; a copy that cannot be removed is a stale
   // temporary for the next clean-up.
-  (void)file_io::remove(from);
+  (void)once_closed([&] { return file_io::remove(from); });
   return Status::ok();
 }
 
@@ -324,6 +326,16 @@ Status rename_over(const std::filesystem::path& from, const std::filesystem::pat
     return failure(to, e, "rename failed", Op::rename);
   if (::rename(from.c_str(), to.c_str()) != 0) return failure(to, errno, "rename failed", Op::rename);
   return Status::ok();
+}
+
+Status once_closed(const std::function<Status()>& call) {
+  std::chrono::milliseconds pause{1};
+  for (int attempt = 0;; ++attempt) {
+    Status s = call();
+    if (s || s.os_error() != EBUSY || attempt == 6) return s;
+    std::this_thread::sleep_for(pause);
+    pause *= 2;
+  }
 }
 
 Status remove(const std::filesystem::path& path) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -114,5 +115,10 @@ Status rename_new(const std::filesystem::path& from, const std::filesystem::path
 Status rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes the name (a link itself, never what it names).
 Status remove(const std::filesystem::path& path);
+// Runs call, a removal or rename of a file this process has just closed,
+// and tries it again for a little while (about 60 ms) as long as it fails
+// with EBUSY: an SMB share through FUSE hears of the close a moment later
+// and refuses meanwhile to remove or rename the file.
+Status once_closed(const std::function<Status()>& call);
 
 }  // namespace varn::file_io

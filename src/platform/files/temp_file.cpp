@@ -36,19 +36,6 @@ std::string random_name(std::string_view prefix, std::string_view suffix) {
   return name;
 }
 
-// A call on a file this process has just closed: an SMB share through FUSE
-// hears of the close a moment later and refuses meanwhile (EBUSY) to remove
-// or rename the file, so the call is tried again for a little while.
-Status once_closed(const std::function<Status()>& call) {
-  std::chrono::milliseconds pause{1};
-  for (int attempt = 0;; ++attempt) {
-    Status s = call();
-    if (s || s.os_error() != EBUSY || attempt == 6) return s;
-    std::this_thread::sleep_for(pause);
-    pause *= 2;
-  }
-}
-
 bool lock_live_byte(int fd) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
@@ -94,7 +81,7 @@ TempFile::~TempFile() { discard(); }
 
 void TempFile::discard() {
   if (fd_ >= 0) ::close(fd_);
-  if (!path_.empty()) (void)once_closed([&] { return file_io::remove(path_); });
+  if (!path_.empty()) (void)file_io::once_closed([&] { return file_io::remove(path_); });
   fd_ = -1;
   path_.clear();
 }
@@ -125,14 +112,14 @@ Status TempFile::put_in_place(const std::filesystem::path& target,
   Status s = rename();
   if (!s && s.os_error() == EBUSY && fd_ >= 0) {
     close_file();
-    s = once_closed(rename);
+    s = file_io::once_closed(rename);
   }
   close_file();
   if (!s) return s;
   struct stat left {};
   if (mine.st_ino != 0 && ::lstat(path_.c_str(), &left) == 0 && left.st_dev == mine.st_dev &&
       left.st_ino == mine.st_ino && path_ != target)
-    (void)once_closed([&] { return file_io::remove(path_); });
+    (void)file_io::once_closed([&] { return file_io::remove(path_); });
   path_.clear();
   return Status::ok();
 }
