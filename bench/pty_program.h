@@ -32,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/pty_child.h"
+
 namespace varn::bench {
 
 class PtyProgram {
@@ -52,20 +54,8 @@ class PtyProgram {
 
   PtyProgram(const std::function<int()>& child, const std::vector<std::string>& environment,
              const std::filesystem::path& directory, int rows = 25, int cols = 80) {
-    struct winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(cols);
     started_at_ = Clock::now();
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      if (::chdir(directory.c_str()) != 0) ::_exit(127);
-      ::unsetenv("LINES");
-      ::unsetenv("COLUMNS");
-      ::unsetenv("TMUX");
-      ::unsetenv("STY");
-      for (const std::string& e : environment) ::putenv(const_cast<char*>(e.c_str()));
-      ::_exit(child());
-    }
+    pid_ = testing::start_on_pty(rows, cols, environment, child, master_, directory);
   }
   ~PtyProgram() {
     if (pid_ > 0 && !ended_) {

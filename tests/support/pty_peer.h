@@ -28,24 +28,15 @@
 #include <string_view>
 #include <vector>
 
+#include "support/pty_child.h"
+
 namespace varn::testing {
 
 class PtyPeer {
  public:
   PtyPeer(int rows, int cols, const std::vector<std::string>& environment,
           const std::function<int()>& child) {
-    struct winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(cols);
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      ::unsetenv("LINES");
-      ::unsetenv("COLUMNS");
-      ::unsetenv("TMUX");
-      ::unsetenv("STY");
-      for (const std::string& e : environment) ::putenv(const_cast<char*>(e.c_str()));
-      ::_exit(child());
-    }
+    pid_ = start_on_pty(rows, cols, environment, child, master_);
   }
   ~PtyPeer() {
     if (pid_ > 0 && !exited_) {
