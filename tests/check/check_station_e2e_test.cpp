@@ -37,14 +37,7 @@ TEST(CheckEndToEnd, AStationAtWorkAndTheCheckDoNotDisturbEachOther) {
   ASSERT_TRUE(t.ready()) << t.screen();
 
   // The module's table is there already: no install prompt.
-  t.start();
-  ASSERT_TRUE(t.wait_for("VARN Menu")) << t.screen();
-  t.keys({"Down", "Down", "Enter"});
-  ASSERT_TRUE(t.wait_for("Enter Your Password:")) << t.screen();
-  t.type("VARN");
-  ASSERT_TRUE(t.wait_for("Enter Your Password: ****")) << t.screen();
-  t.keys({"Enter"});
-  ASSERT_TRUE(t.wait_for("[ BROWSE PASSWORDS - \\VARNPOS\\ ]")) << t.screen();
+  ASSERT_TRUE(testing::sign_in_to_pos(t));
   ASSERT_TRUE(t.wait_for("1/2")) << t.screen();
   t.keys({"C-n"});
   ASSERT_TRUE(t.wait_for("[ Add Record ]")) << t.screen();

@@ -186,12 +186,7 @@ TEST_P(WaitsEndToEnd, ASignalEndsTheWaitAsTheShutdownDoes) {
   EXPECT_EQ(waiting.find(wait.beyond), std::string::npos) << waiting;
 
   ASSERT_EQ(::kill(pid, sig), 0);
-  EXPECT_EQ(t.wait_for_exit(), 0) << t.screen();
-  EXPECT_TRUE(t.wait_for(TmuxSession::kPrompt)) << t.screen();
-  EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
-  const std::string modes = t.terminal_modes();
-  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
-  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+  testing::expect_terminal_given_back(t);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWait, WaitsEndToEnd,

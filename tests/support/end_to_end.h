@@ -1,6 +1,7 @@
 // Steps and facts the end-to-end tests share: the demo suite on a session's
-// drive, the way from the menu to the POS module's password prompt, and the
-// date the real clock shows.
+// drive, the way from the menu to the POS module's password prompt or into
+// its browser, the terminal as the program gives it back, and the date the
+// real clock shows.
 //
 // Needs the compile definitions VARN_SOURCE_DIR and VARN_BINARY_DIR.
 #pragma once
@@ -47,6 +48,36 @@ inline ::testing::AssertionResult start_at_pos_password_prompt(TmuxSession& t) {
   }
   if (!missing.empty()) return ::testing::AssertionFailure() << "no \"" << missing << "\" on\n" << t.screen();
   return ::testing::AssertionSuccess();
+}
+
+// Starts the program and signs in to the POS module, whose password table
+// is there already: chooses POS, types the master password and waits for
+// the browser.
+inline ::testing::AssertionResult sign_in_to_pos(TmuxSession& t, const std::string& master = "VARN") {
+  t.start();
+  if (!t.wait_for("VARN Menu")) return ::testing::AssertionFailure() << "no menu on\n" << t.screen();
+  t.keys({"Down", "Down", "Enter"});
+  if (!t.wait_for("Enter Your Password:"))
+    return ::testing::AssertionFailure() << "no password prompt on\n" << t.screen();
+  t.type(master);
+  if (!t.wait_for("Enter Your Password: " + std::string(master.size(), '*')))
+    return ::testing::AssertionFailure() << "the password not shown masked on\n" << t.screen();
+  t.keys({"Enter"});
+  if (!t.wait_for("[ BROWSE PASSWORDS - \\VARNPOS\\ ]"))
+    return ::testing::AssertionFailure() << "no browser on\n" << t.screen();
+  return ::testing::AssertionSuccess();
+}
+
+// The program ended with status 0 and gave the terminal back: the shell's
+// prompt, no alternate screen, the cursor shown, mouse reports off, and the
+// line discipline's canonical mode and echo.
+inline void expect_terminal_given_back(TmuxSession& t) {
+  EXPECT_EQ(t.wait_for_exit(), 0) << t.screen();
+  EXPECT_TRUE(t.wait_for(TmuxSession::kPrompt)) << t.screen();
+  EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
+  const std::string modes = t.terminal_modes();
+  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
 }
 
 // Today as YYYY-MM-DD on the real clock, as the independent readers print

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/command_output.h"
+#include "support/end_to_end.h"
 #include "support/tmux_session.h"
 #include "user_tool/user_tool_fixture.h"
 
@@ -31,12 +32,7 @@ TEST(UserToolEndToEnd, AStationSignedInSeesTheUsersTheToolAddsAndTheToolSeesTheS
   options.working_directory = suite.root();
   testing::TmuxSession t(options);
   ASSERT_TRUE(t.ready()) << t.screen();
-  t.start();
-  ASSERT_TRUE(t.wait_for("VARN Menu")) << t.screen();
-  t.keys({"Down", "Down", "Enter"});
-  ASSERT_TRUE(t.wait_for("Enter Your Password:")) << t.screen();
-  t.type("VARN");
-  t.keys({"Enter"});
+  ASSERT_TRUE(testing::sign_in_to_pos(t));
   ASSERT_TRUE(t.wait_for("1/3")) << t.screen();
 
   // Added while the station browses; the station's next move past the end
