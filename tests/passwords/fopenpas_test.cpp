@@ -117,7 +117,7 @@ TEST_F(FopenpasTest, WhereATemporaryCouldOnlyBeCopiedTheTableIsMadeUnderItsName)
   ASSERT_TRUE(FOPENPAS(program, kPos));  // by a temporary, copied to its name
   platform.tables.close_all();
   const std::string first = read_bytes(pos_table());
-  std::filesystem::remove(pos_table());
+  remove_table();
 
   FaultPlan::add(Fault(FileCall::write, 1, 0).run_first([&] {
     // The only write: the records, into the table under its own name.
@@ -127,7 +127,7 @@ TEST_F(FopenpasTest, WhereATemporaryCouldOnlyBeCopiedTheTableIsMadeUnderItsName)
   ASSERT_TRUE(FOPENPAS(program, kPos));
   platform.tables.close_all();
   EXPECT_EQ(read_bytes(pos_table()), first);
-  std::filesystem::remove(pos_table());
+  remove_table();
 
   FaultPlan::add(Fault(FileCall::write, 2, ENOSPC).on_paths_with("VARNPOS").after_writing(10));
   EXPECT_FALSE(FOPENPAS(program, kPos));
