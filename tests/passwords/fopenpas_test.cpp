@@ -18,6 +18,14 @@ namespace {
 
 using Tone = RecordingToneSink::Tone;
 
+// The names of the temporaries in a directory.
+std::vector<std::string> temporaries_in(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(directory))
+    if (is_temporary_name(e.path().filename().string())) names.push_back(e.path().filename().string());
+  return names;
+}
+
 class FopenpasTest : public PasswordTest {
  protected:
   FopenpasTest() {
@@ -82,25 +90,52 @@ TEST_F(FopenpasTest, NewTableHoldsTheMasterAndTheTwoDemonstrationRecords) {
   EXPECT_TRUE(other.tables.use("\\varnpos\\varnpas.cfg", false));
 }
 
-// Each first record is written once, whole, in its append (a record and
-// then the count), as is each record of the structure table: the table's
-// header, three appends of two writes, the last-update date at its close;
-// the structure table's header, eight appends and its date (the temporary
-// VS??????.$$T).
-TEST_F(FopenpasTest, AnInstallWritesEachRecordOnceWhole) {
+// The new table is written once, whole: its header and its three first
+// records in one write of a new file (then given its name), and nothing
+// else is written anywhere: no structure table on the disk.
+TEST_F(FopenpasTest, AnInstallWritesTheWholeTableOnceAndNothingElse) {
   std::filesystem::create_directories(drive / "VARNPOS");
   {
-    ScopedFault count(Fault(FileCall::write, 1000, EIO).on_paths_with("VARNPOS"));
+    ScopedFault count(Fault(FileCall::write, 1000, EIO));
     ASSERT_TRUE(FOPENPAS(program, kPos));
-    EXPECT_EQ(FaultPlan::calls(), 1 + 3 * 2 + 1);
+    EXPECT_EQ(FaultPlan::calls(), 1);
   }
+  EXPECT_EQ(read_bytes(pos_table()).size(), 290u + 3 * 130 + 1);
+  EXPECT_EQ(temporaries_in(drive.path()), std::vector<std::string>{});
+}
+
+// Where the file system offers neither a no-replace rename nor hard links
+// (an SMB share; played here by the fault plan), the first install learns
+// it, and the next makes the table under its name at once: created there
+// (never over another's), filled under the build lock with its header
+// last; a write that fails there leaves no table, and the next install
+// works.
+TEST_F(FopenpasTest, WhereATemporaryCouldOnlyBeCopiedTheTableIsMadeUnderItsName) {
+  std::filesystem::create_directories(drive / "VARNPOS");
+  FaultPlan::arm(Fault(FileCall::rename, 1, EINVAL).from_then_on());
+  FaultPlan::add(Fault(FileCall::link, 1, EPERM).from_then_on());
+  ASSERT_TRUE(FOPENPAS(program, kPos));  // by a temporary, copied to its name
   platform.tables.close_all();
-  std::filesystem::remove(pos_table());
-  {
-    ScopedFault count(Fault(FileCall::write, 1000, EIO).on_paths_with("/VS"));
-    ASSERT_TRUE(FOPENPAS(program, kPos));
-    EXPECT_EQ(FaultPlan::calls(), 1 + 8 * 2 + 1);
-  }
+  const std::string first = read_bytes(pos_table());
+  remove_table();
+
+  FaultPlan::add(Fault(FileCall::write, 1, 0).run_first([&] {
+    // The only write: the records, into the table under its own name.
+    EXPECT_TRUE(std::filesystem::exists(pos_table()));
+    EXPECT_EQ(temporaries_in(drive / "VARNPOS"), std::vector<std::string>{});
+  }));
+  ASSERT_TRUE(FOPENPAS(program, kPos));
+  platform.tables.close_all();
+  EXPECT_EQ(read_bytes(pos_table()), first);
+  remove_table();
+
+  FaultPlan::add(Fault(FileCall::write, 2, ENOSPC).on_paths_with("VARNPOS").after_writing(10));
+  EXPECT_FALSE(FOPENPAS(program, kPos));
+  EXPECT_FALSE(std::filesystem::exists(pos_table()));
+  ASSERT_TRUE(FOPENPAS(program, kPos));
+  platform.tables.close_all();
+  EXPECT_EQ(read_bytes(pos_table()), first);
+  FaultPlan::disarm();
 }
 
 TEST_F(FopenpasTest, TheIndependentReaderReadsTheNewTable) {
@@ -170,14 +205,6 @@ TEST_F(FopenpasTest, TableHeldExclusivelyByAnotherStationAnswersFalse) {
   EXPECT_LT(clock.now() - t1, std::chrono::seconds(1));
   EXPECT_EQ(platform.keyboard.next_key(), 0);
   EXPECT_EQ(tones_heard().size(), 4u);
-}
-
-// The names of the temporaries in a directory.
-std::vector<std::string> temporaries_in(const std::filesystem::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(directory))
-    if (is_temporary_name(e.path().filename().string())) names.push_back(e.path().filename().string());
-  return names;
 }
 
 // Another station on the same drive, in this process: its own work areas
@@ -260,8 +287,9 @@ TEST_F(FopenpasTest, AnotherStationsStructureTableIsNeitherWaitedForNorTouched) 
 }
 
 // What a station of an earlier version left under the structure table's
-// old fixed name, or what anybody planted there, never stands in the way;
-// a stale file of that name is removed, anything else is left alone.
+// old fixed name, or what anybody planted there, never stands in the way
+// and is left alone by the install; a stale file of that name goes with
+// the sweep of the current directory at the program's start.
 TEST_F(FopenpasTest, WhateverStandsAtTheOldStructureTableNameNeverBlocksAnInstall) {
   testing::TempDir outside;
   const std::filesystem::path old_name = drive / "VARNPAS.$$$";
@@ -290,6 +318,8 @@ TEST_F(FopenpasTest, WhateverStandsAtTheOldStructureTableNameNeverBlocksAnInstal
     ASSERT_TRUE(FOPENPAS(program, kPos));
     platform.tables.close_all();
     EXPECT_EQ(pos_records().size(), 3u);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(old_name)));
+    remove_stale_leftovers(drive.path());
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(old_name)), !c.removed);
     EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
     std::filesystem::remove_all(old_name);

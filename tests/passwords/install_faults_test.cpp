@@ -86,17 +86,6 @@ class InstallFaultsTest : public PasswordTest {
     platform.tables.close_all();
     remove_table();
   }
-  // Removes the table, which a station that just ended may still have open
-  // for a moment on an SMB share (its close reaches the server late).
-  void remove_table() const {
-    std::error_code error;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      if (std::filesystem::remove(pos_table(), error) || !error) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ADD_FAILURE() << pos_table() << ": " << error.message();
-  }
-
   std::vector<std::filesystem::path> temporaries() const {
     std::vector<std::filesystem::path> found;
     for (const auto& directory : {drive.path(), drive / "VARNPOS"})

@@ -211,6 +211,33 @@ TEST(VarnDatSharing, AnInPlaceRewriteCutOffAnywhereIsNeverTakenAsSound) {
   }
 }
 
+// Where a file that is open cannot be renamed over (EBUSY: an SMB share
+// through FUSE, played by the fault plan), VARN.DAT, which the storing
+// station holds open and locked, is rewritten in place: the first store
+// learns it from one refused rename (without waiting for a close that would
+// change nothing), and the next tries no rename and makes no temporary.
+TEST(VarnDatSharing, WhereAnOpenFileCannotBeRenamedOverTheRewriteGoesInPlaceAtOnce) {
+  Session s;
+  ModuleTable t;
+  t.build_and_load(s.platform);
+  OpenErrors errors(s.platform);
+  FaultPlan::arm(Fault(FileCall::rename, 1000, 0));  // counts the renames
+  FaultPlan::add(Fault(FileCall::rename, 1, EBUSY).from_then_on());
+  t.store_directory(s.platform, 3, "\\FIRST\\");
+  EXPECT_EQ(FaultPlan::calls(), 1);
+  FaultPlan::add(Fault(FileCall::open, 1, 0).from_then_on().on_paths_with(".$$T").run_first([] {
+    ADD_FAILURE() << "a temporary made";
+  }));
+  t.store_directory(s.platform, 2, "\\SECOND\\");
+  EXPECT_EQ(FaultPlan::calls(), 1);
+  FaultPlan::disarm();
+  EXPECT_TRUE(errors.raised.empty());
+  const std::string file = s.varn_dat();
+  EXPECT_NE(file.find(text_entry("E_VARNPOS", "\\FIRST\\")), std::string::npos);
+  EXPECT_NE(file.find(text_entry("E_VARNINV", "\\SECOND\\")), std::string::npos);
+  EXPECT_EQ(names_in(s.drive.path()), std::vector<std::string>{"VARN.DAT"});
+}
+
 TEST(VarnDatSharing, AFailedRewriteLeavesTheFileAsItWasAndNamesFileAndCause) {
   for (FileCall call : {FileCall::write, FileCall::sync, FileCall::rename}) {
     for (int error : {ENOSPC, EIO}) {

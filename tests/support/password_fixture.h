@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -98,6 +100,16 @@ class PasswordTest : public ::testing::Test, protected OnTempDrive<ProgramStack>
     tones.row24.clear();
   }
   std::filesystem::path pos_table() const { return drive / "VARNPOS" / "VARNPAS.CFG"; }
+  // Removes the table, which a station that just ended may still have open
+  // for a moment on an SMB share (its close reaches the server late).
+  void remove_table() const {
+    std::error_code error;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (std::filesystem::remove(pos_table(), error) || !error) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ADD_FAILURE() << pos_table() << ": " << error.message();
+  }
   std::vector<PasswordRecord> pos_records() const {
     std::vector<PasswordRecord> out;
     for (const std::string& r : raw_records(pos_table())) out.emplace_back(r);

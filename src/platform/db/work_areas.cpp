@@ -1,5 +1,6 @@
 #include "platform/db/work_areas.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/db/dbf_header.h"
@@ -238,6 +239,56 @@ bool WorkAreas::create(std::string_view dos_name, const std::vector<FieldSpec>& 
     }
     if (s) return true;
     if (!open_error("CREATE", failed_name, s.os_error(), false, where)) return false;
+  }
+}
+
+WorkAreas::NewTable WorkAreas::create_holding(std::string_view dos_name,
+                                              const std::vector<FieldSpec>& fields,
+                                              const std::vector<FieldValues>& records,
+                                              Where where) {
+  const std::vector<FieldSpec> list = normalized(fields);
+  Status valid = DbfHeader::validate(list);
+  for (const FieldSpec& f : list)
+    if (valid && f.type == FieldType::memo)
+      valid = Status::invalid("memo field in a table made with its records");
+  if (!valid) {
+    fail(valid, where);
+    return NewTable::failed;
+  }
+  const std::vector<FieldLayout> layout = DbfHeader::layout(list);
+  const Date today = clock_.local().date;
+  std::string file = DbfHeader::encode(list, today, static_cast<uint32_t>(records.size()));
+  int record_length = 1;
+  for (const FieldSpec& f : list) record_length += f.length;
+  bool overflow = false;
+  for (const FieldValues& record : records) {
+    std::string bytes(static_cast<size_t>(record_length), ' ');
+    for (const FieldValue& v : record) {
+      const std::string name = ascii_upper(trim_blanks(v.field));
+      auto f = std::find_if(layout.begin(), layout.end(),
+                            [&](const FieldLayout& l) { return l.spec.name == name; });
+      if (f == layout.end()) {
+        undefined_identifier(name, where);
+        return NewTable::failed;
+      }
+      const EncodeOutcome outcome = encode_field(f->spec, v.value, bytes.data() + f->offset);
+      if (outcome == EncodeOutcome::type_mismatch) {
+        type_mismatch("APPEND", where);
+        return NewTable::failed;
+      }
+      overflow = overflow || outcome == EncodeOutcome::overflow;
+    }
+    file += bytes;
+  }
+  file += DbfHeader::kEndOfFile;
+  const std::string name = with_extension(dos_name, ".DBF");
+  for (;;) {
+    const Status s = TempFile::put_new(paths_.host(name), file, "DB");
+    if (s || s.os_error() == EEXIST) {
+      if (s && overflow) database_error("field numeric overflow", where);
+      return s ? NewTable::made : NewTable::there;
+    }
+    if (!open_error("CREATE", name, s.os_error(), false, where)) return NewTable::failed;
   }
 }
 

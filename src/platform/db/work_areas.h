@@ -95,6 +95,16 @@ class WorkAreas {
   // open.
   bool create_from(TempFile& file, std::string_view dos_name, std::string_view structure_name,
                    Where where = Where::current());
+  // CREATE of a new table holding records (the fields each names, the
+  // others blank), put in place as one new file, whole, under its name
+  // (TempFile::put_new): never replacing, so a table another station made
+  // meanwhile stands (there). A field list that is no table, a field a
+  // record lacks or a value of the wrong type is its run-time error and
+  // nothing is written; a failure to make the file is the create error
+  // naming the table, tried again while answered true. Left closed.
+  enum class NewTable { made, there, failed };
+  NewTable create_holding(std::string_view dos_name, const std::vector<FieldSpec>& fields,
+                          const std::vector<FieldValues>& records, Where where = Where::current());
   // A new table from a field list, left closed. Built under a temporary name
   // and renamed into place. True iff the table was made.
   bool create(std::string_view dos_name, const std::vector<FieldSpec>& fields,

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/files/file_system_traits.h"
+
 namespace varn {
 
 namespace {
@@ -20,6 +22,8 @@ std::vector<Armed> plans;
 }  // namespace
 
 void FaultPlan::arm(Fault fault) {
+  // What the last plan played (a file system without a call) ends with it.
+  file_system_traits::forget_all();
   std::lock_guard<std::mutex> hold(plan_mutex);
   plans.clear();
   plans.push_back({std::move(fault)});
@@ -33,6 +37,7 @@ void FaultPlan::add(Fault fault) {
 }
 
 void FaultPlan::disarm() {
+  file_system_traits::forget_all();
   std::lock_guard<std::mutex> hold(plan_mutex);
   armed.store(false, std::memory_order_release);
   plans.clear();

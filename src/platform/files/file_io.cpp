@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/files/fault_plan.h"
+#include "platform/files/file_system_traits.h"
 #include "platform/files/lock_wait.h"
 
 namespace varn::file_io {
@@ -62,14 +64,14 @@ int planned(FileCall kind, const std::filesystem::path& path, Call call) {
   return call();
 }
 
-// rename_new where neither a no-replace rename nor a link is offered.
-Status fill_new(const std::filesystem::path& from, const std::filesystem::path& to) {
-  constexpr size_t kFirst = 512;
-  auto source = open(from, O_RDONLY | O_NOFOLLOW);
-  if (!source) return source.status();
-  struct stat st {};
-  if (::fstat(source->get(), &st) != 0) return failure(from, errno, "stat failed", Op::rename);
-  auto target = create_new(to, st.st_mode & 07777);
+// Makes to, which must not exist, and fills it with size bytes that
+// piece(offset, until, fd) hands over, under kBuildLock: everything past
+// the first 512 bytes (the header), then those, then the sync. A failure
+// removes to again; EEXIST when the name is taken.
+Status fill_locked(const std::filesystem::path& to, mode_t mode, uint64_t size,
+                   const std::function<Status(uint64_t, uint64_t, int)>& piece) {
+  constexpr uint64_t kFirst = 512;
+  auto target = create_new(to, mode);
   if (!target) return failure(to, target.status().os_error(), "rename failed", Op::rename);
   struct flock lock {};
   lock.l_type = F_WRLCK;
@@ -77,32 +79,42 @@ Status fill_new(const std::filesystem::path& from, const std::filesystem::path& 
   lock.l_start = kBuildLock;
   lock.l_len = 1;
   (void)::fcntl(target->get(), F_OFD_SETLK, &lock);
-
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
-  std::string chunk;
-  auto copy = [&](uint64_t from_offset, uint64_t until) {
-    for (uint64_t at = from_offset; at < until;) {
-      chunk.resize(static_cast<size_t>(std::min<uint64_t>(until - at, 1 << 16)));
-      size_t got = 0;
-      Status s = read_at(source->get(), chunk.data(), chunk.size(), at, got, from);
-      if (!s) return s;
-      if (got == 0) return failure(from, EIO, "file shrank while copied", Op::rename);
-      s = write_at(target->get(), std::string_view(chunk.data(), got), at, to);
-      if (!s) return s;
-      at += got;
-    }
-    return Status::ok();
-  };
-  const uint64_t first = std::min<uint64_t>(size, kFirst);
-  Status s = copy(first, size);
-  if (s) s = copy(0, first);
+  const uint64_t first = std::min(size, kFirst);
+  Status s = first < size ? piece(first, size, target->get()) : Status::ok();
+  if (s) s = piece(0, first, target->get());
   if (s) s = sync(target->get(), to);
-  source->reset();
   target->reset();  // the build lock goes with it
   if (!s) {
     (void)once_closed([&] { return file_io::remove(to); });
     return failure(to, s.os_error(), "rename failed", Op::rename);
   }
+  return Status::ok();
+}
+
+// rename_new where neither a no-replace rename nor a link is offered.
+Status fill_new(const std::filesystem::path& from, const std::filesystem::path& to) {
+  auto source = open(from, O_RDONLY | O_NOFOLLOW);
+  if (!source) return source.status();
+  struct stat st {};
+  if (::fstat(source->get(), &st) != 0) return failure(from, errno, "stat failed", Op::rename);
+  std::string chunk;
+  const Status s = fill_locked(
+      to, st.st_mode & 07777, static_cast<uint64_t>(st.st_size),
+      [&](uint64_t at, uint64_t until, int target) {
+        while (at < until) {
+          chunk.resize(static_cast<size_t>(std::min<uint64_t>(until - at, 1 << 16)));
+          size_t got = 0;
+          Status r = read_at(source->get(), chunk.data(), chunk.size(), at, got, from);
+          if (!r) return r;
+          if (got == 0) return failure(from, EIO, "file shrank while copied", Op::rename);
+          r = write_at(target, std::string_view(chunk.data(), got), at, to);
+          if (!r) return r;
+          at += got;
+        }
+        return Status::ok();
+      });
+  source->reset();
+  if (!s) return s;
   // The file is in place whole; a copy that cannot be removed is a stale
   // temporary for the next clean-up.
   (void)once_closed([&] { return file_io::remove(from); });
@@ -301,16 +313,33 @@ Status truncate(int fd, uint64_t size, const std::filesystem::path& path) {
 }
 
 Status rename_new(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return rename_new(from, to, std::nullopt);
+}
+
+Status rename_new(const std::filesystem::path& from, const std::filesystem::path& to,
+                  std::optional<dev_t> device) {
+  using file_system_traits::Missing;
+  auto known_missing = [&](Missing call) {
+    return device && file_system_traits::lacks(*device, call);
+  };
+  auto learn = [&](Missing call) {
+    if (device) file_system_traits::note_lacking(*device, call);
+  };
   // A planned EINVAL or EPERM plays a file system without the call.
-  if (planned(FileCall::rename, to, [&] {
-        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-      }) == 0)
-    return Status::ok();
-  if (!call_missing(errno)) return failure(to, errno, "rename failed", Op::rename);
+  if (!known_missing(Missing::no_replace_rename)) {
+    if (planned(FileCall::rename, to, [&] {
+          return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        }) == 0)
+      return Status::ok();
+    if (!call_missing(errno)) return failure(to, errno, "rename failed", Op::rename);
+    learn(Missing::no_replace_rename);
+  }
   // File systems without the no-replace rename: a hard link refuses an
   // existing name just as atomically; the old name then goes.
+  if (known_missing(Missing::hard_links)) return fill_new(from, to);
   if (planned(FileCall::link, to, [&] { return ::link(from.c_str(), to.c_str()); }) != 0) {
     if (!links_missing(errno)) return failure(to, errno, "rename failed", Op::rename);
+    learn(Missing::hard_links);
     return fill_new(from, to);
   }
   if (::unlink(from.c_str()) != 0) {
@@ -319,6 +348,12 @@ Status rename_new(const std::filesystem::path& from, const std::filesystem::path
     return failure(to, error, "rename failed", Op::rename);
   }
   return Status::ok();
+}
+
+Status create_filled(const std::filesystem::path& to, std::string_view bytes, mode_t mode) {
+  return fill_locked(to, mode, bytes.size(), [&](uint64_t at, uint64_t until, int target) {
+    return write_at(target, bytes.substr(at, until - at), at, to);
+  });
 }
 
 Status rename_over(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -110,6 +111,18 @@ Status truncate(int fd, uint64_t size, const std::filesystem::path& path);
 // whole. Such a share refuses to remove an open file: where from is open in
 // this process, it stays, and the caller removes it once closed.
 Status rename_new(const std::filesystem::path& from, const std::filesystem::path& to);
+// The same on the file system of device (from's st_dev): a call it was seen
+// to lack (file_system_traits.h) is not tried again, and one it refuses as
+// missing is noted, so that the next rename there goes straight to the way
+// that works.
+Status rename_new(const std::filesystem::path& from, const std::filesystem::path& to,
+                  std::optional<dev_t> device);
+// Creates to, which must not exist, holding bytes, as rename_new gives a
+// file its name where neither a no-replace rename nor a link is offered:
+// created with O_EXCL (EEXIST when the name is taken) and filled under
+// kBuildLock, its first 512 bytes last, then synced; a failure removes it.
+// For a file put in place whole where a temporary could only be copied.
+Status create_filled(const std::filesystem::path& to, std::string_view bytes, mode_t mode = 0666);
 // Gives from the name to, replacing what to names (a file or a link; a link
 // is replaced, never followed).
 Status rename_over(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/files/file_io.h"
+#include "platform/files/file_system_traits.h"
 #include "platform/files/lock_wait.h"
 #include "platform/files/temp_file.h"
 #include "platform/files/variable_file.h"
@@ -37,13 +38,17 @@ bool inside(const fs::path& file, const fs::path& root) {
 // when it goes.
 class LockedOpen {
  public:
-  LockedOpen(OwnedFd fd, fs::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  LockedOpen(OwnedFd fd, fs::path path, dev_t device)
+      : fd_(std::move(fd)), path_(std::move(path)), device_(device) {}
   int fd() const { return fd_.get(); }
   const fs::path& path() const { return path_; }
+  // The file system the file is on.
+  dev_t device() const { return device_; }
 
  private:
   OwnedFd fd_;
   fs::path path_;
+  dev_t device_;
 };
 
 // Takes the lock, waiting for it. A file system without locks still has its
@@ -70,9 +75,10 @@ Result<LockedOpen> open_locked(const fs::path& file, bool exclusive) {
       if (fd.status().os_error() == ELOOP) return link_refused(file, "is a symbolic link");
       return fd.status();
     }
-    LockedOpen open(std::move(*fd), file);
     struct stat st {};
-    if (::fstat(open.fd(), &st) != 0 || !S_ISREG(st.st_mode))
+    const bool stated = ::fstat(fd->get(), &st) == 0;
+    LockedOpen open(std::move(*fd), file, st.st_dev);
+    if (!stated || !S_ISREG(st.st_mode))
       return Status::io_error(file.string(), S_ISDIR(st.st_mode) ? EISDIR : EACCES, "not a file",
                               Op::open);
     // Read only for everyone, as the DOS attribute is, whoever asks.
@@ -145,13 +151,17 @@ bool refused_by_owner_or_directory(const Status& s) {
 
 Status rewrite(const LockedOpen& f, const std::vector<uint8_t>& old,
                const std::vector<uint8_t>& bytes) {
+  // A file system seen to refuse renaming a file that is open refuses this
+  // one, which this station holds open and locked, every time.
+  if (file_system_traits::lacks(f.device(), file_system_traits::Missing::renaming_open_files))
+    return rewrite_in_place(f, old, bytes);
   auto temp = TempFile::create(f.path().parent_path(), kTempPrefix, kTempSuffix);
   if (!temp) {
     if (!refused_by_owner_or_directory(temp.status())) return temp.status();
     return rewrite_in_place(f, old, bytes);
   }
   if (Status s = temp->write_at(view(bytes, 0, bytes.size()), 0); !s) return s;
-  Status s = temp->replace(f.path());
+  Status s = temp->replace(f.path(), TempFile::TargetOpen::by_caller);
   // EBUSY: an SMB share refuses to replace a file that is open, as this
   // station's locked one is; in place keeps the same guarantee.
   if (s || !(refused_by_owner_or_directory(s) || s.os_error() == EBUSY)) return s;

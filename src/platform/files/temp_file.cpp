@@ -9,9 +9,11 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "platform/files/file_io.h"
+#include "platform/files/file_system_traits.h"
 
 namespace varn {
 
@@ -91,17 +93,39 @@ Status TempFile::write_at(std::string_view bytes, uint64_t offset) {
 }
 
 Status TempFile::install_new(const std::filesystem::path& target) {
-  return put_in_place(target, [&] { return file_io::rename_new(path_, target); });
+  return put_in_place(target, TargetOpen::no, [&](std::optional<dev_t> device) {
+    return file_io::rename_new(path_, target, device);
+  });
+}
+
+Status TempFile::put_new(const std::filesystem::path& target, std::string_view bytes,
+                         std::string_view prefix) {
+  using file_system_traits::Missing;
+  struct stat directory {};
+  const std::filesystem::path parent = target.parent_path().empty() ? "." : target.parent_path();
+  // Where a temporary could only be copied to its name, the file is made
+  // under its name at once, the same way (file_io::create_filled).
+  if (::stat(parent.c_str(), &directory) == 0 &&
+      file_system_traits::lacks(directory.st_dev, Missing::no_replace_rename) &&
+      file_system_traits::lacks(directory.st_dev, Missing::hard_links))
+    return file_io::create_filled(target, bytes);
+  auto temp = create(parent, prefix, ".$$T");
+  if (!temp) return temp.status();
+  if (Status s = temp->write_at(bytes, 0); !s) return s;
+  return temp->install_new(target);
 }
 
 // Renamed while still open, so that the live lock holds until the file has
 // its name. A share that refuses to rename an open file (EBUSY) gets it
 // closed first, its mtime made fresh just before so that it cannot pass for
-// stale meanwhile. Where the share has no rename that refuses an existing
-// name, rename_new copies the file to its name and cannot remove the open
-// temporary: it goes once closed (the same file, by its device and inode).
-Status TempFile::put_in_place(const std::filesystem::path& target,
-                              const std::function<Status()>& rename) {
+// stale meanwhile; once a file system was seen to refuse, the rename is not
+// tried while the file is open there. Where the share has no rename that
+// refuses an existing name, rename_new copies the file to its name and
+// cannot remove the open temporary: it goes once closed (the same file, by
+// its device and inode).
+Status TempFile::put_in_place(const std::filesystem::path& target, TargetOpen target_open,
+                              const std::function<Status(std::optional<dev_t>)>& rename) {
+  using file_system_traits::Missing;
   struct stat mine {};
   if (fd_ >= 0) {  // not yet closed by an earlier try
     Status s = file_io::sync(fd_, path_);
@@ -109,15 +133,27 @@ Status TempFile::put_in_place(const std::filesystem::path& target,
     (void)::futimens(fd_, nullptr);
     if (::fstat(fd_, &mine) != 0) mine = {};
   }
-  Status s = rename();
+  const bool device_known = mine.st_ino != 0;
+  const bool refuses_open =
+      device_known && file_system_traits::lacks(mine.st_dev, Missing::renaming_open_files);
+  // The caller's own open of the target makes every rename fail there.
+  if (refuses_open && target_open == TargetOpen::by_caller)
+    return Status::io_error(target.string(), EBUSY, "rename failed", Status::Operation::rename);
+  const std::optional<dev_t> device =
+      device_known ? std::optional<dev_t>(mine.st_dev) : std::nullopt;
+  auto rename_once = [&] { return rename(device); };
+  if (refuses_open) close_file();
+  Status s = refuses_open ? file_io::once_closed(rename_once) : rename_once();
   if (!s && s.os_error() == EBUSY && fd_ >= 0) {
+    if (device_known) file_system_traits::note_lacking(mine.st_dev, Missing::renaming_open_files);
+    if (target_open == TargetOpen::by_caller) return s;
     close_file();
-    s = file_io::once_closed(rename);
+    s = file_io::once_closed(rename_once);
   }
   close_file();
   if (!s) return s;
   struct stat left {};
-  if (mine.st_ino != 0 && ::lstat(path_.c_str(), &left) == 0 && left.st_dev == mine.st_dev &&
+  if (device_known && ::lstat(path_.c_str(), &left) == 0 && left.st_dev == mine.st_dev &&
       left.st_ino == mine.st_ino && path_ != target)
     (void)file_io::once_closed([&] { return file_io::remove(path_); });
   path_.clear();
@@ -129,7 +165,7 @@ void TempFile::close_file() {
   fd_ = -1;
 }
 
-Status TempFile::replace(const std::filesystem::path& target) {
+Status TempFile::replace(const std::filesystem::path& target, TargetOpen target_open) {
   struct stat old {};
   if (::lstat(target.c_str(), &old) == 0) {
     if (S_ISLNK(old.st_mode))
@@ -148,7 +184,8 @@ Status TempFile::replace(const std::filesystem::path& target) {
   } else if (errno != ENOENT) {
     return Status::io_error(target.string(), errno, "stat failed", Op::rename);
   }
-  return put_in_place(target, [&] { return file_io::rename_over(path_, target); });
+  return put_in_place(target, target_open,
+                      [&](std::optional<dev_t>) { return file_io::rename_over(path_, target); });
 }
 
 std::filesystem::path TempFile::release() {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "platform/errors/result.h"
@@ -56,12 +57,23 @@ class TempFile {
   // then: only the rename is tried). The live lock holds until the file
   // has its name, but where a file system refuses to rename an open file.
   Status install_new(const std::filesystem::path& target);
+  // A new file holding bytes under the name target, which must not exist
+  // (EEXIST as for install_new; another station's file stands): built in a
+  // temporary of prefix beside it and installed; where the file system is
+  // known to offer neither a no-replace rename nor links (so that the
+  // temporary could only be copied to its name), made under its name at
+  // once the same way (file_io::create_filled).
+  static Status put_new(const std::filesystem::path& target, std::string_view bytes,
+                        std::string_view prefix);
   // Syncs the file and puts it in place of target, keeping target's mode,
   // owner and group. Refused (ELOOP) when target is a symbolic link, and
   // (EPERM) when the owner or group could not be kept: the caller then
   // rewrites the file in place or reports the failure. A missing target is
-  // simply created.
-  Status replace(const std::filesystem::path& target);
+  // simply created. by_caller: the caller holds target open, so that a
+  // file system that refuses to rename an open file (EBUSY) refuses this
+  // one every time: EBUSY is answered at once, without waiting for a close.
+  enum class TargetOpen { no, by_caller };
+  Status replace(const std::filesystem::path& target, TargetOpen target_open = TargetOpen::no);
 
   // Closes the file (its lock goes with it) and forgets it, for a caller
   // that has put it in place by other means.
@@ -76,7 +88,9 @@ class TempFile {
   void discard();
   void close_file();
   // Syncs the file and gives it the name target by rename (see the .cpp).
-  Status put_in_place(const std::filesystem::path& target, const std::function<Status()>& rename);
+  // rename is given the file's device where it is known.
+  Status put_in_place(const std::filesystem::path& target, TargetOpen target_open,
+                      const std::function<Status(std::optional<dev_t>)>& rename);
 
   int fd_ = -1;
   std::filesystem::path path_;

@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -250,6 +251,45 @@ TEST(FileIo, AFillCutShortLeavesNoFileUnderTheNewName) {
   EXPECT_EQ(s.file(), (dir.path() / "FREE").string());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "FREE"));
   EXPECT_EQ(read_bytes(dir.path() / "NEW"), std::string(2000, 'x'));
+}
+
+// A file system's missing calls are learned from the first refusal, per
+// device: the next rename_new there tries neither again, and put_new makes
+// the file under its name at once (no temporary). What a fault plan played
+// is forgotten with it.
+TEST(FileIo, WhatAFileSystemLacksIsLearnedOnceAndForgottenWithThePlan) {
+  TempDir dir;
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.path().c_str(), &st), 0);
+  FaultPlan::arm(Fault(FileCall::rename, 1, EINVAL).from_then_on());
+  FaultPlan::add(Fault(FileCall::link, 1, EPERM).from_then_on());
+  write_bytes(dir.path() / "A", "first");
+  ASSERT_TRUE(file_io::rename_new(dir.path() / "A", dir.path() / "B", st.st_dev).is_ok());
+  EXPECT_EQ(FaultPlan::calls(), 1);
+  write_bytes(dir.path() / "C", "second");
+  ASSERT_TRUE(file_io::rename_new(dir.path() / "C", dir.path() / "D", st.st_dev).is_ok());
+  EXPECT_EQ(FaultPlan::calls(), 1);
+  EXPECT_EQ(read_bytes(dir.path() / "D"), "second");
+
+  FaultPlan::add(Fault(FileCall::open, 1, 0).from_then_on().on_paths_with(".$$T").run_first([] {
+    ADD_FAILURE() << "a temporary made";
+  }));
+  const std::string bytes(1500, 'z');
+  ASSERT_TRUE(TempFile::put_new(dir.path() / "E", bytes, "PN").is_ok());
+  EXPECT_EQ(read_bytes(dir.path() / "E"), bytes);
+  EXPECT_EQ(TempFile::put_new(dir.path() / "E", "other", "PN").os_error(), EEXIST);
+  EXPECT_EQ(read_bytes(dir.path() / "E"), bytes);
+
+  FaultPlan::arm(Fault(FileCall::rename, 1000, 0));
+  write_bytes(dir.path() / "F", "third");
+  ASSERT_TRUE(file_io::rename_new(dir.path() / "F", dir.path() / "G", st.st_dev).is_ok());
+  EXPECT_EQ(FaultPlan::calls(), 1);  // tried again: nothing is known any more
+  FaultPlan::disarm();
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "D", "E", "G"}));
 }
 
 // True once /proc/locks shows a request waiting for a lock.
