@@ -17,7 +17,7 @@
 // so that a regression in calls shows even where the times are noisy. The
 // share is the one tests/share/with_smb_share.sh mounts:
 //
-//   bash tests/share/with_smb_share.sh build/bench/share_bench
+//   bash tests/share/with_smb_share.sh build-bench/bench/share_bench
 //
 // Without it (no VARN_SHARE_DIR) the benchmark says so and measures nothing.
 #include <algorithm>
@@ -267,7 +267,7 @@ int main() {
   if (share == nullptr) {
     std::printf(
         "share_bench: no share mounted (VARN_SHARE_DIR): run it as\n"
-        "  bash tests/share/with_smb_share.sh build/bench/share_bench\n");
+        "  bash tests/share/with_smb_share.sh build-bench/bench/share_bench\n");
     return 0;
   }
   const varn::bench::SyscallCounter counter(varn::bench::work_dir());

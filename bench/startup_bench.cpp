@@ -1,4 +1,4 @@
-// Start-up as a user starts it: build/varnpas run on a pseudo-terminal with
+// Start-up as a user starts it: varnpas run on a pseudo-terminal with
 // nobody typing, so the opening screen plays with its waits, until the
 // module menu stands and waits for its first key. The figure is the CPU time
 // the program used to get there (not the wall time, which the opening

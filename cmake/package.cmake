@@ -1,6 +1,6 @@
 # The Debian package, made by CPack from the install rules of the whole
-# tree (cmake --build build --target package, or cpack in the build tree):
-# build/varnpas_<version>-<revision>_<arch>.deb. Its dependencies are
+# tree (cmake --build build-run --target package, or cpack in a build tree):
+# varnpas_<version>-<revision>_<arch>.deb in the build tree. Its dependencies are
 # computed from the installed programs (dpkg-shlibdeps); its maintainer is
 # the setting VARN_PACKAGE_MAINTAINER.
 set(CPACK_GENERATOR DEB)

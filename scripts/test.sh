@@ -7,12 +7,15 @@
 # and UBSan, and each fuzz target for a bounded time (VARN_FUZZ_SECONDS each,
 # default 15).
 #
-# Build directories: build/ (RelWithDebInfo), build-asan/ (Debug, sanitizers),
-# build-fuzz/ (clang, libFuzzer). VARN_JOBS overrides the number of jobs.
+# Build directories, each a preset of CMakePresets.json built by
+# scripts/build.sh: build/ (tests: RelWithDebInfo, warnings as errors),
+# build-asan/ (asan: Debug, sanitizers), build-fuzz/ (fuzz: clang, libFuzzer).
+# VARN_JOBS overrides the number of jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 jobs=${VARN_JOBS:-$(nproc)}
+export VARN_JOBS=$jobs
 export LANG=C.UTF-8
 # The end-to-end tests start their own terminals; a size pinned by the
 # environment would override theirs.
@@ -21,10 +24,9 @@ SECONDS=0
 phase() { echo "== $1 (at ${SECONDS}s)"; }
 
 phase "build (warnings are errors)"
-# The benchmarks are built by scripts/build.sh; the test command builds what
-# the tests run, to stay within its time on a small machine.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARN_WERROR=ON -DVARN_TESTS=ON -DVARN_BENCH=OFF >/dev/null
-cmake --build build -j"$jobs"
+# The benchmarks are built apart (scripts/build.sh bench); the test command
+# builds what the tests run, to stay within its time on a small machine.
+bash scripts/build.sh tests
 
 phase "tests"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900 -LE share
@@ -47,9 +49,7 @@ phase "package (the .deb, its programs unpacked, man pages, cmake --install)"
 bash tests/package/check_package.sh build
 
 phase "build under AddressSanitizer and UBSan"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVARN_SANITIZE=ON -DVARN_BENCH=OFF \
-  -DVARN_WERROR=ON -DVARN_TESTS=ON >/dev/null
-cmake --build build-asan -j"$jobs"
+bash scripts/build.sh asan
 
 phase "tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -62,11 +62,10 @@ for src in fuzz/*_fuzz.cpp; do
   targets+=("$(basename "${src%.cpp}")")
 done
 if ((${#targets[@]})); then
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARN_FUZZ=ON \
-    -DVARN_TESTS=OFF -DVARN_BENCH=OFF >/dev/null
   # Only the fuzz targets and what they link: the program itself is not
   # needed in this build.
-  cmake --build build-fuzz -j"$jobs" --target "${targets[@]}"
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j"$jobs" --target "${targets[@]}"
   seconds=${VARN_FUZZ_SECONDS:-15}
   # Each target in a fresh copy of its seed corpus; as many at once as there
   # are jobs. A crashing input is kept in build-fuzz/ as crash-<hash>.
