@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/clock/fake_clock.h"
-#include "platform/input/table_browse.h"
+#include "widgets/table_browse.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"

@@ -2,7 +2,7 @@
 
 #include "error_handling/quit.h"
 #include "mouse/mouse_adapter.h"
-#include "platform/input/form.h"
+#include "widgets/form.h"
 #include "platform/values/ascii_text.h"
 #include "program/program.h"
 

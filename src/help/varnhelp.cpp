@@ -5,7 +5,7 @@
 #include "help/help_call.h"
 #include "help/key_summaries.h"
 #include "help/showdoc.h"
-#include "platform/input/memo_editor.h"
+#include "widgets/memo_editor.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
 #include "screen_conventions/screen_utilities.h"

@@ -4,7 +4,7 @@
 
 #include "passwords/f_getpas.h"
 #include "passwords/record_panel.h"
-#include "platform/input/form.h"
+#include "widgets/form.h"
 #include "platform/keyboard/key_codes.h"
 #include "program/program.h"
 

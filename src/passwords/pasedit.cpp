@@ -5,7 +5,7 @@
 #include "passwords/master_prompt.h"
 #include "passwords/pasfunct.h"
 #include "passwords/record_panel.h"
-#include "platform/input/table_browse.h"
+#include "widgets/table_browse.h"
 #include "platform/keyboard/key_codes.h"
 #include "screen_conventions/screen_utilities.h"
 #include "program/program.h"

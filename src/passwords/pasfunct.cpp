@@ -4,7 +4,7 @@
 
 #include "passwords/record_form.h"
 #include "passwords/record_panel.h"
-#include "platform/input/table_browse.h"
+#include "widgets/table_browse.h"
 #include "platform/keyboard/key_codes.h"
 #include "program/program.h"
 #include "screen_conventions/statline2.h"

@@ -12,7 +12,7 @@
 //     Ctrl U  mark or unmark the current record; answers go_on
 //     Escape  answers end, which ends the browser
 //     others  nothing; answers go_on
-//   (BrowseMode and BrowseAnswer: platform/input/table_browse.h)
+//   (BrowseMode and BrowseAnswer: widgets/table_browse.h)
 //
 // Record locks are retried without limit, a millisecond apart.
 #pragma once

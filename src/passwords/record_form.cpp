@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "passwords/record_panel.h"
-#include "platform/input/form.h"
+#include "widgets/form.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
 #include "program/program.h"

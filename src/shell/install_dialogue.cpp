@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/input/form.h"
-#include "platform/input/prompt_menu.h"
+#include "widgets/form.h"
+#include "widgets/prompt_menu.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
 #include "screen_conventions/screen_utilities.h"

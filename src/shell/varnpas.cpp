@@ -4,7 +4,7 @@
 
 #include "error_handling/quit.h"
 #include "platform/errors/routine_stack.h"
-#include "platform/input/option_box.h"
+#include "widgets/option_box.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
 #include "screen_conventions/colorset.h"

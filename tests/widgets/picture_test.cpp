@@ -1,4 +1,4 @@
-#include "platform/input/picture.h"
+#include "widgets/picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/input/form.h"
+#include "widgets/form.h"
 
 #include <gtest/gtest.h>
 

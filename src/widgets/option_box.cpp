@@ -1,4 +1,4 @@
-#include "platform/input/option_box.h"
+#include "widgets/option_box.h"
 
 #include <algorithm>
 

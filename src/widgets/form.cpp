@@ -1,8 +1,8 @@
-#include "platform/input/form.h"
+#include "widgets/form.h"
 
 #include <algorithm>
 
-#include "platform/input/picture.h"
+#include "widgets/picture.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/platform.h"
 

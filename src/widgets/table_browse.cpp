@@ -1,4 +1,4 @@
-#include "platform/input/table_browse.h"
+#include "widgets/table_browse.h"
 
 #include <algorithm>
 

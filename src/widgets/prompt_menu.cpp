@@ -1,4 +1,4 @@
-#include "platform/input/prompt_menu.h"
+#include "widgets/prompt_menu.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "platform/input/memo_editor.h"
+#include "widgets/memo_editor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <tuple>
 
-#include "platform/input/input_fixture.h"
+#include "widgets/input_fixture.h"
 #include "support/test_bytes.h"
 
 namespace varn::testing {

@@ -1,4 +1,4 @@
-#include "platform/input/memo_editor.h"
+#include "widgets/memo_editor.h"
 
 #include <algorithm>
 #include <optional>
