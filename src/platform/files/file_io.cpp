@@ -116,8 +116,10 @@ Status fill_new(const std::filesystem::path& from, const std::filesystem::path& 
   source->reset();
   if (!s) return s;
   // The file is in place whole; a copy that cannot be removed is a stale
-  // temporary for the next clean-up.
-  (void)once_closed([&] { return file_io::remove(from); });
+  // temporary for the next clean-up. Not retried: the caller may still
+  // hold the source open (a temporary removes itself once closed), and the
+  // share refuses the removal for as long as it does.
+  (void)file_io::remove(from);
   return Status::ok();
 }
 
