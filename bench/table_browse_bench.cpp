@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "platform/clock/fake_clock.h"
-#include "widgets/table_browse.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
@@ -26,6 +25,8 @@
 #include "support/dbf_bytes.h"
 #include "support/password_fields.h"
 #include "support/temp_dir.h"
+#include "widgets/table_browse.h"
+#include "widgets/work_area_rows.h"
 
 namespace {
 
@@ -106,7 +107,8 @@ void run(benchmark::State& state, int first_key, int second_key, int rows_down) 
     ++keys;
     return varn::BrowseAnswer::go_on;
   };
-  varn::dbedit(platform, browse);
+  varn::WorkAreaRows rows(platform.tables);
+  varn::dbedit(platform.screen, platform.keyboard, rows, browse);
   state.SetItemsProcessed(keys);
 }
 

@@ -6,16 +6,21 @@ source folders it is built from, the libraries it depends on) and every
 #include "..." of src/. An include that reaches a folder of another library
 must reach one that the including library depends on, directly or through
 its dependencies; and no library may depend on itself through others.
+The widgets (src/widgets) need no Platform: none of their files includes
+platform/platform.h, and their library does not depend on the one that
+holds it; they take the screen, the keyboard and what else they use.
 
 With --graph, the build graph that CMake wrote (build/link_graph.txt: each
-target and the libraries it links) is held to two rules more:
+target and the libraries it links) is held to three rules more:
 - no library below the suite's rules (varn_suite and every library it links,
   directly or not) links a library of the terminal, the keyboard, the tone,
   the widgets, curses or the interactive program;
 - the checker and the tools (varnpas-check, varnpas-user,
   varnpas-demo-suite, and every target that links the checker's or a tool's
   library: their tests, their benchmarks) link nothing of these, directly or
-  not.
+  not;
+- the widgets' library (varn_widgets) links the platform's (varn_platform)
+  neither directly nor through another.
 
 Every file the program opens, reads, writes, syncs, renames or removes goes
 through the file seam (src/platform/files: file_io, TempFile, LowFiles), so
@@ -31,7 +36,8 @@ locks are fcntl calls on descriptors the seam opened, which this rule
 leaves alone.
 
   check_layers.py SOURCE_DIR [--graph FILE]   fails (status 1) on a wrong-way
-                                              include, a raw file call or a
+                                              include, a widget that reaches
+                                              Platform, a raw file call or a
                                               fault of the build graph
   check_layers.py SOURCE_DIR --list           lists folder -> folder includes
 """
@@ -66,6 +72,11 @@ TOOL_LIBRARIES = ("varn_check", "varn_user_tool")
 UI_LIBRARIES = ("varn_terminal", "varn_keyboard", "varn_tone", "varn_platform", "varn_widgets", "varn_program")
 
 
+# The widgets, and the library that holds Platform, which they do without.
+WIDGETS_LIBRARY, PLATFORM_LIBRARY = "varn_widgets", "varn_platform"
+WIDGETS_FOLDER, PLATFORM_HEADER = "widgets", "platform/platform.h"
+
+
 def is_interactive(library):
     name = library.rsplit("/", 1)[-1]
     return library in UI_LIBRARIES or library.startswith("varn_prog_") or "curses" in name
@@ -83,7 +94,8 @@ def link_graph(text):
 
 def graph_faults(graph):
     """The faults of the build graph against the two rules of --graph."""
-    faults = [f"the build graph has no target {t}" for t in ("varn_suite",) + TOOLS if t not in graph]
+    required = ("varn_suite", WIDGETS_LIBRARY) + TOOLS
+    faults = [f"the build graph has no target {t}" for t in required if t not in graph]
     below_suite = {"varn_suite"} | reachable(graph, "varn_suite") if "varn_suite" in graph else set()
     for library in sorted(below_suite):
         for linked in graph.get(library, ()):
@@ -98,6 +110,25 @@ def graph_faults(graph):
             for linked in graph.get(via, ()):
                 if is_interactive(linked):
                     faults.append(f"{tool} has no terminal, but {via} links {linked}")
+    if WIDGETS_LIBRARY in graph:
+        for via in sorted({WIDGETS_LIBRARY} | reachable(graph, WIDGETS_LIBRARY)):
+            if PLATFORM_LIBRARY in graph.get(via, ()):
+                faults.append(f"{WIDGETS_LIBRARY} needs no Platform, but {via} links {PLATFORM_LIBRARY}")
+    return faults
+
+
+def widget_faults(src, libraries):
+    """Where the widgets' sources or their library's DEPS reach Platform."""
+    owner = {d: name for name, (dirs, _) in libraries.items() for d in dirs}
+    graph = {name: deps for name, (_, deps) in libraries.items()}
+    faults = []
+    widgets = owner.get(WIDGETS_FOLDER)
+    holder = owner.get(PLATFORM_HEADER.rsplit("/", 1)[0])
+    if widgets and holder and (widgets == holder or holder in reachable(graph, widgets)):
+        faults.append(f"{widgets} depends on {holder}, which holds Platform: widgets need no Platform")
+    for path, folder, _, header in includes(src):
+        if (folder == WIDGETS_FOLDER or folder.startswith(WIDGETS_FOLDER + "/")) and header == PLATFORM_HEADER:
+            faults.append(f"{path} includes {header}: widgets need no Platform")
     return faults
 
 
@@ -283,6 +314,7 @@ def main():
             continue
         if there not in reachable(graph, here):
             faults.append(f"{path} includes {header}, but {here} does not depend on {there}")
+    faults.extend(widget_faults(root / "src", libraries))
     for call in raw_file_calls(root / "src"):
         faults.append(f"{call}: a raw file call outside the file seam (src/platform/files)")
     for fault in faults:

@@ -22,7 +22,7 @@ void printer_to_file(Program& program) {
   std::vector<FormField> fields{{.row = 0, .col = 11, .value = &tfile, .variable = "TFILE"}};
   const std::string blanks = tfile;
   // Escape abandons the edit: the variable keeps its blanks.
-  int last = read_form(p, fields, "PRINT_ERROR");
+  int last = read_form(p.screen, p.keyboard, fields, "PRINT_ERROR", p.status_indicators);
   std::string name(trim_blanks(last == key::kEscape ? blanks : tfile));
   // The file is opened from inside this procedure: its open error must reach
   // OPEN_ERROR and the error screen rather than end as a second error.

@@ -249,7 +249,7 @@ class Viewer {
     OptionBox box;
     box.rect = {4, 9, 20, 70};
     box.items = offered_chapters(call_.chapter_menu);
-    const int choice = achoice(p_, box);
+    const int choice = achoice(p_.screen, p_.keyboard, box);
     program_.colour(program_.colours.CYAN);
 
     if (choice == 0) {
@@ -263,7 +263,7 @@ class Viewer {
       p_.screen.say(4, 5, "Find String: ");
       std::vector<FormField> fields{
           {.row = 4, .col = 18, .value = &find_text_, .picture = "@!", .variable = "BUFFER1"}};
-      read_form(p_, fields, "SHOWDOC");
+      read_form(p_.screen, p_.keyboard, fields, "SHOWDOC", p_.status_indicators);
       manual_->seek(xh_);
     } else {
       find_text_ = "\xFE " + box.items[static_cast<size_t>(choice - 1)];

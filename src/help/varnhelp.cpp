@@ -196,7 +196,7 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
   };
   edit.tab_width = 4;
   edit.changed = &call.note_typed;
-  note_text = memoedit(p, edit);
+  note_text = memoedit(p.screen, p.keyboard, edit);
 
   p.keyboard.bind(key::kF1, nullptr);
 

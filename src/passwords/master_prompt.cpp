@@ -36,7 +36,7 @@ std::optional<std::string> master_prompt(Program& program, const std::string& di
       .variable = "THEUSER",
   }};
 
-  if (read_form(p, fields, routine) == key::kEscape) {
+  if (read_form(p.screen, p.keyboard, fields, routine, p.status_indicators) == key::kEscape) {
     p.tone.tone(2432, 3);
     p.tone.tone(4132, 2);
     p.tone.tone(52, 2);

@@ -5,10 +5,11 @@
 #include "passwords/master_prompt.h"
 #include "passwords/pasfunct.h"
 #include "passwords/record_panel.h"
-#include "widgets/table_browse.h"
 #include "platform/keyboard/key_codes.h"
-#include "screen_conventions/screen_utilities.h"
 #include "program/program.h"
+#include "screen_conventions/screen_utilities.h"
+#include "widgets/table_browse.h"
+#include "widgets/work_area_rows.h"
 
 namespace varn {
 
@@ -79,7 +80,8 @@ void browse_passwords(Program& program, const std::string& directory) {
   browse.user_function = [&program](int mode, int column) {
     return PASFUNCT(program, mode, column);
   };
-  dbedit(p, browse);
+  WorkAreaRows rows(p.tables);
+  dbedit(p.screen, p.keyboard, rows, browse);
 }
 
 }  // namespace varn

@@ -74,7 +74,7 @@ bool read_record_form(Program& program, RecordForm& form) {
     shown.row = row;
     shown.col = 70;
     shown.value = value;
-    show_field(p, shown);
+    show_field(p.screen, shown);
   }
 
   // The reason for a refused password stands on row 24 while the cursor
@@ -124,7 +124,7 @@ bool read_record_form(Program& program, RecordForm& form) {
   }
 
   p.screen.set_cursor_visible(true);
-  const int last = read_form(p, fields, "PASFUNCT");
+  const int last = read_form(p.screen, p.keyboard, fields, "PASFUNCT", p.status_indicators);
   p.screen.set_cursor_visible(false);
   put_back_row();
   return last != key::kEscape && !blank(form.password) && !blank(form.name);

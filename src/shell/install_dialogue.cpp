@@ -50,7 +50,7 @@ std::optional<std::string> install_dialogue(Program& program, ModuleTable& modul
   s.set_cursor_visible(true);
   s.say(15, 5, "Install?  (Y/N)");
 
-  const int X = menu_to(p, {{15, 16, "Y"}, {15, 18, "N"}}, 1, "VARNPAS", "X");
+  const int X = menu_to(p.screen, p.keyboard, {{15, 16, "Y"}, {15, 18, "N"}}, 1, "VARNPAS", "X");
   if (X != 1) {
     decline(program, menu_screen);
     return std::nullopt;
@@ -68,7 +68,7 @@ std::optional<std::string> install_dialogue(Program& program, ModuleTable& modul
                                   .picture = "@S32",
                                   .check = directory_entry_ok,
                                   .variable = "XTEMP4"}};
-  read_form(p, fields, "VARNPAS");
+  read_form(p.screen, p.keyboard, fields, "VARNPAS", p.status_indicators);
   if (p.keyboard.last_key() == key::kEscape) {
     decline(program, menu_screen);
     return std::nullopt;

@@ -87,7 +87,8 @@ class MainRoutine {
     for (;;) {
       mouse_on(program_);
       program_.colour(program_.colours.WHITE);
-      module_ = achoice(p_, OptionBox{{3, 2, 17, 36}, modules_.titles(), {}, module_, 0});
+      module_ = achoice(p_.screen, p_.keyboard,
+                        OptionBox{{3, 2, 17, 36}, modules_.titles(), {}, module_, 0});
       const Screen::Saved menu_screen = p_.screen.save_all();
       if (module_ == 0 || p_.keyboard.last_key() == key::kEscape) return;
       // Another station may have installed the module elsewhere since.

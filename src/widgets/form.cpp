@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "widgets/picture.h"
 #include "platform/keyboard/key_codes.h"
-#include "platform/platform.h"
+#include "widgets/picture.h"
 
 namespace varn {
 
@@ -40,9 +39,9 @@ std::string shown_text(const FormField& field, const Picture& picture, int offse
   return shown;
 }
 
-void draw(Platform& platform, const FormField& field, const Picture& picture, int offset,
+void draw(Screen& screen, const FormField& field, const Picture& picture, int offset,
           Attribute attr) {
-  platform.screen.say_attr(field.row, field.col, shown_text(field, picture, offset), attr);
+  screen.say_attr(field.row, field.col, shown_text(field, picture, offset), attr);
 }
 
 // How the active field was left.
@@ -50,18 +49,23 @@ enum class Leave { stay, next, previous, end, abandon };
 
 class FormReader {
  public:
-  FormReader(Platform& platform, std::vector<FormField>& fields, const std::string& routine,
-             Where where)
-      : platform_(platform), fields_(fields), routine_(routine), line_(static_cast<int>(where.line())) {
+  FormReader(Screen& screen, Keyboard& keyboard, std::vector<FormField>& fields,
+             const std::string& routine, bool status_indicators, Where where)
+      : screen_(screen),
+        keyboard_(keyboard),
+        status_indicators_(status_indicators),
+        fields_(fields),
+        routine_(routine),
+        line_(static_cast<int>(where.line())) {
     pictures_.reserve(fields.size());
     for (const FormField& f : fields) pictures_.push_back(Picture::parse(f.picture));
   }
 
   int run() {
-    Screen& screen = platform_.screen;
+    Screen& screen = screen_;
     bool cursor_was_visible = screen.cursor_visible();
     for (size_t i = 0; i < fields_.size(); ++i)
-      draw(platform_, fields_[i], pictures_[i], 0, screen.colour().unselected());
+      draw(screen_, fields_[i], pictures_[i], 0, screen.colour().unselected());
     size_t active = 0;
     bool done = fields_.empty();
     while (!done) {
@@ -83,10 +87,10 @@ class FormReader {
     }
     // The form is over: every field shows as one not being edited.
     for (size_t i = 0; i < fields_.size(); ++i)
-      draw(platform_, fields_[i], pictures_[i], 0, screen.colour().unselected());
-    if (insert_ && platform_.status_indicators) show_indicator(false);
+      draw(screen_, fields_[i], pictures_[i], 0, screen.colour().unselected());
+    if (insert_ && status_indicators_) show_indicator(false);
     screen.set_cursor_visible(cursor_was_visible);
-    return platform_.keyboard.last_key();
+    return keyboard_.last_key();
   }
 
  private:
@@ -114,19 +118,19 @@ class FormReader {
     const int width = static_cast<int>(value.size());
     Editing e{field, picture, value, value, width, picture.window(width),
               index + 1 == fields_.size(), index};
-    platform_.screen.set_cursor_visible(true);
+    screen_.set_cursor_visible(true);
     for (;;) {
       show_active(e);
       const int key = wait_for_key(e.field);
       if (key == key::kEscape) {
         e.value = e.original;
-        draw(platform_, e.field, e.picture, 0, platform_.screen.colour().unselected());
+        draw(screen_, e.field, e.picture, 0, screen_.colour().unselected());
         return Leave::abandon;
       }
       const Leave wanted = key >= 32 && key <= 255 ? type(e, static_cast<char>(key)) : edit_key(e, key);
       if (wanted == Leave::stay) continue;
       if (e.field.check && !e.field.check(e.value)) continue;
-      draw(platform_, e.field, e.picture, 0, platform_.screen.colour().unselected());
+      draw(screen_, e.field, e.picture, 0, screen_.colour().unselected());
       return wanted;
     }
   }
@@ -137,15 +141,15 @@ class FormReader {
     if (e.pos < e.offset) e.offset = e.pos;
     if (e.pos >= e.offset + e.columns) e.offset = e.pos - e.columns + 1;
     e.offset = std::clamp(e.offset, 0, std::max(0, e.width - e.columns));
-    Screen& screen = platform_.screen;
-    draw(platform_, e.field, e.picture, e.offset, screen.colour().enhanced());
+    Screen& screen = screen_;
+    draw(screen_, e.field, e.picture, e.offset, screen.colour().enhanced());
     screen.move_cursor(e.field.row, e.field.col + e.pos - e.offset);
   }
 
   // The next key, read while the hot-key service knows which field waits.
   int wait_for_key(const FormField& field) {
-    WaitScope wait(platform_.keyboard, {routine_, line_, field.variable});
-    return platform_.keyboard.read_key();
+    WaitScope wait(keyboard_, {routine_, line_, field.variable});
+    return keyboard_.read_key();
   }
 
   // A printable character typed at the cursor, inserted or overwriting.
@@ -198,7 +202,7 @@ class FormReader {
         return Leave::stay;
       case key::kIns:
         insert_ = !insert_;
-        if (platform_.status_indicators) show_indicator(insert_);
+        if (status_indicators_) show_indicator(insert_);
         return Leave::stay;
       case key::kEnter: return Leave::next;
       case key::kDown:
@@ -213,13 +217,15 @@ class FormReader {
   }
 
   void show_indicator(bool on) {
-    Screen& screen = platform_.screen;
+    Screen& screen = screen_;
     int row = screen.row(), col = screen.col();
     screen.say(kIndicatorRow, kIndicatorCol, on ? "Ins" : "   ");
     screen.move_cursor(row, col);
   }
 
-  Platform& platform_;
+  Screen& screen_;
+  Keyboard& keyboard_;
+  const bool status_indicators_;
   std::vector<FormField>& fields_;
   std::vector<Picture> pictures_;
   const std::string& routine_;
@@ -229,13 +235,13 @@ class FormReader {
 
 }  // namespace
 
-void show_field(Platform& platform, const FormField& field) {
-  draw(platform, field, Picture::parse(field.picture), 0, platform.screen.colour().unselected());
+void show_field(Screen& screen, const FormField& field) {
+  draw(screen, field, Picture::parse(field.picture), 0, screen.colour().unselected());
 }
 
-int read_form(Platform& platform, std::vector<FormField>& fields, const std::string& routine,
-              Where where) {
-  return FormReader(platform, fields, routine, where).run();
+int read_form(Screen& screen, Keyboard& keyboard, std::vector<FormField>& fields,
+              const std::string& routine, bool status_indicators, Where where) {
+  return FormReader(screen, keyboard, fields, routine, status_indicators, where).run();
 }
 
 }  // namespace varn

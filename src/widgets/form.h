@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "platform/errors/runtime_error.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/screen/screen.h"
 
 namespace varn {
-
-class Platform;
 
 struct FormField {
   int row = 0, col = 0;
@@ -33,12 +33,13 @@ struct FormField {
 };
 
 // Shows a field as a form shows fields that are not being edited.
-void show_field(Platform& platform, const FormField& field);
+void show_field(Screen& screen, const FormField& field);
 
 // Reads the fields as one form. routine: the program routine that reads it,
-// told to the hot-key service. Returns the last key (key::kEscape when
+// told to the hot-key service. status_indicators: whether Ins shows its indicator
+// on the top row (SET SCOREBOARD). Returns the last key (key::kEscape when
 // abandoned).
-int read_form(Platform& platform, std::vector<FormField>& fields, const std::string& routine,
-              Where where = Where::current());
+int read_form(Screen& screen, Keyboard& keyboard, std::vector<FormField>& fields,
+              const std::string& routine, bool status_indicators, Where where = Where::current());
 
 }  // namespace varn

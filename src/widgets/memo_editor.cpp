@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/keyboard/key_codes.h"
-#include "platform/platform.h"
 
 namespace varn {
 
@@ -71,8 +70,9 @@ void wrap(const std::string& p, int para, int width, std::vector<Line>& out) {
 
 class MemoEditRun {
  public:
-  MemoEditRun(Platform& platform, const MemoEdit& edit)
-      : platform_(platform),
+  MemoEditRun(Screen& screen, Keyboard& keyboard, const MemoEdit& edit)
+      : screen_(screen),
+        keyboard_(keyboard),
         edit_(edit),
         rows_(std::max(1, edit.rect.bottom - edit.rect.top + 1)),
         cols_(std::max(1, edit.rect.right - edit.rect.left + 1)),
@@ -88,12 +88,12 @@ class MemoEditRun {
       paint();
       int key;
       {
-        WaitScope wait(platform_.keyboard, {"MEMOEDIT", 0, ""});
-        key = platform_.keyboard.read_key();
+        WaitScope wait(keyboard_, {"MEMOEDIT", 0, ""});
+        key = keyboard_.read_key();
       }
       if (handles(key)) {
         act(key);
-        if (edit_.user_function && platform_.keyboard.next_key() == 0) {
+        if (edit_.user_function && keyboard_.next_key() == 0) {
           paint();
           call(MemoMode::idle);
         }
@@ -343,7 +343,7 @@ class MemoEditRun {
     if (col_ < left_) left_ = col_;
     if (col_ >= left_ + cols_) left_ = col_ - cols_ + 1;
 
-    Screen& screen = platform_.screen;
+    Screen& screen = screen_;
     std::string row;
     for (int r = 0; r < rows_; ++r) {
       row.assign(static_cast<size_t>(cols_), ' ');
@@ -360,10 +360,11 @@ class MemoEditRun {
   }
 
   void place_cursor() {
-    platform_.screen.move_cursor(edit_.rect.top + line_ - top_, edit_.rect.left + col_ - left_);
+    screen_.move_cursor(edit_.rect.top + line_ - top_, edit_.rect.left + col_ - left_);
   }
 
-  Platform& platform_;
+  Screen& screen_;
+  Keyboard& keyboard_;
   const MemoEdit& edit_;
   const int rows_, cols_, width_, tab_;
   std::vector<std::string> paras_;
@@ -378,8 +379,8 @@ class MemoEditRun {
 
 }  // namespace
 
-std::string memoedit(Platform& platform, const MemoEdit& edit) {
-  return MemoEditRun(platform, edit).run();
+std::string memoedit(Screen& screen, Keyboard& keyboard, const MemoEdit& edit) {
+  return MemoEditRun(screen, keyboard, edit).run();
 }
 
 }  // namespace varn

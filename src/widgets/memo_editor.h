@@ -25,11 +25,11 @@
 #include <functional>
 #include <string>
 
+#include "platform/keyboard/keyboard.h"
 #include "platform/screen/cell.h"
+#include "platform/screen/screen.h"
 
 namespace varn {
-
-class Platform;
 
 // Why the user function is called (its first argument).
 struct MemoMode {
@@ -53,6 +53,6 @@ struct MemoEdit {
 };
 
 // Returns the edited text (Ctrl W) or the text unchanged (Esc).
-std::string memoedit(Platform& platform, const MemoEdit& edit);
+std::string memoedit(Screen& screen, Keyboard& keyboard, const MemoEdit& edit);
 
 }  // namespace varn

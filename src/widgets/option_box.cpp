@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/keyboard/key_codes.h"
-#include "platform/platform.h"
 #include "platform/values/ascii_text.h"
 
 namespace varn {
@@ -12,8 +11,9 @@ namespace {
 
 class OptionBoxRun {
  public:
-  OptionBoxRun(Platform& platform, const OptionBox& box, int line)
-      : platform_(platform),
+  OptionBoxRun(Screen& screen, Keyboard& keyboard, const OptionBox& box, int line)
+      : screen_(screen),
+        keyboard_(keyboard),
         box_(box),
         count_(static_cast<int>(box.items.size())),
         rows_(std::max(1, box.rect.bottom - box.rect.top + 1)),
@@ -22,7 +22,7 @@ class OptionBoxRun {
 
   int run() {
     if (count_ == 0) return 0;
-    Screen& screen = platform_.screen;
+    Screen& screen = screen_;
     const bool cursor_was_visible = screen.cursor_visible();
     screen.set_cursor_visible(false);
 
@@ -51,8 +51,8 @@ class OptionBoxRun {
       paint();
       int key;
       {
-        WaitScope wait(platform_.keyboard, {"ACHOICE", line_, ""});
-        key = platform_.keyboard.read_key();
+        WaitScope wait(keyboard_, {"ACHOICE", line_, ""});
+        key = keyboard_.read_key();
       }
       switch (key) {
         case key::kEnter: result = current_; break;
@@ -131,7 +131,7 @@ class OptionBoxRun {
   }
 
   void paint() {
-    Screen& screen = platform_.screen;
+    Screen& screen = screen_;
     const ColourSetting& colour = screen.colour();
     for (int r = 0; r < rows_; ++r) {
       int entry = first_ + r;
@@ -148,7 +148,8 @@ class OptionBoxRun {
     if (current_ > 0) screen.move_cursor(box_.rect.top + current_ - first_, box_.rect.left);
   }
 
-  Platform& platform_;
+  Screen& screen_;
+  Keyboard& keyboard_;
   const OptionBox& box_;
   const int count_, rows_, width_;
   const int line_;
@@ -157,8 +158,8 @@ class OptionBoxRun {
 
 }  // namespace
 
-int achoice(Platform& platform, const OptionBox& box, Where where) {
-  return OptionBoxRun(platform, box, static_cast<int>(where.line())).run();
+int achoice(Screen& screen, Keyboard& keyboard, const OptionBox& box, Where where) {
+  return OptionBoxRun(screen, keyboard, box, static_cast<int>(where.line())).run();
 }
 
 }  // namespace varn

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "platform/errors/runtime_error.h"
+#include "platform/keyboard/keyboard.h"
 #include "platform/screen/cell.h"
+#include "platform/screen/screen.h"
 
 namespace varn {
-
-class Platform;
 
 struct OptionBox {
   Rect rect;
@@ -35,6 +35,7 @@ struct OptionBox {
 
 // Returns the number of the entry chosen, or 0 (also when no entry may be
 // chosen). Hot keys run under the wait state "ACHOICE" with where's line.
-int achoice(Platform& platform, const OptionBox& box, Where where = Where::current());
+int achoice(Screen& screen, Keyboard& keyboard, const OptionBox& box,
+            Where where = Where::current());
 
 }  // namespace varn

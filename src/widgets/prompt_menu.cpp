@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/keyboard/key_codes.h"
-#include "platform/platform.h"
 #include "platform/values/ascii_text.h"
 
 namespace varn {
@@ -23,10 +22,9 @@ void paint(Screen& screen, const std::vector<Prompt>& prompts, int current) {
 
 }  // namespace
 
-int menu_to(Platform& platform, const std::vector<Prompt>& prompts, int initial,
+int menu_to(Screen& screen, Keyboard& keyboard, const std::vector<Prompt>& prompts, int initial,
             const std::string& routine, const std::string& variable, Where where) {
   if (prompts.empty()) return 0;
-  Screen& screen = platform.screen;
   const bool cursor_was_visible = screen.cursor_visible();
   screen.set_cursor_visible(false);
   const int count = static_cast<int>(prompts.size());
@@ -36,8 +34,8 @@ int menu_to(Platform& platform, const std::vector<Prompt>& prompts, int initial,
     paint(screen, prompts, current);
     int key;
     {
-      WaitScope wait(platform.keyboard, {routine, static_cast<int>(where.line()), variable});
-      key = platform.keyboard.read_key();
+      WaitScope wait(keyboard, {routine, static_cast<int>(where.line()), variable});
+      key = keyboard.read_key();
     }
     switch (key) {
       case key::kUp:

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/errors/runtime_error.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/screen/screen.h"
 
 namespace varn {
-
-class Platform;
 
 struct Prompt {
   int row = 0, col = 0;
@@ -21,7 +21,7 @@ struct Prompt {
 // routine, variable and where's line: the wait state told to the hot-key
 // service. initial (from 1) is the prompt highlighted first. Returns the
 // number of the prompt chosen, in the order given, or 0.
-int menu_to(Platform& platform, const std::vector<Prompt>& prompts, int initial,
+int menu_to(Screen& screen, Keyboard& keyboard, const std::vector<Prompt>& prompts, int initial,
             const std::string& routine, const std::string& variable,
             Where where = Where::current());
 

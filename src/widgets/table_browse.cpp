@@ -3,34 +3,22 @@
 #include <algorithm>
 
 #include "platform/keyboard/key_codes.h"
-#include "platform/platform.h"
 #include "platform/values/ascii_text.h"
 
 namespace varn {
 
 namespace {
 
-// What the browse asks the user function about.
-// What the user function answers.
-
-int display_width(const db::FieldSpec& spec) {
-  switch (spec.type) {
-    case db::FieldType::date: return 8;                 // MM/DD/YY
-    case db::FieldType::memo: return 6;                 // "<memo>"
-    default: return std::max(0, spec.length);
-  }
-}
-
 class Browse {
  public:
-  Browse(Platform& platform, const TableBrowse& browse, Where where)
-      : platform_(platform), tables_(platform.tables), browse_(browse), where_(where),
-        area_(tables_.selected()) {}
+  Browse(Screen& screen, Keyboard& keyboard, RowSource& source, const TableBrowse& browse,
+         Where where)
+      : screen_(screen), keyboard_(keyboard), source_(source), browse_(browse), where_(where) {}
 
   void run() {
-    if (!tables_.used()) return;
+    if (!source_.open()) return;
     set_up_columns();
-    if (tables_.eof() && tables_.reccount() > 0) tables_.go_bottom(where_);
+    if (source_.at_end() && source_.count() > 0) source_.go_bottom(where_);
     reload();
 
     for (;;) {
@@ -41,14 +29,14 @@ class Browse {
         if (!answer(call(mode))) return;
         continue;
       }
-      if (platform_.keyboard.next_key() == 0) {
+      if (keyboard_.next_key() == 0) {
         if (!answer(call(empty() ? BrowseMode::no_records : BrowseMode::idle))) return;
         paint();
       }
       int key;
       {
-        WaitScope wait(platform_.keyboard, {"DBEDIT", static_cast<int>(where_.line()), ""});
-        key = platform_.keyboard.read_key();
+        WaitScope wait(keyboard_, {"DBEDIT", static_cast<int>(where_.line()), ""});
+        key = keyboard_.read_key();
       }
       // A hot key's procedure may have left another work area selected.
       reselect();
@@ -76,16 +64,15 @@ class Browse {
   void set_up_columns() {
     std::vector<std::string> names = browse_.columns;
     if (names.empty())
-      for (int i = 0; i < tables_.field_count(); ++i) names.push_back(tables_.field(i).name);
+      for (int i = 0; i < source_.column_count(); ++i) names.push_back(source_.column_name(i));
     const int window_width = std::max(1, browse_.rect.right - browse_.rect.left + 1);
     for (const std::string& name : names) {
       Column c;
       c.heading = name;
-      c.field = tables_.field_index(name);
       // A name the table lacks is a run-time error; when its procedure lets
       // the program go on, the column stays blank.
-      if (c.field < 0) tables_.get(name, where_);
-      int data = c.field < 0 ? 0 : display_width(tables_.field(c.field));
+      c.field = source_.find_column(name, where_);
+      int data = c.field < 0 ? 0 : source_.column_width(c.field);
       c.width = std::min(window_width, std::max(static_cast<int>(name.size()), data));
       columns_.push_back(std::move(c));
     }
@@ -94,11 +81,9 @@ class Browse {
     rows_ = std::max(1, browse_.rect.bottom - browse_.rect.top + 1 - fixed);
   }
 
-  bool empty() const { return tables_.reccount() == 0; }
+  bool empty() const { return source_.count() == 0; }
 
-  void reselect() {
-    if (tables_.selected() != area_) tables_.select(area_);
-  }
+  void reselect() { source_.reselect(); }
 
   int call(int mode) {
     int column = columns_.empty() ? 0 : current_col_ + 1;
@@ -111,26 +96,27 @@ class Browse {
   bool answer(int result) {
     if (result == BrowseAnswer::end) return false;
     if (result == BrowseAnswer::reread) {
-      tables_.refresh(where_);
-      if (tables_.eof() && tables_.reccount() > 0) tables_.go_bottom(where_);
+      source_.reread(where_);
+      if (source_.at_end() && source_.count() > 0) source_.go_bottom(where_);
       reload();
       return true;
     }
     // The user function may have moved the record pointer.
-    if (!tables_.used()) return false;
-    if (tables_.eof() && !empty()) tables_.go_bottom(where_);
-    if (empty() ? !window_.empty() : (row_ >= static_cast<int>(window_.size()) ||
-                                      window_[row_].recno != tables_.recno()))
+    if (!source_.open()) return false;
+    if (source_.at_end() && !empty()) source_.go_bottom(where_);
+    if (empty() ? !window_.empty()
+                : (row_ >= static_cast<int>(window_.size()) ||
+                   window_[row_].recno != source_.position()))
       reload();
     return true;
   }
 
   Row read_row() {
     Row row;
-    row.recno = tables_.recno();
+    row.recno = source_.position();
     row.cells.reserve(columns_.size());
     for (const Column& c : columns_)
-      row.cells.push_back(c.field < 0 ? std::string() : tables_.display(c.field));
+      row.cells.push_back(c.field < 0 ? std::string() : source_.cell(c.field));
     return row;
   }
 
@@ -143,39 +129,39 @@ class Browse {
       row_ = 0;
       return;
     }
-    const uint32_t current = tables_.recno();
+    const uint32_t current = source_.position();
     int back = 0;
     bool at_first = false;
     while (back < row_) {
-      tables_.skip(-1, where_);
-      if (tables_.bof()) {
+      source_.skip(-1, where_);
+      if (source_.at_start()) {
         at_first = true;
         break;
       }
       ++back;
     }
     row_ = back;
-    const uint32_t top = tables_.recno();
-    while (static_cast<int>(window_.size()) < rows_ && !tables_.eof()) {
+    const uint32_t top = source_.position();
+    while (static_cast<int>(window_.size()) < rows_ && !source_.at_end()) {
       window_.push_back(read_row());
-      tables_.skip(1, where_);
+      source_.skip(1, where_);
     }
     if (static_cast<int>(window_.size()) < rows_ && !at_first) {
-      tables_.go_to(top, where_);
+      source_.go_to(top, where_);
       while (static_cast<int>(window_.size()) < rows_) {
-        tables_.skip(-1, where_);
-        if (tables_.bof()) break;
+        source_.skip(-1, where_);
+        if (source_.at_start()) break;
         window_.insert(window_.begin(), read_row());
         ++row_;
       }
     }
-    tables_.go_to(current, where_);
+    source_.go_to(current, where_);
   }
 
   // After the pointer moved one record: the window follows, scrolling by a
   // row at its edges.
   void step(int direction) {
-    const uint32_t current = tables_.recno();
+    const uint32_t current = source_.position();
     const int last_row = static_cast<int>(window_.size()) - 1;
     if (direction > 0) {
       if (row_ < last_row && window_[row_ + 1].recno == current) {
@@ -256,55 +242,55 @@ class Browse {
   void move_vertically(int key) {
     switch (key) {
       case key::kDown:
-        tables_.skip(1, where_);
-        if (tables_.eof()) {
-          tables_.skip(-1, where_);
+        source_.skip(1, where_);
+        if (source_.at_end()) {
+          source_.skip(-1, where_);
           hit_ = BrowseMode::past_last;
-          if (window_.empty() || window_[row_].recno != tables_.recno()) reload();
+          if (window_.empty() || window_[row_].recno != source_.position()) reload();
           return;
         }
         step(+1);
         return;
       case key::kUp:
-        tables_.skip(-1, where_);
-        if (tables_.bof()) {
+        source_.skip(-1, where_);
+        if (source_.at_start()) {
           hit_ = BrowseMode::before_first;
-          if (window_.empty() || window_[row_].recno != tables_.recno()) reload();
+          if (window_.empty() || window_[row_].recno != source_.position()) reload();
           return;
         }
         step(-1);
         return;
       case key::kPgDn:
-        tables_.skip(1, where_);
-        if (tables_.eof()) {
-          tables_.skip(-1, where_);
+        source_.skip(1, where_);
+        if (source_.at_end()) {
+          source_.skip(-1, where_);
           hit_ = BrowseMode::past_last;
         } else {
-          if (rows_ > 1) tables_.skip(rows_ - 1, where_);
-          if (tables_.eof()) {
-            tables_.go_bottom(where_);
+          if (rows_ > 1) source_.skip(rows_ - 1, where_);
+          if (source_.at_end()) {
+            source_.go_bottom(where_);
             row_ = rows_ - 1;
           }
         }
         reload();
         return;
       case key::kPgUp:
-        tables_.skip(-1, where_);
-        if (tables_.bof()) {
+        source_.skip(-1, where_);
+        if (source_.at_start()) {
           hit_ = BrowseMode::before_first;
         } else {
-          if (rows_ > 1) tables_.skip(-(rows_ - 1), where_);
-          if (tables_.bof()) row_ = 0;
+          if (rows_ > 1) source_.skip(-(rows_ - 1), where_);
+          if (source_.at_start()) row_ = 0;
         }
         reload();
         return;
       case key::kCtrlPgUp:
-        tables_.go_top(where_);
+        source_.go_top(where_);
         row_ = 0;
         reload();
         return;
       case key::kCtrlPgDn:
-        tables_.go_bottom(where_);
+        source_.go_bottom(where_);
         row_ = rows_ - 1;
         reload();
         return;
@@ -333,7 +319,7 @@ class Browse {
   // meet, the whole separator stands centred on the column separator, so
   // that its middle character joins the columns.
   void paint_line(int row, const std::string& separator, int last) {
-    Screen& screen = platform_.screen;
+    Screen& screen = screen_;
     const Rect& r = browse_.rect;
     const int width = r.right - r.left + 1;
     const Attribute attr = screen.colour().standard();
@@ -353,7 +339,7 @@ class Browse {
   }
 
   void paint() {
-    Screen& screen = platform_.screen;
+    Screen& screen = screen_;
     const Rect& r = browse_.rect;
     const int width = r.right - r.left + 1;
     if (width <= 0) return;
@@ -397,11 +383,11 @@ class Browse {
     screen.move_cursor(first_data_row + row_, cursor_col);
   }
 
-  Platform& platform_;
-  db::WorkAreas& tables_;
+  Screen& screen_;
+  Keyboard& keyboard_;
+  RowSource& source_;
   const TableBrowse& browse_;
   const Where where_;
-  const int area_;
   std::vector<Column> columns_;
   int rows_ = 1;
   std::vector<Row> window_;
@@ -412,8 +398,9 @@ class Browse {
 
 }  // namespace
 
-void dbedit(Platform& platform, const TableBrowse& browse, Where where) {
-  Browse(platform, browse, where).run();
+void dbedit(Screen& screen, Keyboard& keyboard, RowSource& source, const TableBrowse& browse,
+            Where where) {
+  Browse(screen, keyboard, source, browse, where).run();
 }
 
 }  // namespace varn

@@ -1,6 +1,6 @@
-// Table browse (DBEDIT): a grid of the selected work area's records in a
-// rectangle, one column per field name, headings, heading/column/footing
-// separators, the current cell in the enhanced pair of the current colour.
+// Table browse (DBEDIT): a grid of a row source's records (a work area's,
+// through WorkAreaRows) in a rectangle, one column per field name, headings,
+// heading/column/footing separators, the current cell in the enhanced pair of the current colour.
 //
 // Keys handled here: Up/Down one record; PgUp/PgDn one window; Ctrl PgUp /
 // Ctrl PgDn first/last record; Left/Right one column; Home/End first/last
@@ -20,11 +20,12 @@
 #include <vector>
 
 #include "platform/errors/runtime_error.h"
+#include "platform/keyboard/keyboard.h"
 #include "platform/screen/cell.h"
+#include "platform/screen/screen.h"
+#include "widgets/row_source.h"
 
 namespace varn {
-
-class Platform;
 
 // Why the user function is called (its first argument).
 struct BrowseMode {
@@ -44,11 +45,12 @@ struct TableBrowse {
   std::string footing_separator = "\xC4\xD0\xC4";
 };
 
-// Browses the selected work area from its current record until the user
+// Browses the source from its current record until the user
 // function answers 0 (without one: Escape or Enter). columns empty: every
-// field of the table. A column name the table lacks is an "undefined
+// column of the source. A column name the source lacks is an "undefined
 // identifier" error raised with where's line (the column stays blank when the
 // program goes on); where's line is also the wait state's.
-void dbedit(Platform& platform, const TableBrowse& browse, Where where = Where::current());
+void dbedit(Screen& screen, Keyboard& keyboard, RowSource& source, const TableBrowse& browse,
+            Where where = Where::current());
 
 }  // namespace varn

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""scripts/check_layers.py fails on a raw file call outside the file seam.
+"""scripts/check_layers.py fails on a raw file call outside the file seam,
+and on widgets that reach Platform.
 
   check_layers_test.py SOURCE_DIR
 
 First a small tree of its own, one line per case, each a raw call that must
 be named (file and line) or a use of the same names that must not be; then
-the real tree with two raw calls planted in it, which must fail naming
-both, while the tree as it is passes.
+the real tree with two raw calls planted in it, and the widgets made to
+reach Platform (an include of its header, their library depending on the
+one that holds it), which must fail naming each, while the tree as it is
+passes.
 """
 import pathlib
 import shutil
@@ -104,12 +107,20 @@ def planted_tree(work, source):
     table.write_text(table.read_text() + "\nvoid leave_open(int fd) { ::close(fd); }\n")
     help_file = root / "src/help/varnhelp.cpp"
     help_file.write_text("#include <unistd.h>\n" + help_file.read_text() + "\nvoid flush(int fd) { fdatasync(fd); }\n")
+    form = root / "src/widgets/form.cpp"
+    form.write_text('#include "platform/platform.h"\n' + form.read_text())
+    cmake = root / "CMakeLists.txt"
+    cmake.write_text(cmake.read_text().replace("DIRS widgets DEPS", "DIRS widgets DEPS varn_platform", 1))
     status, err = run(root)
     if status != 1:
         faults.append(f"planted tree: status {status}, expected 1")
     for planted in ("src/platform/db/dbf_table.cpp", "src/help/varnhelp.cpp"):
         if planted not in err:
             faults.append(f"planted tree: the raw call in {planted} is not reported: {err.strip()}")
+    for planted in ("src/widgets/form.cpp includes platform/platform.h: widgets need no Platform",
+                    "varn_widgets depends on varn_platform, which holds Platform: widgets need no Platform"):
+        if planted not in err:
+            faults.append(f"planted tree: not reported: {planted}: {err.strip()}")
     return faults
 
 

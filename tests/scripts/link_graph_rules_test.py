@@ -12,9 +12,11 @@ SOUND = {
     "varn_files": ["varn_core"],
     "varn_db": ["varn_files"],
     "varn_terminal": ["varn_core", "/usr/lib/libncursesw.so"],
-    "varn_platform": ["varn_terminal", "varn_db"],
+    "varn_keyboard": ["varn_core"],
+    "varn_platform": ["varn_terminal", "varn_keyboard", "varn_db"],
+    "varn_widgets": ["varn_keyboard", "varn_db"],
     "varn_suite": ["varn_db"],
-    "varn_prog_shell": ["varn_platform", "varn_suite"],
+    "varn_prog_shell": ["varn_platform", "varn_widgets", "varn_suite"],
     "varnpas": ["varn_prog_shell"],
     "varn_check": ["varn_suite"],
     "varnpas-check": ["varn_check"],
@@ -31,6 +33,8 @@ CASES = [
     ("the checker links the shell", "varn_check", "varn_prog_shell", "varnpas-check has no terminal, but varn_check links varn_prog_shell"),
     ("the checker's tests link the terminal", "test_check", "varn_terminal", "test_check has no terminal, but test_check links varn_terminal"),
     ("the demo-suite maker links the shell", "varnpas-demo-suite", "varn_prog_shell", "varnpas-demo-suite has no terminal, but varnpas-demo-suite links varn_prog_shell"),
+    ("the widgets link the platform", "varn_widgets", "varn_platform", "varn_widgets needs no Platform, but varn_widgets links varn_platform"),
+    ("the widgets reach the platform through another", "varn_keyboard", "varn_platform", "varn_widgets needs no Platform, but varn_keyboard links varn_platform"),
     ("the user tool links the keyboard", "varn_user_tool", "varn_keyboard", "varnpas-user has no terminal, but varn_user_tool links varn_keyboard"),
 ]
 
@@ -52,6 +56,11 @@ def main():
     del missing["varnpas-check"]
     if "the build graph has no target varnpas-check" not in check_layers.graph_faults(missing):
         print("a graph without the checker passes")
+        failed += 1
+    missing = dict(SOUND)
+    del missing["varn_widgets"]
+    if "the build graph has no target varn_widgets" not in check_layers.graph_faults(missing):
+        print("a graph without the widgets passes")
         failed += 1
     return 1 if failed else 0
 

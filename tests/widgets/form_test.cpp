@@ -23,7 +23,10 @@ class FormTest : public InputTest {
     f.picture = std::move(picture);
     return f;
   }
-  int read(std::vector<FormField>& fields) { return read_form(platform, fields, "TESTFORM"); }
+  int read(std::vector<FormField>& fields) {
+    return read_form(platform.screen, platform.keyboard, fields, "TESTFORM",
+                     platform.status_indicators);
+  }
 };
 
 TEST_F(FormTest, EditingKeysOnOneField) {
@@ -88,7 +91,7 @@ TEST_F(FormTest, ActiveFieldIsEnhancedOthersUnselectedCursorAtTheEditingPosition
   fields[1].variable = "SECOND";
   platform.screen.set_cursor_visible(false);
   type({key::kEnter, key::kRight, key::kRight, kSnapshotKey, key::kEnter});
-  const int line = __LINE__; read_form(platform, fields, "PASFUNCT");
+  const int line = __LINE__; read_form(platform.screen, platform.keyboard, fields, "PASFUNCT", platform.status_indicators);
 
   ASSERT_EQ(snapshots.size(), 1u);
   const Snapshot& s = snapshots[0];
@@ -192,7 +195,7 @@ TEST_F(FormTest, MaskedFieldShowsAMaskPerTypedCharacter) {
   FormField f = field(2, 15, shown);
   f.masked = true;
   f.mask = '#';
-  show_field(platform, f);
+  show_field(platform.screen, f);
   EXPECT_EQ(row_text(screen(), 2), pad("               ###", 80));
   EXPECT_EQ(attr_hex(screen(), 2),
             hex(standard(), 15) + hex(unselected(), 7) + hex(standard(), 58));

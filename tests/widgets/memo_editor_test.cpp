@@ -27,7 +27,7 @@ class MemoEditorTest : public InputTest {
         calls.emplace_back(mode, line, column);
         return answer ? answer(mode) : MemoAnswer::default_action;
       };
-    return memoedit(platform, e);
+    return memoedit(platform.screen, platform.keyboard, e);
   }
   // The window's rows, whole.
   Rows window() const { return text_rows(platform.screen, 2, 5); }

@@ -1,4 +1,5 @@
 #include "widgets/table_browse.h"
+#include "widgets/work_area_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,12 @@ std::ostream& operator<<(std::ostream& os, const Call& c) {
 class BrowseTest : public InputTest {
  protected:
   db::WorkAreas& tables = platform.tables;
+
+  // Browses the selected work area.
+  void browse_selected(const TableBrowse& b, Where where = Where::current()) {
+    WorkAreaRows rows(tables);
+    dbedit(platform.screen, platform.keyboard, rows, b, where);
+  }
 
   void make_table(const std::string& name, const std::vector<FieldSpec>& fields) {
     tables.create(name, fields);
@@ -89,7 +96,7 @@ TEST_F(BrowseTest, GridWithHeadingsSeparatorsAndTheCurrentCell) {
   tables.delete_record();  // marked records show like the others
   tables.go_top();
   type({key::kEscape});
-  dbedit(platform, browse({5, 10, 11, 50}));
+  browse_selected(browse({5, 10, 11, 50}));
 
   EXPECT_EQ(text_rows(screen(), 5, 11),
             Rows({
@@ -112,7 +119,7 @@ TEST_F(BrowseTest, UserFunctionModesAndHotKeys) {
   std::vector<WaitState> help;
   platform.keyboard.bind(key::kF1, [&](const WaitState& w) { help.push_back(w); });
   type({key::kUp, key::kDown, key::kDown, key::kDown, "x", key::kRight, key::kF1, key::kEscape});
-  const int line = __LINE__; dbedit(platform, browse({5, 0, 11, 40}, {"NAME", "NAME"}));
+  const int line = __LINE__; browse_selected(browse({5, 0, 11, 40}, {"NAME", "NAME"}));
 
   EXPECT_EQ(calls, (std::vector<Call>{
                        {0, 1, 1},              // idle at the start
@@ -132,14 +139,14 @@ TEST_F(BrowseTest, UserFunctionModesAndHotKeys) {
   calls.clear();
   tables.go_top();
   term.type(key::kDown, key::kDown, key::kEscape);
-  dbedit(platform, browse({5, 0, 11, 40}));
+  browse_selected(browse({5, 0, 11, 40}));
   EXPECT_EQ(calls, (std::vector<Call>{{4, 1, 3}}));
 }
 
 TEST_F(BrowseTest, EmptyTableShowsTheGridAndAsksWithModeThree) {
   make_table("EMPTY", {{"NAME", FieldType::character, 4, 0}});
   type({key::kDown, key::kPgDn, key::kEscape});
-  dbedit(platform, browse({2, 0, 6, 9}));
+  browse_selected(browse({2, 0, 6, 9}));
   EXPECT_EQ(calls, (std::vector<Call>{{3, 1, 1}, {3, 1, 1}, {3, 1, 1}, {4, 1, 1}}));
   EXPECT_EQ(text_rows(screen(), 2, 6),
             Rows({
@@ -159,7 +166,7 @@ TEST_F(BrowseTest, WithoutUserFunctionEnterOrEscapeEnds) {
     type({key::kDown, "x", end_key});
     TableBrowse b;
     b.rect = {5, 0, 11, 40};
-    dbedit(platform, b);
+    browse_selected(b);
     EXPECT_EQ(tables.recno(), 2u);
     EXPECT_EQ(term.pending(), 0u);
   }
@@ -190,7 +197,7 @@ TEST_F(BrowseTest, VerticalMovesKeepTheWindowOnTheCurrentRecord) {
     tables.go_top();
     for (const Keys& k : c.keys) type({k});
     type({key::kEscape});
-    dbedit(platform, browse({5, 0, 11, 20}));
+    browse_selected(browse({5, 0, 11, 20}));
     EXPECT_EQ(tables.recno(), c.current);
     char top[16], current[16];
     std::snprintf(top, sizeof top, "R%02u", c.top);
@@ -204,7 +211,7 @@ TEST_F(BrowseTest, VerticalMovesKeepTheWindowOnTheCurrentRecord) {
   calls.clear();
   tables.go_top();
   type({key::kPgUp, key::kCtrlPgDn, key::kPgDn, key::kEscape});
-  dbedit(platform, browse({5, 0, 11, 20}));
+  browse_selected(browse({5, 0, 11, 20}));
   EXPECT_EQ(calls, (std::vector<Call>{{0, 1, 1}, {1, 1, 1}, {0, 1, 1}, {0, 1, 25}, {2, 1, 25},
                                       {0, 1, 25}, {4, 1, 25}}));
 }
@@ -243,7 +250,7 @@ TEST_F(BrowseTest, ColumnsScrollSidewaysByWholeColumns) {
     calls.clear();
     for (const Keys& k : c.keys) type({k});
     type({key::kEscape});
-    dbedit(platform, browse({5, 0, 9, 29}));
+    browse_selected(browse({5, 0, 9, 29}));
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().column, c.column);
     const std::string a(1, c.shown[0]), b(1, c.shown[1]);
@@ -258,7 +265,7 @@ TEST_F(BrowseTest, ColumnsScrollSidewaysByWholeColumns) {
     SCOPED_TRACE(right);
     platform.screen.clear_all();
     type({key::kEscape});
-    dbedit(platform, browse({5, 0, 9, right}));
+    browse_selected(browse({5, 0, 9, right}));
     EXPECT_EQ(
         row_text(screen(), 7),
         right == 22
@@ -300,7 +307,7 @@ TEST_F(BrowseTest, RereadShowsWhatAnotherStationAppended) {
       return c.answer;
     };
     type({"a", kSnapshotKey, key::kEscape});
-    dbedit(platform, browse({5, 0, 11, 20}));
+    browse_selected(browse({5, 0, 11, 20}));
     ASSERT_EQ(snapshots.size(), 1u);
     EXPECT_EQ(row_text(snapshots[0].screen, 7 + c.records), pad(c.row_after, 80));
   }
@@ -314,7 +321,7 @@ TEST_F(BrowseTest, ColumnTheTableLacksIsAnUndefinedIdentifier) {
     return ErrorReply::skip();
   };
   type({key::kEscape});
-  dbedit(platform, browse({5, 0, 11, 30}, {"NAME", "NOSUCH"}));
+  browse_selected(browse({5, 0, 11, 30}, {"NAME", "NOSUCH"}));
   EXPECT_EQ(names, std::vector<std::string>{"NOSUCH"});
   EXPECT_EQ(row_text(screen(), 5), pad("NAME     NOSUCH", 80));
   EXPECT_EQ(row_text(screen(), 7),
