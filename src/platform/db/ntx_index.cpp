@@ -1,6 +1,6 @@
 // The tree of an NTX index (docs/formats.md, "NTX index"): walks, insertion
-// and removal with their splits, borrows and merges, and the sorted bulk
-// build. The pages, the index lock and the write order of a change are the
+// and removal with their splits, borrows and merges (the sorted bulk build is
+// ntx_bulk_build.cpp). The pages, the index lock and the write order of a change are the
 // page store's (ntx_page_store.cpp): a change here is planned as an
 // NtxChange (new pages where no path leads yet, one switch page, the pages
 // left behind), and the store writes it in an order that a writer killed at
@@ -13,19 +13,14 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include "platform/db/ntx_header.h"
-#include "platform/db/ntx_key_sorter.h"
 #include "platform/db/ntx_page.h"
 #include "platform/db/ntx_page_store.h"
-#include "platform/db/ntx_tree_writer.h"
-#include "platform/files/file_io.h"
-#include "platform/files/temp_file.h"
 
 namespace varn::db {
 
@@ -348,6 +343,13 @@ struct NtxIndex::Impl {
     return store->commit(change);
   }
 
+  // What a rebalance changes besides the path's own pages: the path pages
+  // merged away (by level) and the siblings it changed, by their offsets.
+  struct Rebalance {
+    std::vector<bool> gone;
+    std::vector<std::pair<uint32_t, NtxNode>> siblings;
+  };
+
   // Brings every page of the path back to at least half full, from the leaf
   // up: borrow an item through the parent from a sibling that can spare one,
   // else merge with a sibling and the parent's item between them. Then plans
@@ -355,119 +357,191 @@ struct NtxIndex::Impl {
   // every changed page below it, with the path pages between, moves to a new
   // page.
   Status rebalance(std::vector<Step>& path, NtxChange& change) {
-    const int half = header().half;
-    const int k = geometry().key_size;
-    const int depth = static_cast<int>(path.size());
-    std::vector<bool> gone(path.size(), false);  // path pages merged away
-    std::vector<std::pair<uint32_t, NtxNode>> siblings;  // changed siblings, by their offsets
-    for (int level = depth - 1; level > 0; --level) {
-      Step& step = path[level];
-      NtxNode& p = step.node;
-      if (p.count() >= half) break;
-      Step& parent = path[level - 1];
-      NtxNode& q = parent.node;
-      const int j = parent.j;
-      std::optional<NtxNode> left, right;
-      if (j > 0) {
-        auto n = store->node(q.children[j - 1]);
-        if (!n) return n.status();
-        if (n->leaf() != p.leaf()) return store->corrupt("sibling pages at different depths");
-        left = std::move(*n);
-        if (left->count() > half) {
-          // Rotate right: the parent's item comes down in front, the left
-          // sibling's last item goes up.
-          const int last = left->count() - 1;
-          const uint32_t moved_child = left->children.back();
-          p.insert(0, moved_child, q.recnos[j - 1], q.key(j - 1));
-          q.set_entry(j - 1, left->recnos[last], left->key(last));
-          left->children.pop_back();
-          left->recnos.pop_back();
-          left->keys.resize(static_cast<size_t>(last) * k);
-          siblings.emplace_back(q.children[j - 1], std::move(*left));
-          step.dirty = parent.dirty = true;
-          break;
-        }
-      }
-      if (j < q.count()) {
-        auto n = store->node(q.children[j + 1]);
-        if (!n) return n.status();
-        if (n->leaf() != p.leaf()) return store->corrupt("sibling pages at different depths");
-        right = std::move(*n);
-        if (right->count() > half) {
-          // Rotate left: the parent's item comes down at the end, the right
-          // sibling's first item goes up.
-          const int c = p.count();
-          p.insert(c, p.children[c], q.recnos[j], q.key(j));
-          p.children[c + 1] = right->children[0];
-          q.set_entry(j, right->recnos[0], right->key(0));
-          right->erase(0);
-          siblings.emplace_back(q.children[j + 1], std::move(*right));
-          step.dirty = parent.dirty = true;
-          break;
-        }
-      }
-      if (left) {
-        // Left sibling, parent item j - 1 and this page become this page.
-        change.released.push_back(q.children[j - 1]);
-        p = join(*left, q.recnos[j - 1], q.key(j - 1), p);
-        step.dirty = true;
-        q.erase(j - 1);
-        parent.j = j - 1;
-        parent.dirty = true;
-      } else if (right) {
-        // This page, parent item j and the right sibling become the sibling.
-        siblings.emplace_back(q.children[j + 1], join(p, q.recnos[j], q.key(j), *right));
-        q.erase(j);
-        parent.dirty = true;
-        gone[level] = true;
-        change.released.push_back(step.off);
-      } else {
-        return store->corrupt("page without siblings below the root");
+    Rebalance r{std::vector<bool>(path.size(), false), {}};
+    Status s = refill(path, r, change);
+    if (!s) return s;
+    drop_empty_root(path, r, change);
+    return plan_writes(path, r, change);
+  }
+
+  // From the leaf up, each page below half full borrows or merges; a borrow
+  // leaves the parent as full as it was, so the pages above stay as they are.
+  Status refill(std::vector<Step>& path, Rebalance& r, NtxChange& change) {
+    for (int level = static_cast<int>(path.size()) - 1; level > 0; --level) {
+      if (path[level].node.count() >= header().half) break;
+      auto borrowed = refill_page(path, level, r, change);
+      if (!borrowed) return borrowed.status();
+      if (*borrowed) break;
+    }
+    return Status::ok();
+  }
+
+  // One page below half full, at the given level of the path: borrows from
+  // its left sibling, else from its right one (true), else merges with one of
+  // them (false).
+  Result<bool> refill_page(std::vector<Step>& path, int level, Rebalance& r, NtxChange& change) {
+    Step& step = path[level];
+    Step& parent = path[level - 1];
+    const int j = parent.j;
+    std::optional<NtxNode> left, right;
+    if (j > 0) {
+      auto n = sibling_of(step.node, parent.node.children[j - 1]);
+      if (!n) return n.status();
+      left = std::move(*n);
+      if (left->count() > header().half) {
+        borrow_from_left(step, parent, *left);
+        r.siblings.emplace_back(parent.node.children[j - 1], std::move(*left));
+        return true;
       }
     }
-    // A root left without items but with a child hands the tree to it.
+    if (j < parent.node.count()) {
+      auto n = sibling_of(step.node, parent.node.children[j + 1]);
+      if (!n) return n.status();
+      right = std::move(*n);
+      if (right->count() > header().half) {
+        borrow_from_right(step, parent, *right);
+        r.siblings.emplace_back(parent.node.children[j + 1], std::move(*right));
+        return true;
+      }
+    }
+    if (left) {
+      merge_left_sibling_in(step, parent, *left, change);
+    } else if (right) {
+      merge_into_right_sibling(path, level, *right, r, change);
+    } else {
+      return store->corrupt("page without siblings below the root");
+    }
+    return false;
+  }
+
+  // The sibling at off of a page, which lies at the page's depth.
+  Result<NtxNode> sibling_of(const NtxNode& page, uint32_t off) {
+    auto n = store->node(off);
+    if (!n) return n.status();
+    if (n->leaf() != page.leaf()) return store->corrupt("sibling pages at different depths");
+    return n;
+  }
+
+  // Rotate right: the parent's item comes down in front, the left sibling's
+  // last item goes up.
+  void borrow_from_left(Step& step, Step& parent, NtxNode& left) {
+    NtxNode& p = step.node;
+    NtxNode& q = parent.node;
+    const int j = parent.j;
+    const int last = left.count() - 1;
+    const uint32_t moved_child = left.children.back();
+    p.insert(0, moved_child, q.recnos[j - 1], q.key(j - 1));
+    q.set_entry(j - 1, left.recnos[last], left.key(last));
+    left.children.pop_back();
+    left.recnos.pop_back();
+    left.keys.resize(static_cast<size_t>(last) * geometry().key_size);
+    step.dirty = parent.dirty = true;
+  }
+
+  // Rotate left: the parent's item comes down at the end, the right
+  // sibling's first item goes up.
+  static void borrow_from_right(Step& step, Step& parent, NtxNode& right) {
+    NtxNode& p = step.node;
+    NtxNode& q = parent.node;
+    const int j = parent.j;
+    const int c = p.count();
+    p.insert(c, p.children[c], q.recnos[j], q.key(j));
+    p.children[c + 1] = right.children[0];
+    q.set_entry(j, right.recnos[0], right.key(0));
+    right.erase(0);
+    step.dirty = parent.dirty = true;
+  }
+
+  // Left sibling, parent item j - 1 and this page become this page.
+  static void merge_left_sibling_in(Step& step, Step& parent, const NtxNode& left,
+                                    NtxChange& change) {
+    NtxNode& q = parent.node;
+    const int j = parent.j;
+    change.released.push_back(q.children[j - 1]);
+    step.node = join(left, q.recnos[j - 1], q.key(j - 1), step.node);
+    step.dirty = true;
+    q.erase(j - 1);
+    parent.j = j - 1;
+    parent.dirty = true;
+  }
+
+  // This page, parent item j and the right sibling become the sibling.
+  static void merge_into_right_sibling(std::vector<Step>& path, int level, const NtxNode& right,
+                                       Rebalance& r, NtxChange& change) {
+    Step& step = path[level];
+    Step& parent = path[level - 1];
+    NtxNode& q = parent.node;
+    const int j = parent.j;
+    r.siblings.emplace_back(q.children[j + 1], join(step.node, q.recnos[j], q.key(j), right));
+    q.erase(j);
+    parent.dirty = true;
+    r.gone[level] = true;
+    change.released.push_back(step.off);
+  }
+
+  // A root left without items but with a child hands the tree to it.
+  static void drop_empty_root(const std::vector<Step>& path, Rebalance& r, NtxChange& change) {
     if (path.front().node.count() == 0 && !path.front().node.leaf()) {
-      gone[0] = true;
+      r.gone[0] = true;
       change.released.push_back(path.front().off);
     }
+  }
 
+  // The switch page is the highest changed page of the path; every changed
+  // page below it, the path pages between and the changed siblings move to
+  // new pages, and the pages above them are pointed at the new offsets.
+  Status plan_writes(std::vector<Step>& path, Rebalance& r, NtxChange& change) {
+    const int depth = static_cast<int>(path.size());
+    const auto changed = [&](int level) { return path[level].dirty || r.gone[level]; };
     int top = 0;
-    while (top < depth - 1 && !path[top].dirty && !gone[top]) ++top;
+    while (top < depth - 1 && !changed(top)) ++top;
     int bottom = depth - 1;
-    while (bottom > top && !path[bottom].dirty && !gone[bottom]) --bottom;
+    while (bottom > top && !changed(bottom)) --bottom;
     std::vector<std::pair<uint32_t, NtxNode>>& fresh = change.fresh;
     for (int level = top + 1; level <= bottom; ++level) {
-      if (!gone[level]) fresh.emplace_back(path[level].off, std::move(path[level].node));
+      if (!r.gone[level]) fresh.emplace_back(path[level].off, std::move(path[level].node));
     }
-    for (auto& sibling : siblings) fresh.push_back(std::move(sibling));
-    std::vector<std::pair<uint32_t, uint32_t>> moved;  // old offset, new
-    for (auto& [off, n] : fresh) {
+    for (auto& sibling : r.siblings) fresh.push_back(std::move(sibling));
+    auto moved = move_to_new_pages(change);
+    if (!moved) return moved.status();
+    for (auto& entry : fresh) relink(entry.second, *moved);
+    if (r.gone[top]) {
+      change.root = new_offset(path.front().node.children[0], *moved);
+    } else {
+      relink(path[top].node, *moved);
+      change.switch_page = path[top].off;
+      change.switch_node = std::move(path[top].node);
+    }
+    return Status::ok();
+  }
+
+  using PageMoves = std::vector<std::pair<uint32_t, uint32_t>>;  // old offset, new
+
+  // Gives each page of the change's fresh list a new page; the old ones
+  // leave the tree.
+  Result<PageMoves> move_to_new_pages(NtxChange& change) {
+    PageMoves moved;
+    for (auto& [off, n] : change.fresh) {
       auto to = store->allocate();
       if (!to) return to.status();
       moved.emplace_back(off, *to);
       change.released.push_back(off);
       off = *to;
     }
-    // Each page has one parent, so each moved offset stands once among the
-    // children of the changed pages.
-    auto new_offset = [&moved](uint32_t off) {
-      for (const auto& [from, to] : moved) {
-        if (from == off) return to;
-      }
-      return off;
-    };
-    auto relink = [&new_offset](NtxNode& n) {
-      for (uint32_t& c : n.children) c = new_offset(c);
-    };
-    for (auto& entry : fresh) relink(entry.second);
-    if (gone[top]) {
-      change.root = new_offset(path.front().node.children[0]);
-    } else {
-      relink(path[top].node);
-      change.switch_page = path[top].off;
-      change.switch_node = std::move(path[top].node);
+    return moved;
+  }
+
+  // Each page has one parent, so each moved offset stands once among the
+  // children of the changed pages.
+  static uint32_t new_offset(uint32_t off, const PageMoves& moved) {
+    for (const auto& [from, to] : moved) {
+      if (from == off) return to;
     }
-    return Status::ok();
+    return off;
+  }
+
+  static void relink(NtxNode& n, const PageMoves& moved) {
+    for (uint32_t& c : n.children) c = new_offset(c, moved);
   }
 
   static NtxNode join(const NtxNode& a, uint32_t recno, std::string_view key, const NtxNode& b) {
@@ -482,87 +556,6 @@ struct NtxIndex::Impl {
 };
 
 NtxIndex::~NtxIndex() = default;
-
-Result<std::unique_ptr<NtxIndex>> NtxIndex::build(const std::filesystem::path& file,
-                                                  const Layout& layout, const KeySource& keys,
-                                               Placement placement) {
-  const std::string name = file.string();
-  if (layout.key_size < 1 || layout.key_size > kNtxMaxKeySize) {
-    return Status::invalid("key size " + std::to_string(layout.key_size));
-  }
-  if (layout.expression.size() >= static_cast<size_t>(kNtxExpressionSize)) {
-    return Status::invalid("key expression longer than 255 characters");
-  }
-  if (layout.decimals < 0 || layout.decimals > layout.key_size) {
-    return Status::invalid("key decimals " + std::to_string(layout.decimals));
-  }
-  NtxHeader header = NtxHeader::for_key(layout.key_size, layout.decimals, layout.expression,
-                                        layout.unique);
-  const NtxGeometry geometry = NtxGeometry::of(header);
-  std::filesystem::path dir = file.parent_path();
-  if (dir.empty()) dir = ".";
-
-  NtxKeySorter sorter(layout.key_size, dir);
-  std::string key;
-  uint32_t recno = 0;
-  const size_t k = static_cast<size_t>(layout.key_size);
-  while (keys && keys(key, recno)) {
-    key.resize(k, ' ');
-    Status s = sorter.add(key, recno);
-    if (!s) return s;
-  }
-  Status s = sorter.finish();
-  if (!s) return s;
-
-  // In a unique index only the first record of each key stands.
-  uint64_t total = sorter.count();
-  if (layout.unique) {
-    total = 0;
-    std::string previous;
-    bool any = false;
-    s = sorter.visit([&](const char* key_bytes, uint32_t) {
-      if (!any || std::memcmp(previous.data(), key_bytes, k) != 0) {
-        ++total;
-        previous.assign(key_bytes, k);
-        any = true;
-      }
-      return Status::ok();
-    });
-    if (!s) return s;
-  }
-
-  // The new index is written beside under a temporary name and put in place
-  // whole, so that a crash leaves the old index or the whole new one.
-  auto temp = TempFile::create(file.parent_path(), "NX", ".$$T");
-  if (!temp) return Status::io_error(name, temp.status().os_error(), "cannot create the index",
-                                     Status::Operation::create);
-  const int fd = temp->fd();
-  const std::string tmp = temp->path().string();
-  NtxTreeWriter writer(fd, name, geometry, total);
-  std::string previous;
-  bool any = false;
-  s = sorter.visit([&](const char* key_bytes, uint32_t rec) {
-    if (layout.unique) {
-      if (any && std::memcmp(previous.data(), key_bytes, k) == 0) return Status::ok();
-      previous.assign(key_bytes, k);
-      any = true;
-    }
-    return writer.add(key_bytes, rec);
-  });
-  if (!s) return s;
-  auto root = writer.finish();
-  if (!root) return root.status();
-  header.root = *root;
-  std::array<uint8_t, kNtxPageSize> bytes;
-  header.encode(bytes);
-  s = file_io::write_at(
-      fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0, tmp);
-  if (!s) return s;
-  s = placement == Placement::replace ? temp->replace(file) : temp->install_new(file);
-  if (!s) return Status::io_error(name, s.os_error(), "cannot put the new index in place",
-                                  s.operation());
-  return open(file);
-}
 
 Result<std::unique_ptr<NtxIndex>> NtxIndex::open(const std::filesystem::path& file) {
   auto store = NtxPageStore::open(file);

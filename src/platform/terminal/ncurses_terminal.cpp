@@ -222,15 +222,9 @@ bool passes_while_small(const InputEvent& e) {
   return k != nullptr && k->code == key::kEscape;
 }
 
-}  // namespace
-
-struct NcursesTerminal::Opaque {
-  SCREEN* screen = nullptr;
-};
-
-NcursesTerminal::NcursesTerminal() : curses_(std::make_unique<Opaque>()) {}
-
-Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
+// The terminal type, where a terminal can be taken over: none is in use
+// already, and standard input and output are a terminal of a named type.
+Result<std::string> terminal_to_start() {
   if (g_instance != nullptr) return Status::invalid("the terminal is already in use");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     return Status::invalid(
@@ -238,23 +232,23 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
   }
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == 0) return Status::invalid("TERM is not set: unknown terminal type");
-  const std::string term_name = term;
+  return std::string(term);
+}
 
-  // The user's locale, unless the program has chosen one already.
+// The user's locale, unless the program has chosen one already; and the
+// terminal's own size, not one pinned by the environment.
+void take_users_locale_and_live_size() {
   if (const char* now = std::setlocale(LC_ALL, nullptr); now == nullptr || std::strcmp(now, "C") == 0) {
     std::setlocale(LC_ALL, "");
   }
   // Exported sizes would pin curses to them and hide every resize.
   unsetenv("LINES");
   unsetenv("COLUMNS");
+}
 
-  struct termios modes;
-  if (tcgetattr(STDIN_FILENO, &modes) != 0) {
-    return Status::invalid("cannot read the terminal's modes");
-  }
-
-  std::unique_ptr<NcursesTerminal> t(new NcursesTerminal());
-  t->utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+// curses started on the terminal, which must be able to move the cursor;
+// where it cannot, curses ends again and the modes are put back.
+Result<SCREEN*> open_screen(const std::string& term_name, const struct termios& modes) {
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
     return Status::invalid("unknown terminal type \"" + term_name +
@@ -268,20 +262,10 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
     return Status::invalid("the terminal \"" + term_name + "\" cannot move the cursor");
   }
-  t->curses_->screen = screen;
-  t->active_ = true;
-  // Outside UTF-8, box lines are drawn with the terminal's own line drawing
-  // where its entry has one.
-  if (char* acsc = tigetstr(const_cast<char*>("acsc"));
-      !t->utf8_ && acsc != nullptr && acsc != reinterpret_cast<char*>(-1) && *acsc != 0) {
-    t->line_drawing_ = true;
-  }
-  if (char* smcup = tigetstr(const_cast<char*>("smcup"));
-      smcup == nullptr || smcup == reinterpret_cast<char*>(-1) || *smcup == 0) {
-    t->alternate_screen_ = false;
-  }
-  g_saved_modes = modes;
+  return screen;
+}
 
+void enter_raw_mode() {
   raw();  // never cbreak() afterwards: it would turn signals and flow control back on
   noecho();
   nonl();
@@ -290,42 +274,22 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
   keypad(stdscr, FALSE);
   meta(stdscr, TRUE);
   tcgetattr(STDIN_FILENO, &g_program_modes);
+}
 
-  // The colours as terminfo gives them: the frames set them with setaf and
-  // setab (or setf and setb) themselves, so curses' pairs are not set up.
-  if (has_colors()) {
-    const int colours = tigetnum(const_cast<char*>("colors"));
-    const int pairs = tigetnum(const_cast<char*>("pairs"));
-    if (colours >= 16 && pairs >= pair_count(ColourMode::colours16)) {
-      t->mode_ = ColourMode::colours16;
-    } else if (colours >= 8 && pairs >= pair_count(ColourMode::colours8)) {
-      t->mode_ = ColourMode::colours8;
-    }
-  }
-
-  const FrameWriter::Glyphs glyphs = t->utf8_           ? FrameWriter::Glyphs::utf8
-                                     : t->line_drawing_ ? FrameWriter::Glyphs::line_drawing
-                                                        : FrameWriter::Glyphs::ascii;
-  t->writer_ = std::make_unique<FrameWriter>(frame_codes(t->mode_, glyphs, t->margins_off_));
-  t->normal_ = cap_string("sgr0");
-  t->show_cursor_ = cap_string("cnorm");
-  t->decoder_ = KeyDecoder(std::chrono::milliseconds(escape_delay_ms(std::getenv("ESCDELAY"))));
-  t->mouse_available_ = term_reports_mouse(term_name);
-  const bool in_tmux = std::getenv("TMUX") != nullptr;
-  const bool in_screen = std::getenv("STY") != nullptr;
-  t->plays_tones_ = term_plays_tones(term_name, in_tmux, in_screen);
-  t->resizes_on_request_ = term_resizes_on_request(term_name, in_tmux, in_screen);
-  t->resize_command_ = resize_command(term_name, in_tmux, in_screen);
-
-  // The reset string for a crash, built while terminfo is at hand.
+// The reset string for a crash, built while terminfo is at hand.
+void prepare_crash_reset(bool margins_off) {
   std::string reset = std::string(kMouseOff) + "\033[?1000l" + kPasteOff;
   append_cap(reset, "sgr0");
   append_cap(reset, "cnorm");
-  if (t->margins_off_) append_cap(reset, "smam");
+  if (margins_off) append_cap(reset, "smam");
   append_cap(reset, "rmcup");
   g_reset_length = std::min(reset.size(), sizeof g_reset);
   std::memcpy(g_reset, reset.data(), g_reset_length);
+}
 
+// The wake-up pipe, the signal stack and the handlers. Installed after curses
+// started, so that these handlers, not curses' own, receive the signals.
+void install_signal_handlers() {
   if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   stop_request::clear();
   g_resize = 0;
@@ -335,8 +299,6 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
   stack.ss_size = sizeof g_signal_stack;
   sigaltstack(&stack, &g_old_stack);
 
-  // Installed after curses started, so that these handlers, not curses'
-  // own, receive the signals.
   struct sigaction polite{};
   polite.sa_handler = on_polite_signal;
   sigemptyset(&polite.sa_mask);
@@ -359,40 +321,130 @@ Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
   for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
     sigaction(kFatalSignals[i], &fatal, &g_old_fatal[i]);
   }
+}
+
+// The terminal the handlers and the exit act on.
+void become_active(NcursesTerminal* terminal) {
   g_active = 1;
-  g_instance = t.get();
+  g_instance = terminal;
   static bool at_exit_registered = false;
   if (!at_exit_registered) {
     std::atexit(restore_at_exit);
     at_exit_registered = true;
   }
+}
 
-  // What curses has to send for its start goes out; the terminal is cleared
-  // by the first frame (curses draws nothing but the size notice).
+}  // namespace
+
+struct NcursesTerminal::Opaque {
+  SCREEN* screen = nullptr;
+};
+
+NcursesTerminal::NcursesTerminal() : curses_(std::make_unique<Opaque>()) {}
+
+Result<std::unique_ptr<NcursesTerminal>> NcursesTerminal::start() {
+  auto term_name = terminal_to_start();
+  if (!term_name) return term_name.status();
+  take_users_locale_and_live_size();
+
+  struct termios modes;
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) {
+    return Status::invalid("cannot read the terminal's modes");
+  }
+
+  std::unique_ptr<NcursesTerminal> t(new NcursesTerminal());
+  t->utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  auto screen = open_screen(*term_name, modes);
+  if (!screen) return screen.status();
+  t->curses_->screen = *screen;
+  t->active_ = true;
+  t->choose_line_drawing_and_screen();
+  g_saved_modes = modes;
+  enter_raw_mode();
+  t->choose_colour_mode();
+  t->learn_capabilities(*term_name);
+  prepare_crash_reset(t->margins_off_);
+  install_signal_handlers();
+  become_active(t.get());
+  t->send_start();
+  t->ask_to_grow_if_small();
+  t->check_size();
+  return t;
+}
+
+// Outside UTF-8, box lines are drawn with the terminal's own line drawing
+// where its entry has one; and whether the terminal keeps the picture it had.
+void NcursesTerminal::choose_line_drawing_and_screen() {
+  if (char* acsc = tigetstr(const_cast<char*>("acsc"));
+      !utf8_ && acsc != nullptr && acsc != reinterpret_cast<char*>(-1) && *acsc != 0) {
+    line_drawing_ = true;
+  }
+  if (char* smcup = tigetstr(const_cast<char*>("smcup"));
+      smcup == nullptr || smcup == reinterpret_cast<char*>(-1) || *smcup == 0) {
+    alternate_screen_ = false;
+  }
+}
+
+// The colours as terminfo gives them: the frames set them with setaf and
+// setab (or setf and setb) themselves, so curses' pairs are not set up.
+void NcursesTerminal::choose_colour_mode() {
+  if (has_colors()) {
+    const int colours = tigetnum(const_cast<char*>("colors"));
+    const int pairs = tigetnum(const_cast<char*>("pairs"));
+    if (colours >= 16 && pairs >= pair_count(ColourMode::colours16)) {
+      mode_ = ColourMode::colours16;
+    } else if (colours >= 8 && pairs >= pair_count(ColourMode::colours8)) {
+      mode_ = ColourMode::colours8;
+    }
+  }
+}
+
+// The frame writer, the key decoder, and what the terminal can do besides:
+// the mouse, tones, and a resize on request.
+void NcursesTerminal::learn_capabilities(const std::string& term_name) {
+  const FrameWriter::Glyphs glyphs = utf8_           ? FrameWriter::Glyphs::utf8
+                                     : line_drawing_ ? FrameWriter::Glyphs::line_drawing
+                                                     : FrameWriter::Glyphs::ascii;
+  writer_ = std::make_unique<FrameWriter>(frame_codes(mode_, glyphs, margins_off_));
+  normal_ = cap_string("sgr0");
+  show_cursor_ = cap_string("cnorm");
+  decoder_ = KeyDecoder(std::chrono::milliseconds(escape_delay_ms(std::getenv("ESCDELAY"))));
+  mouse_available_ = term_reports_mouse(term_name);
+  const bool in_tmux = std::getenv("TMUX") != nullptr;
+  const bool in_screen = std::getenv("STY") != nullptr;
+  plays_tones_ = term_plays_tones(term_name, in_tmux, in_screen);
+  resizes_on_request_ = term_resizes_on_request(term_name, in_tmux, in_screen);
+  resize_command_ = resize_command(term_name, in_tmux, in_screen);
+}
+
+// What curses has to send for its start goes out; the terminal is cleared
+// by the first frame (curses draws nothing but the size notice).
+void NcursesTerminal::send_start() {
   clearok(curscr, FALSE);
   clearok(newscr, FALSE);
   doupdate();
-  if (t->margins_off_) t->write_raw(cap_string("rmam").c_str());
+  if (margins_off_) write_raw(cap_string("rmam").c_str());
   // Bracketed paste where the terminal's entry names it: pasted text then
   // comes marked, and the decoder takes it as text, never as keys.
   if (char* be = tigetstr(const_cast<char*>("BE")); be != nullptr && be != reinterpret_cast<char*>(-1)) {
-    t->write_raw(be);
-    t->paste_marked_ = true;
+    write_raw(be);
+    paste_marked_ = true;
   }
-  t->start_rows_ = LINES;
-  t->start_cols_ = COLS;
-  if ((LINES < Screen::kRows || COLS < Screen::kCols) && t->resizes_on_request_) {
-    // Asked once to grow to at least 25x80 (the side that is large enough
-    // kept); a resize then arrives as SIGWINCH, and the old size is given
-    // back at the end.
-    t->asked_to_resize_ = true;
+}
+
+// A terminal smaller than 80x25 that resizes on request is asked once to
+// grow to at least that (the side that is large enough kept); a resize then
+// arrives as SIGWINCH, and the old size is given back at the end.
+void NcursesTerminal::ask_to_grow_if_small() {
+  start_rows_ = LINES;
+  start_cols_ = COLS;
+  if ((LINES < Screen::kRows || COLS < Screen::kCols) && resizes_on_request_) {
+    asked_to_resize_ = true;
     char ask[32];
     std::snprintf(ask, sizeof ask, "\033[8;%d;%dt", std::max(LINES, int{Screen::kRows}),
                   std::max(COLS, int{Screen::kCols}));
-    t->write_raw(ask);
+    write_raw(ask);
   }
-  t->check_size();
-  return t;
 }
 
 NcursesTerminal::~NcursesTerminal() { restore(); }

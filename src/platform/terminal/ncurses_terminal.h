@@ -80,6 +80,13 @@ class NcursesTerminal final : public Terminal {
   struct Opaque;  // curses state kept out of this header
   NcursesTerminal();
 
+  // The steps of start() that set up this terminal's own state.
+  void choose_line_drawing_and_screen();
+  void choose_colour_mode();
+  void learn_capabilities(const std::string& term_name);
+  void send_start();
+  void ask_to_grow_if_small();
+
   void draw_frame();
   void check_size();
   void show_size_notice();
