@@ -24,7 +24,7 @@
 
 #include "bench_support.h"
 #include "password_table.h"
-#include "passwords/pasedit.h"
+#include "passwords/password_browser.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/clock/system_clock.h"
 #include "platform/keyboard/key_codes.h"

@@ -35,8 +35,8 @@
 #include "bench_support.h"
 #include "error_handling/error_procedures.h"
 #include "help/varnhelp.h"
-#include "passwords/f_getpas.h"
-#include "passwords/fopenpas.h"
+#include "passwords/master_password_check.h"
+#include "passwords/password_table_open.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/platform.h"
@@ -158,14 +158,14 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
        [&](int run) {
          const std::string directory = "\\" + module_of(run) + "\\";
          s.modules.store_directory(s.platform, run % varn::ModuleTable::kModules + 1, directory);
-         const bool ok = varn::FOPENPAS(s.program, directory);
+         const bool ok = varn::open_password_table(s.program, directory);
          t.close_all();
          return ok;
        },
        [&](int run) { return fs::exists(drive.path() / module_of(run) / "VARNPAS.CFG"); }});
   measure_runs(counter, side.sign_in.program, "sign-in", drive.path(), {.op = [&](int run) {
                  const bool ok = t.use("\\" + module_of(run) + "\\VARNPAS.CFG", false) &&
-                                 varn::F_GETPAS(s.program, "VARN");
+                                 varn::master_password_matches(s.program, "VARN");
                  t.close_all();
                  return ok;
                }});

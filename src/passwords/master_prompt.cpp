@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "passwords/f_getpas.h"
+#include "passwords/master_password_check.h"
 #include "passwords/record_panel.h"
 #include "widgets/form.h"
 #include "platform/keyboard/key_codes.h"
@@ -30,7 +30,7 @@ std::optional<std::string> master_prompt(Program& program, const std::string& di
       .row = 14,
       .col = 26,
       .value = &theuser,
-      .check = [&program](const std::string& typed) { return F_GETPAS(program, typed); },
+      .check = [&program](const std::string& typed) { return master_password_matches(program, typed); },
       .masked = true,
       .mask = kPasswordMask,
       .variable = "THEUSER",

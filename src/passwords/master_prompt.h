@@ -1,6 +1,6 @@
 // The master-password prompt that opens the password browser: a box on rows
 // 11 to 15 with the module directory and a seven-character masked field
-// that can be left only with a password F_GETPAS accepts, or abandoned
+// that can be left only with a password master_password_matches accepts, or abandoned
 // with Escape (three tones). No count of attempts, no lock-out.
 #pragma once
 

@@ -40,10 +40,10 @@ struct Program {
 
   // The routines of other subsystems that the main routine calls, set by
   // whoever links them (wire_subsystems() in the program, fakes in tests).
-  // One left unset is not called; an unset FOPENPAS counts as false.
+  // One left unset is not called; an unset open_password_table counts as false.
   struct Subsystems {
-    std::function<bool(Program&, const std::string& directory)> FOPENPAS;
-    std::function<void(Program&, const std::string& directory)> PASEDIT;
+    std::function<bool(Program&, const std::string& directory)> open_password_table;
+    std::function<void(Program&, const std::string& directory)> run_password_browser;
     std::function<bool(Program&)> M_SET_ON;
     std::function<void(Program&)> M_SET_OFF;
   } subsystems;

@@ -2,14 +2,14 @@
 
 #include "help/varnhelp.h"
 #include "mouse/mouse_adapter.h"
-#include "passwords/fopenpas.h"
-#include "passwords/pasedit.h"
+#include "passwords/password_table_open.h"
+#include "passwords/password_browser.h"
 
 namespace varn {
 
 void wire_subsystems(Program& program) {
-  program.subsystems.FOPENPAS = FOPENPAS;
-  program.subsystems.PASEDIT = PASEDIT;
+  program.subsystems.open_password_table = open_password_table;
+  program.subsystems.run_password_browser = run_password_browser;
   program.subsystems.M_SET_ON = M_SET_ON;
   program.subsystems.M_SET_OFF = M_SET_OFF;
   program.context_help = help_hot_key(program);

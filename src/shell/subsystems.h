@@ -1,5 +1,5 @@
 // Connects the main routine to the other subsystems of the program: the
-// password screens (FOPENPAS, PASEDIT), the mouse adapter (M_SET_ON,
+// password screens (open_password_table, run_password_browser), the mouse adapter (M_SET_ON,
 // M_SET_OFF) and the context help that the password browser binds to F1.
 #pragma once
 

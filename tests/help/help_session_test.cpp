@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "error_handling/error_procedures.h"
-#include "passwords/fopenpas.h"
+#include "passwords/password_table_open.h"
 #include "shell/subsystems.h"
 #include "shell/varnpas.h"
 #include "suite/help_table.h"
@@ -41,7 +41,7 @@ TEST(HelpInTheProgram, BrowserRecordFormAndMenuEachHaveTheirNote) {
   std::filesystem::create_directories(s.drive / "VARN");
   p.tables.create(kHelpTableHome, help_table_structure());
   p.tables.set_exclusive(false);
-  ASSERT_TRUE(FOPENPAS(s.program, "\\VARNPOS\\"));
+  ASSERT_TRUE(open_password_table(s.program, "\\VARNPOS\\"));
   p.tables.close_all();
   p.tables.set_exclusive(true);
 

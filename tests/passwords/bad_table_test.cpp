@@ -5,7 +5,7 @@
 
 #include "error_handling/error_procedures.h"
 #include "support/password_fixture.h"
-#include "passwords/pasedit.h"
+#include "passwords/password_browser.h"
 #include "suite/password_table.h"
 
 namespace varn::testing {
@@ -48,7 +48,7 @@ TEST_F(BadTableTest, UnusableTablesAreRuntimeErrorsAndStayAsTheyWere) {
     sign_in();
     bool broke = false;
     try {
-      if (FOPENPAS(program, kPos)) PASEDIT(program, kPos);
+      if (open_password_table(program, kPos)) run_password_browser(program, kPos);
     } catch (const Break& b) {
       broke = true;
       EXPECT_NE(b.message.find(c.error), std::string::npos) << b.message;
@@ -69,7 +69,7 @@ TEST_F(BadTableTest, TheErrorProceduresShowTheErrorAndLogIt) {
   std::filesystem::create_directories(drive / "VARNPOS");
   const std::string bytes = "This is a letter, not a table.\r\n" + std::string(400, 'x');
   write_bytes(pos_table(), bytes);
-  EXPECT_THROW(FOPENPAS(program, kPos), Break);
+  EXPECT_THROW(open_password_table(program, kPos), Break);
   EXPECT_EQ(read_bytes(pos_table()), bytes);
   const std::string log = read_bytes(drive / "VARNERR.TXT");
   EXPECT_NE(log.find("** Error: Proc FOPENPAS line "), std::string::npos) << log;

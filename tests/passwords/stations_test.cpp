@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "passwords/pasedit.h"
+#include "passwords/password_browser.h"
 #include "support/error_answers.h"
 #include "support/password_fixture.h"
 
@@ -117,7 +117,7 @@ TEST_F(StationsTest, AnEditWaitsForTheOtherStationsRecordLockAndLosesNoField) {
   sign_in();
   type({kDown, kF2, kEnter, kHome, kCtrlY, "EDITED NAME", kEnter, kEnter, kHome, kCtrlY, "1,2",
         kEnter, kHome, kCtrlY, "EDITED COMMENT", kEnter, kEscape});
-  PASEDIT(program, kPos);
+  run_password_browser(program, kPos);
   EXPECT_EQ(other_exit_status(), 0);
   EXPECT_GE(pauses, 1);
 
@@ -146,7 +146,7 @@ TEST_F(StationsTest, TableOpenedExclusivelyElsewhereIsNotOpened) {
   });
   ASSERT_EQ(from_other.receive(), 'E');
   platform.screen.move_cursor(0, 0);
-  EXPECT_FALSE(FOPENPAS(program, kPos));
+  EXPECT_FALSE(open_password_table(program, kPos));
   to_other.send('Q');
   EXPECT_EQ(other_exit_status(), 0);
   EXPECT_EQ(row_text(platform.screen, 1), pad("Password file being used exclusively...", 80));

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "passwords/pasedit.h"
+#include "passwords/password_browser.h"
 #include "support/password_fixture.h"
 #include "platform/files/fault_plan.h"
 #include "support/change_faults.h"
@@ -86,10 +86,10 @@ class WholeRecordsTest : public PasswordTest {
   std::string run(const Flow& flow, int n) {
     clock.set_local(start());
     return run_to_end(*this, [&] {
-      if (!FOPENPAS(program, kPos)) return;
+      if (!open_password_table(program, kPos)) return;
       sign_in();
       flow.type_keys(*this, n);
-      PASEDIT(program, kPos);
+      run_password_browser(program, kPos);
     });
   }
 
@@ -195,10 +195,10 @@ TEST_F(WholeRecordsTest, AStationKilledAtAnyWriteSyncOrRenameLeavesTheTableAsItW
         Station station([&](StationLink&) {
           StationProgram s(root);
           FaultPlan::arm(Fault(call, nth, 0).on_paths_with("VARNPAS.CFG").run_first([] { ::raise(SIGKILL); }));
-          if (!FOPENPAS(s.program, kPos)) return 1;
+          if (!open_password_table(s.program, kPos)) return 1;
           s.type({"VARN", kEnter});
           flow.type_keys(s, n);
-          PASEDIT(s.program, kPos);
+          run_password_browser(s.program, kPos);
           s.platform.tables.close_all();
           return 0;
         });
@@ -246,7 +246,7 @@ TEST_F(WholeRecordsTest, ATableTheUserCannotWriteSaysWriteErrorAndWhy) {
         if (!s.platform.tables.use(std::string(kPos) + "VARNPAS.CFG")) return 2;
         s.type({"VARN", kEnter});
         s.type(c.keys);
-        PASEDIT(s.program, kPos);
+        run_password_browser(s.program, kPos);
         said += "nothing";
       } catch (const Break& b) {
         said += b.message;

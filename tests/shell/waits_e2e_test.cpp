@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "help/varnhelp.h"
-#include "passwords/fopenpas.h"
+#include "passwords/password_table_open.h"
 #include "platform/db/lock_layout.h"
 #include "platform/files/file_io.h"
 #include "platform/files/shared_variable_file.h"
@@ -78,7 +78,7 @@ void install_pos(const std::filesystem::path& drive) {
   testing::ProgramStack station(drive);
   station.platform.tables.set_exclusive(false);
   std::filesystem::create_directories(drive / "VARNPOS");
-  ASSERT_TRUE(FOPENPAS(station.program, "\\VARNPOS\\"));
+  ASSERT_TRUE(open_password_table(station.program, "\\VARNPOS\\"));
   station.platform.tables.close_all();
 }
 

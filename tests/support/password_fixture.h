@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "passwords/fopenpas.h"
+#include "passwords/password_table_open.h"
 #include "platform/keyboard/key_codes.h"
 #include "screen_conventions/colorset.h"
 #include "suite/password_scrambling.h"
@@ -95,7 +95,7 @@ class PasswordTest : public ::testing::Test, protected OnTempDrive<ProgramStack>
   // Makes the module directory and its new password table, open in area 1.
   void make_module(const std::string& directory = "VARNPOS") {
     std::filesystem::create_directories(drive / directory);
-    ASSERT_TRUE(FOPENPAS(program, "\\" + directory + "\\"));
+    ASSERT_TRUE(open_password_table(program, "\\" + directory + "\\"));
     tones.tones.clear();
     tones.row24.clear();
   }

@@ -55,12 +55,12 @@ class Session {
                    LocalTime start = {Date::from_ymd(2026, 12, 20), 10, 30, 0})
       : stack_(
             {.start = start, .colour_display = colour_display, .key_gap = 10ms, .first_key = 2s}) {
-    program.subsystems.FOPENPAS = [this](Program&, const std::string& directory) {
+    program.subsystems.open_password_table = [this](Program&, const std::string& directory) {
       fopenpas_calls.push_back(directory);
       if (on_fopenpas) on_fopenpas(directory);
       return fopenpas_answer;
     };
-    program.subsystems.PASEDIT = [this](Program&, const std::string& directory) {
+    program.subsystems.run_password_browser = [this](Program&, const std::string& directory) {
       pasedit_calls.push_back(directory);
     };
     program.subsystems.M_SET_ON = [this](Program&) {

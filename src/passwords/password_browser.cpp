@@ -1,9 +1,9 @@
-#include "passwords/pasedit.h"
+#include "passwords/password_browser.h"
 
 #include <vector>
 
 #include "passwords/master_prompt.h"
-#include "passwords/pasfunct.h"
+#include "passwords/browser_action.h"
 #include "passwords/record_panel.h"
 #include "platform/keyboard/key_codes.h"
 #include "program/program.h"
@@ -39,7 +39,7 @@ std::string browser_title(const std::string& directory) {
   return "[ BROWSE PASSWORDS - " + directory + " ]";
 }
 
-void PASEDIT(Program& program, const std::string& directory) {
+void run_password_browser(Program& program, const std::string& directory) {
   Routine routine(program.platform.routines, "PASEDIT");
   const std::optional<std::string> user = master_prompt(program, directory, "PASEDIT");
   if (!user) return;
@@ -78,7 +78,7 @@ void browse_passwords(Program& program, const std::string& directory) {
   browse.rect = {9, 1, 21, 78};
   browse.columns = std::move(arrtemp);
   browse.user_function = [&program](int mode, int column) {
-    return PASFUNCT(program, mode, column);
+    return browser_action(program, mode, column);
   };
   WorkAreaRows rows(p.tables);
   dbedit(p.screen, p.keyboard, rows, browse);

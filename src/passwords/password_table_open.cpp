@@ -1,4 +1,4 @@
-#include "passwords/fopenpas.h"
+#include "passwords/password_table_open.h"
 
 #include <cerrno>
 #include <optional>
@@ -97,7 +97,7 @@ std::string program_of_directory(const std::string& directory) {
   return name;
 }
 
-bool FOPENPAS(Program& program, const std::string& directory) {
+bool open_password_table(Program& program, const std::string& directory) {
   Routine routine(program.platform.routines, "FOPENPAS");
   db::WorkAreas& tables = program.platform.tables;
   const std::string table = directory + std::string(kPasswordTableName);

@@ -1,4 +1,4 @@
-// PASFUNCT: the password browser's user function. It keeps the record panel
+// PASFUNCT: the password browser's action at each step (its user function). It keeps the record panel
 // and the status line in step with the grid's cursor and makes the changes
 // the key line offers, each under the lock of the one record written:
 //
@@ -23,6 +23,6 @@ struct Program;
 
 // column: the grid's current column (no action depends on it).
 // Pre: the password table is open and current.
-int PASFUNCT(Program& program, int mode, int column);
+int browser_action(Program& program, int mode, int column);
 
 }  // namespace varn

@@ -1,4 +1,4 @@
-#include "passwords/fopenpas.h"
+#include "passwords/password_table_open.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +26,16 @@ std::vector<std::string> temporaries_in(const std::filesystem::path& directory) 
   return names;
 }
 
-class FopenpasTest : public PasswordTest {
+class PasswordTableOpenTest : public PasswordTest {
  protected:
-  FopenpasTest() {
+  PasswordTableOpenTest() {
     // The error procedures hand a refused open back to the routine, which
     // tests the network-error flag.
     ErrorAnswers::install(platform.errors).open = [](const RuntimeError&) { return ErrorReply::skip(); };
   }
 };
 
-TEST_F(FopenpasTest, NewTableHoldsTheMasterAndTheTwoDemonstrationRecords) {
+TEST_F(PasswordTableOpenTest, NewTableHoldsTheMasterAndTheTwoDemonstrationRecords) {
   platform.settings.master_password = "KEYS";
   platform.settings.sample_user = "TRIAL USER";
   platform.settings.sample_password_1 = "TU";
@@ -43,7 +43,7 @@ TEST_F(FopenpasTest, NewTableHoldsTheMasterAndTheTwoDemonstrationRecords) {
   clock.set_local({Date::from_ymd(2027, 3, 4), 9, 8, 7});
   std::filesystem::create_directories(drive / "VARNPOS");
 
-  ASSERT_TRUE(FOPENPAS(program, kPos));
+  ASSERT_TRUE(open_password_table(program, kPos));
 
   EXPECT_EQ(row_text(platform.screen, 24), pad("Password file not found...  Creating it...", 80));
   EXPECT_EQ(tones_heard(), (std::vector<Tone>{{52, 2}}));
@@ -93,11 +93,11 @@ TEST_F(FopenpasTest, NewTableHoldsTheMasterAndTheTwoDemonstrationRecords) {
 // The new table is written once, whole: its header and its three first
 // records in one write of a new file (then given its name), and nothing
 // else is written anywhere: no structure table on the disk.
-TEST_F(FopenpasTest, AnInstallWritesTheWholeTableOnceAndNothingElse) {
+TEST_F(PasswordTableOpenTest, AnInstallWritesTheWholeTableOnceAndNothingElse) {
   std::filesystem::create_directories(drive / "VARNPOS");
   {
     ScopedFault count(Fault(FileCall::write, 1000, EIO));
-    ASSERT_TRUE(FOPENPAS(program, kPos));
+    ASSERT_TRUE(open_password_table(program, kPos));
     EXPECT_EQ(FaultPlan::calls(), 1);
   }
   EXPECT_EQ(read_bytes(pos_table()).size(), 290u + 3 * 130 + 1);
@@ -110,11 +110,11 @@ TEST_F(FopenpasTest, AnInstallWritesTheWholeTableOnceAndNothingElse) {
 // (never over another's), filled under the build lock with its header
 // last; a write that fails there leaves no table, and the next install
 // works.
-TEST_F(FopenpasTest, WhereATemporaryCouldOnlyBeCopiedTheTableIsMadeUnderItsName) {
+TEST_F(PasswordTableOpenTest, WhereATemporaryCouldOnlyBeCopiedTheTableIsMadeUnderItsName) {
   std::filesystem::create_directories(drive / "VARNPOS");
   FaultPlan::arm(Fault(FileCall::rename, 1, EINVAL).from_then_on());
   FaultPlan::add(Fault(FileCall::link, 1, EPERM).from_then_on());
-  ASSERT_TRUE(FOPENPAS(program, kPos));  // by a temporary, copied to its name
+  ASSERT_TRUE(open_password_table(program, kPos));  // by a temporary, copied to its name
   platform.tables.close_all();
   const std::string first = read_bytes(pos_table());
   remove_table();
@@ -124,21 +124,21 @@ TEST_F(FopenpasTest, WhereATemporaryCouldOnlyBeCopiedTheTableIsMadeUnderItsName)
     EXPECT_TRUE(std::filesystem::exists(pos_table()));
     EXPECT_EQ(temporaries_in(drive / "VARNPOS"), std::vector<std::string>{});
   }));
-  ASSERT_TRUE(FOPENPAS(program, kPos));
+  ASSERT_TRUE(open_password_table(program, kPos));
   platform.tables.close_all();
   EXPECT_EQ(read_bytes(pos_table()), first);
   remove_table();
 
   FaultPlan::add(Fault(FileCall::write, 2, ENOSPC).on_paths_with("VARNPOS").after_writing(10));
-  EXPECT_FALSE(FOPENPAS(program, kPos));
+  EXPECT_FALSE(open_password_table(program, kPos));
   EXPECT_FALSE(std::filesystem::exists(pos_table()));
-  ASSERT_TRUE(FOPENPAS(program, kPos));
+  ASSERT_TRUE(open_password_table(program, kPos));
   platform.tables.close_all();
   EXPECT_EQ(read_bytes(pos_table()), first);
   FaultPlan::disarm();
 }
 
-TEST_F(FopenpasTest, TheIndependentReaderReadsTheNewTable) {
+TEST_F(PasswordTableOpenTest, TheIndependentReaderReadsTheNewTable) {
   make_module();
   const std::string d = clock.local().date.dtos();
   const std::string iso = d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2);
@@ -157,13 +157,13 @@ TEST(ProgramOfDirectory, BackslashesRemovedAndCutToEight) {
   EXPECT_EQ(program_of_directory(""), "");
 }
 
-TEST_F(FopenpasTest, LongDirectoryNameIsCutInEveryFirstRecord) {
+TEST_F(PasswordTableOpenTest, LongDirectoryNameIsCutInEveryFirstRecord) {
   make_module("VARNINVENT");
   for (const std::string& raw : raw_records(drive / "VARNINVENT" / "VARNPAS.CFG"))
     EXPECT_EQ(PasswordRecord(raw).program(), "VARNINVE");
 }
 
-TEST_F(FopenpasTest, ExistingTableIsOpenedAndNeverChanged) {
+TEST_F(PasswordTableOpenTest, ExistingTableIsOpenedAndNeverChanged) {
   make_module();
   add_user("SOMEONE", "PW");
   platform.tables.close_all();
@@ -172,7 +172,7 @@ TEST_F(FopenpasTest, ExistingTableIsOpenedAndNeverChanged) {
   platform.screen.say(24, 0, "row 24 as it was");
   const std::string row24 = row_text(platform.screen, 24);
 
-  ASSERT_TRUE(FOPENPAS(program, kPos));
+  ASSERT_TRUE(open_password_table(program, kPos));
   EXPECT_EQ(platform.tables.reccount(), 4u);
   EXPECT_EQ(row_text(platform.screen, 24), row24);
   EXPECT_TRUE(tones_heard().empty());
@@ -180,7 +180,7 @@ TEST_F(FopenpasTest, ExistingTableIsOpenedAndNeverChanged) {
   EXPECT_EQ(read_bytes(pos_table()), before);
 }
 
-TEST_F(FopenpasTest, TableHeldExclusivelyByAnotherStationAnswersFalse) {
+TEST_F(PasswordTableOpenTest, TableHeldExclusivelyByAnotherStationAnswersFalse) {
   make_module();
   platform.tables.close_all();
   PlatformStack other_station(drive.path());
@@ -189,7 +189,7 @@ TEST_F(FopenpasTest, TableHeldExclusivelyByAnotherStationAnswersFalse) {
 
   platform.screen.move_cursor(5, 40);
   const auto t0 = clock.now();
-  EXPECT_FALSE(FOPENPAS(program, kPos));
+  EXPECT_FALSE(open_password_table(program, kPos));
   EXPECT_EQ(row_text(platform.screen, 6), pad("Password file being used exclusively...", 80));
   EXPECT_EQ(tones_heard(), (std::vector<Tone>{{3432, 2}, {2432, 3}, {4132, 2}, {52, 2}}));
   EXPECT_GE(clock.now() - t0, std::chrono::seconds(30));
@@ -201,7 +201,7 @@ TEST_F(FopenpasTest, TableHeldExclusivelyByAnotherStationAnswersFalse) {
   tones.tones.clear();
   type({"x"});
   const auto t1 = clock.now();
-  EXPECT_FALSE(FOPENPAS(program, kPos));
+  EXPECT_FALSE(open_password_table(program, kPos));
   EXPECT_LT(clock.now() - t1, std::chrono::seconds(1));
   EXPECT_EQ(platform.keyboard.next_key(), 0);
   EXPECT_EQ(tones_heard().size(), 4u);
@@ -216,18 +216,18 @@ struct OtherStation : ProgramStack {
   }
 };
 
-TEST_F(FopenpasTest, ATableAnotherStationMadeMeanwhileStandsAndIsOpened) {
+TEST_F(PasswordTableOpenTest, ATableAnotherStationMadeMeanwhileStandsAndIsOpened) {
   std::filesystem::create_directories(drive / "VARNPOS");
   OtherStation other(drive.path());
   // While this station starts building, the other one makes the table.
   tones.on_tone = [&](int) {
     tones.on_tone = nullptr;
-    ASSERT_TRUE(FOPENPAS(other.program, kPos));
+    ASSERT_TRUE(open_password_table(other.program, kPos));
     other.platform.tables.close_all();
   };
   const std::string theirs_master = stored("THEIRS");
 
-  ASSERT_TRUE(FOPENPAS(program, kPos));
+  ASSERT_TRUE(open_password_table(program, kPos));
   const auto records = pos_records();
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].password(), theirs_master);
@@ -238,15 +238,15 @@ TEST_F(FopenpasTest, ATableAnotherStationMadeMeanwhileStandsAndIsOpened) {
   EXPECT_EQ(temporaries_in(drive.path()), std::vector<std::string>{});
 }
 
-TEST_F(FopenpasTest, ATableAnotherStationMadeAndHoldsExclusivelyIsNotOpened) {
+TEST_F(PasswordTableOpenTest, ATableAnotherStationMadeAndHoldsExclusivelyIsNotOpened) {
   std::filesystem::create_directories(drive / "VARNPOS");
   OtherStation other(drive.path());
   tones.on_tone = [&](int) {
     tones.on_tone = nullptr;
-    ASSERT_TRUE(FOPENPAS(other.program, kPos));
+    ASSERT_TRUE(open_password_table(other.program, kPos));
     ASSERT_TRUE(other.platform.tables.use("\\VARNPOS\\VARNPAS.CFG", true));
   };
-  EXPECT_FALSE(FOPENPAS(program, kPos));
+  EXPECT_FALSE(open_password_table(program, kPos));
   EXPECT_FALSE(platform.tables.used());
   EXPECT_EQ(row_text(platform.screen, platform.screen.row()),
             pad("Password file being used exclusively...", 80));
@@ -257,7 +257,7 @@ TEST_F(FopenpasTest, ATableAnotherStationMadeAndHoldsExclusivelyIsNotOpened) {
 
 // Another station's structure table, in use, is neither waited for nor
 // touched: each station builds its own under a name of its own.
-TEST_F(FopenpasTest, AnotherStationsStructureTableIsNeitherWaitedForNorTouched) {
+TEST_F(PasswordTableOpenTest, AnotherStationsStructureTableIsNeitherWaitedForNorTouched) {
   std::filesystem::create_directories(drive / "VARNPOS");
   const std::filesystem::path root = drive.path();
   Station other([&](StationLink& link) {
@@ -278,7 +278,7 @@ TEST_F(FopenpasTest, AnotherStationsStructureTableIsNeitherWaitedForNorTouched) 
     return 0;
   });
   ASSERT_EQ(other.read_line(), "holding");
-  ASSERT_TRUE(FOPENPAS(program, kPos));
+  ASSERT_TRUE(open_password_table(program, kPos));
   other.send("go");
   EXPECT_EQ(other.read_line(), "kept");
   EXPECT_EQ(other.wait(), 0);
@@ -290,7 +290,7 @@ TEST_F(FopenpasTest, AnotherStationsStructureTableIsNeitherWaitedForNorTouched) 
 // old fixed name, or what anybody planted there, never stands in the way
 // and is left alone by the install; a stale file of that name goes with
 // the sweep of the current directory at the program's start.
-TEST_F(FopenpasTest, WhateverStandsAtTheOldStructureTableNameNeverBlocksAnInstall) {
+TEST_F(PasswordTableOpenTest, WhateverStandsAtTheOldStructureTableNameNeverBlocksAnInstall) {
   testing::TempDir outside;
   const std::filesystem::path old_name = drive / "VARNPAS.$$$";
   const struct Case {
@@ -315,7 +315,7 @@ TEST_F(FopenpasTest, WhateverStandsAtTheOldStructureTableNameNeverBlocksAnInstal
     std::filesystem::remove_all(drive / "VARNPOS");
     std::filesystem::create_directories(drive / "VARNPOS");
     c.plant();
-    ASSERT_TRUE(FOPENPAS(program, kPos));
+    ASSERT_TRUE(open_password_table(program, kPos));
     platform.tables.close_all();
     EXPECT_EQ(pos_records().size(), 3u);
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(old_name)));
@@ -329,7 +329,7 @@ TEST_F(FopenpasTest, WhateverStandsAtTheOldStructureTableNameNeverBlocksAnInstal
 // A FIFO, a directory or a link in the table's own place, or at the names
 // of temporaries, blocks nothing: the install ends at once on the open
 // error naming the table, and what was planted stays as it was.
-TEST_F(FopenpasTest, WhateverIsPlantedInTheTablesPlaceEndsTheInstallAtOnceOnTheOpenError) {
+TEST_F(PasswordTableOpenTest, WhateverIsPlantedInTheTablesPlaceEndsTheInstallAtOnceOnTheOpenError) {
   testing::TempDir outside;
   const std::filesystem::path module = drive / "VARNPOS";
   const std::filesystem::path table = module / "VARNPAS.CFG";
@@ -354,7 +354,7 @@ TEST_F(FopenpasTest, WhateverIsPlantedInTheTablesPlaceEndsTheInstallAtOnceOnTheO
     c.plant();
     ASSERT_EQ(::mkfifo((module / "VPAAAAAA.$$T").c_str(), 0666), 0);
     ASSERT_EQ(::mkfifo((drive / "VSAAAAAA.$$T").c_str(), 0666), 0);
-    EXPECT_FALSE(FOPENPAS(program, kPos));
+    EXPECT_FALSE(open_password_table(program, kPos));
     EXPECT_EQ(refused, std::vector<std::string>{"\\VARNPOS\\VARNPAS.CFG"});
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(table)));
     EXPECT_EQ(temporaries_in(module), std::vector<std::string>{"VPAAAAAA.$$T"});

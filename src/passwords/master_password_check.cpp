@@ -1,4 +1,4 @@
-#include "passwords/f_getpas.h"
+#include "passwords/master_password_check.h"
 
 #include "platform/values/ascii_text.h"
 #include "program/program.h"
@@ -7,7 +7,7 @@
 
 namespace varn {
 
-bool F_GETPAS(Program& program, const std::string& typed) {
+bool master_password_matches(Program& program, const std::string& typed) {
   Routine routine(program.platform.routines, "F_GETPAS");
   db::WorkAreas& tables = program.platform.tables;
 

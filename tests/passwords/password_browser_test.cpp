@@ -1,11 +1,11 @@
-#include "passwords/pasedit.h"
+#include "passwords/password_browser.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "support/password_fixture.h"
-#include "passwords/f_getpas.h"
+#include "passwords/master_password_check.h"
 #include "passwords/record_form.h"
 #include "platform/db/lock_layout.h"
 #include "platform/screen/screen_text.h"
@@ -98,17 +98,17 @@ Rows new_table_browser(const std::string& d) {
   return rows;
 }
 
-class PaseditTest : public PasswordTest {
+class PasswordBrowserTest : public PasswordTest {
  protected:
   void SetUp() override { make_module(); }
 
-  void run() { PASEDIT(program, kPos); }
+  void run() { run_password_browser(program, kPos); }
 
   // The date of the new table's records.
   std::string made() const { return clock.local().date.text(); }
 };
 
-TEST_F(PaseditTest, EscapeAtThePromptSoundsThreeTonesAndShowsNoBrowser) {
+TEST_F(PasswordBrowserTest, EscapeAtThePromptSoundsThreeTonesAndShowsNoBrowser) {
   type({"VA", kEscape});
   run();
   EXPECT_EQ(tones_heard(), (std::vector<Tone>{{2432, 3}, {4132, 2}, {52, 2}}));
@@ -118,7 +118,7 @@ TEST_F(PaseditTest, EscapeAtThePromptSoundsThreeTonesAndShowsNoBrowser) {
   EXPECT_TRUE(platform.tables.used());
 }
 
-TEST_F(PaseditTest, PromptMasksTheTypingAndHoldsUntilAMasterPasswordIsTyped) {
+TEST_F(PasswordBrowserTest, PromptMasksTheTypingAndHoldsUntilAMasterPasswordIsTyped) {
   type({"WRONG", kSnapshotKey, kEnter, kSnapshotKey, kHome, kCtrlY, "varn", kEnter, kHome, kCtrlY,
         "  VARN", kEnter, kSnapshotKey, kEscape});
   run();
@@ -136,7 +136,7 @@ TEST_F(PaseditTest, PromptMasksTheTypingAndHoldsUntilAMasterPasswordIsTyped) {
   EXPECT_EQ(program.last_signed_in_user, "MASTER");
 }
 
-TEST_F(PaseditTest, BrowserScreen) {
+TEST_F(PasswordBrowserTest, BrowserScreen) {
   sign_in();
   type({kSnapshotKey, kEscape});
   run();
@@ -161,7 +161,7 @@ TEST_F(PaseditTest, BrowserScreen) {
   EXPECT_EQ(snapshots[0].wait.routine, "DBEDIT");
 }
 
-TEST_F(PaseditTest, PanelFollowsTheGridCursor) {
+TEST_F(PasswordBrowserTest, PanelFollowsTheGridCursor) {
   sign_in();
   type({kDown, kSnapshotKey, kUp, kSnapshotKey, kCtrlPgDn, kDown, kSnapshotKey, kEscape});
   run();
@@ -173,7 +173,7 @@ TEST_F(PaseditTest, PanelFollowsTheGridCursor) {
   EXPECT_EQ(row_text(snapshots[2].screen, 24), status_row("3/3"));
 }
 
-TEST_F(PaseditTest, F1RunsTheContextHelpAndTheBrowserGoesOn) {
+TEST_F(PasswordBrowserTest, F1RunsTheContextHelpAndTheBrowserGoesOn) {
   std::vector<WaitState> helps;
   program.context_help = [&](const WaitState& w) { helps.push_back(w); };
   sign_in();
@@ -186,7 +186,7 @@ TEST_F(PaseditTest, F1RunsTheContextHelpAndTheBrowserGoesOn) {
   EXPECT_TRUE(platform.keyboard.bound(kF1));
 }
 
-TEST_F(PaseditTest, WithoutAContextHelpF1DoesNothing) {
+TEST_F(PasswordBrowserTest, WithoutAContextHelpF1DoesNothing) {
   sign_in();
   type({kF1, kSnapshotKey, kEscape});
   run();
@@ -195,7 +195,7 @@ TEST_F(PaseditTest, WithoutAContextHelpF1DoesNothing) {
   EXPECT_EQ(row_text(snapshots[0].screen, 3), master_panel(made())[1]);  // the name
 }
 
-TEST_F(PaseditTest, AddWritesANewLastRecordWithTheTimeTheFormOpened) {
+TEST_F(PasswordBrowserTest, AddWritesANewLastRecordWithTheTimeTheFormOpened) {
   const std::string made_on = made();
   clock.set_local({Date::from_ymd(2027, 1, 31), 23, 59, 58});
   sign_in();
@@ -247,7 +247,7 @@ TEST_F(PaseditTest, AddWritesANewLastRecordWithTheTimeTheFormOpened) {
   EXPECT_NE(lines.find("size 811\n"), std::string::npos) << lines;
 }
 
-TEST_F(PaseditTest, AddAbandonedWithEscapeAppendsNothing) {
+TEST_F(PasswordBrowserTest, AddAbandonedWithEscapeAppendsNothing) {
   const std::string before = read_bytes(pos_table());
   sign_in();
   type({kDown, kCtrlN, "ABC", kEnter, "SOMEONE", kEscape, kSnapshotKey, kEscape});
@@ -260,7 +260,7 @@ TEST_F(PaseditTest, AddAbandonedWithEscapeAppendsNothing) {
   EXPECT_EQ(row_text(snapshots[0].screen, 14), kEmptyGridRow);
 }
 
-TEST_F(PaseditTest, AFormWithoutANameAddsNothing) {
+TEST_F(PasswordBrowserTest, AFormWithoutANameAddsNothing) {
   const std::string before = read_bytes(pos_table());
   sign_in();
   type({kCtrlN, "PW", kCtrlW, kEscape});
@@ -297,7 +297,7 @@ TEST(RecordFormChecks, PasswordsThatCouldNeverBeMatchedAreRefusedWithTheReason) 
   EXPECT_EQ(password_refusal("SECRE  ", 5), "");
 }
 
-TEST_F(PaseditTest, ProgramFieldRefusesAndUpperCasesInTheForm) {
+TEST_F(PasswordBrowserTest, ProgramFieldRefusesAndUpperCasesInTheForm) {
   sign_in();
   type({kCtrlN, "PW", kEnter, "SOMEONE", kEnter, "pos", kEnter, kSnapshotKey, kHome, kCtrlY,
         "varnpos", kEnter, kSnapshotKey, kCtrlW, kEscape});
@@ -312,7 +312,7 @@ TEST_F(PaseditTest, ProgramFieldRefusesAndUpperCasesInTheForm) {
   EXPECT_EQ(records[3].program(), "VARNPOS ");
 }
 
-TEST_F(PaseditTest, AnUnmatchablePasswordKeepsTheCursorAndSaysWhy) {
+TEST_F(PasswordBrowserTest, AnUnmatchablePasswordKeepsTheCursorAndSaysWhy) {
   sign_in();
   type({kCtrlN, "!AB", kEnter, kSnapshotKey, kHome, kCtrlY, "AB", kEnter, kSnapshotKey, kEscape,
         kEscape});
@@ -327,7 +327,7 @@ TEST_F(PaseditTest, AnUnmatchablePasswordKeepsTheCursorAndSaysWhy) {
   EXPECT_EQ(pos_records().size(), 3u);
 }
 
-TEST_F(PaseditTest, EditKeepsMasterNamesAndTheDates) {
+TEST_F(PasswordBrowserTest, EditKeepsMasterNamesAndTheDates) {
   add_user("MASTERS", "SECOND");
   const auto before = pos_records();
   clock.advance(std::chrono::hours(24 * 40));
@@ -367,13 +367,13 @@ TEST_F(PaseditTest, EditKeepsMasterNamesAndTheDates) {
               before[i].date() + before[i].last_date() + before[i].last_time());
   }
   // The new master's password lets in; so does the renamed record's.
-  EXPECT_TRUE(F_GETPAS(program, "NEWMAST"));
-  EXPECT_FALSE(F_GETPAS(program, "VARN"));
-  EXPECT_TRUE(F_GETPAS(program, "DU"));
+  EXPECT_TRUE(master_password_matches(program, "NEWMAST"));
+  EXPECT_FALSE(master_password_matches(program, "VARN"));
+  EXPECT_TRUE(master_password_matches(program, "DU"));
   EXPECT_EQ(platform.tables.recno(), 2u);
 }
 
-TEST_F(PaseditTest, CtrlUMarksAndUnmarksAndAMarkedMasterStillLetsIn) {
+TEST_F(PasswordBrowserTest, CtrlUMarksAndUnmarksAndAMarkedMasterStillLetsIn) {
   sign_in();
   type({kCtrlU, kSnapshotKey, kEscape});
   run();
@@ -391,7 +391,7 @@ TEST_F(PaseditTest, CtrlUMarksAndUnmarksAndAMarkedMasterStillLetsIn) {
   EXPECT_EQ(row_text(snapshots[1].screen, 24), status_row("1/3"));
 }
 
-TEST_F(PaseditTest, OtherKeysDoNothing) {
+TEST_F(PasswordBrowserTest, OtherKeysDoNothing) {
   const std::string before = read_bytes(pos_table());
   sign_in();
   type({kEnter, "x", kF5, kSnapshotKey, kEscape});
@@ -402,7 +402,7 @@ TEST_F(PaseditTest, OtherKeysDoNothing) {
   EXPECT_EQ(row_text(snapshots[0].screen, 3), master_panel(made())[1]);  // the name
 }
 
-TEST_F(PaseditTest, TableWithOtherFieldsIsBrowsedByItsOwnFieldNames) {
+TEST_F(PasswordBrowserTest, TableWithOtherFieldsIsBrowsedByItsOwnFieldNames) {
   db::WorkAreas& t = platform.tables;
   t.close();
   std::vector<db::FieldSpec> fields = {{"USERID", db::FieldType::character, 6, 0}};
@@ -423,7 +423,7 @@ TEST_F(PaseditTest, TableWithOtherFieldsIsBrowsedByItsOwnFieldNames) {
 
 // A password table made by another tool, its fields at other widths, open
 // in area 1 with the master record MASTER/VARN.
-class OtherWidthsTest : public PaseditTest {
+class OtherWidthsTest : public PasswordBrowserTest {
  protected:
   void open_table(const std::vector<std::pair<std::string, int>>& widths) {
     db::WorkAreas& t = platform.tables;
@@ -481,7 +481,7 @@ TEST_F(OtherWidthsTest, APasswordLongerThanANarrowPasswordFieldIsRefused) {
   EXPECT_EQ(field(2, "NAME"), pad("SOMEONE", 30));
 }
 
-TEST_F(PaseditTest, AnAddRefusedByAnotherStationWritesNothingAndSaysSo) {
+TEST_F(PasswordBrowserTest, AnAddRefusedByAnotherStationWritesNothingAndSaysSo) {
   const std::string before = read_bytes(pos_table());
   // Another station holds the lock of the record an append would make.
   const int fd = ::open(pos_table().c_str(), O_RDWR);

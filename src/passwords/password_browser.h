@@ -1,6 +1,6 @@
 // PASEDIT: the password browser of a module: the master-password prompt,
 // then the browser screen (record panel, grid of every record, key line)
-// driven by PASFUNCT until Escape.
+// driven by browser_action until Escape.
 #pragma once
 
 #include <string>
@@ -11,17 +11,17 @@ struct Program;
 
 // directory: the module directory, shown in the prompt and the title.
 // Pre: the module's password table is open and current in work area 1
-// (FOPENPAS answered true).
+// (open_password_table answered true).
 // The table stays open; the caller restores the
 // screen. While the browser runs program.signed_in_user holds the name of
 // the master record that let the user in (also kept in
-// last_signed_in_user); it is cleared when PASEDIT returns. F1 is bound to
+// last_signed_in_user); it is cleared when run_password_browser returns. F1 is bound to
 // program.context_help (when set) before the records are shown, and stays
 // bound afterwards.
-void PASEDIT(Program& program, const std::string& directory);
+void run_password_browser(Program& program, const std::string& directory);
 
-// The browser screen and the browse, without the prompt: what PASEDIT runs
-// once the master password is passed. Returns when PASFUNCT answers 0.
+// The browser screen and the browse, without the prompt: what run_password_browser runs
+// once the master password is passed. Returns when browser_action answers 0.
 void browse_passwords(Program& program, const std::string& directory);
 
 // The browser's title: "[ BROWSE PASSWORDS - " + directory + " ]".

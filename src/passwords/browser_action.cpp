@@ -1,4 +1,4 @@
-#include "passwords/pasfunct.h"
+#include "passwords/browser_action.h"
 
 #include <chrono>
 
@@ -111,7 +111,7 @@ void toggle_mark(Platform& p) {
 
 }  // namespace
 
-int PASFUNCT(Program& program, int mode, int /*column*/) {
+int browser_action(Program& program, int mode, int /*column*/) {
   Routine routine(program.platform.routines, "PASFUNCT");
   Platform& p = program.platform;
   const int keystroke = p.keyboard.last_key();

@@ -13,6 +13,6 @@ struct Program;
 // Records marked deleted count too. Blank typed text never matches.
 // The record pointer is left on the first such record, or at the end.
 // A table without NAME or PASSWORD is a run-time error (undefined identifier).
-bool F_GETPAS(Program& program, const std::string& typed);
+bool master_password_matches(Program& program, const std::string& typed);
 
 }  // namespace varn

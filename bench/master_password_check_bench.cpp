@@ -7,7 +7,7 @@
 
 #include "bench_support.h"
 #include "password_table.h"
-#include "passwords/f_getpas.h"
+#include "passwords/master_password_check.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
@@ -33,21 +33,21 @@ struct Session {
   std::string name;
 };
 
-void BM_F_GETPAS(benchmark::State& state) {
+void BM_MasterPasswordCheck(benchmark::State& state) {
   const auto table = varn::bench::password_table(kRecords);
   Session s(table);
   // Every record holds the same stored password; only the last is a master.
   const std::string typed = varn::DE_CRYPT("ABCDEFG");
   for (auto _ : state) {
     if (!s.platform.tables.use(s.name, false)) state.SkipWithError("open failed");
-    if (!varn::F_GETPAS(s.program, typed) || s.platform.tables.recno() != kRecords)
+    if (!varn::master_password_matches(s.program, typed) || s.platform.tables.recno() != kRecords)
       state.SkipWithError("master not found last");
     s.platform.tables.close();
   }
   state.counters["max_rss_mb"] = varn::bench::peak_rss_mb();
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
 }
-BENCHMARK(BM_F_GETPAS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MasterPasswordCheck)->Unit(benchmark::kMillisecond);
 
 void BM_PlainLocate(benchmark::State& state) {
   const auto table = varn::bench::password_table(kRecords);

@@ -1,4 +1,4 @@
-#include "passwords/f_getpas.h"
+#include "passwords/master_password_check.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace varn::testing {
 namespace {
 
-class FGetpasTest : public PasswordTest {
+class MasterPasswordCheckTest : public PasswordTest {
  protected:
   void SetUp() override {
     make_module();
@@ -25,7 +25,7 @@ class FGetpasTest : public PasswordTest {
   }
 };
 
-TEST_F(FGetpasTest, FindsTheFirstMasterRecordWhosePasswordMatches) {
+TEST_F(MasterPasswordCheckTest, FindsTheFirstMasterRecordWhosePasswordMatches) {
   struct Case {
     const char* typed;
     uint32_t found;  // 0: none
@@ -37,7 +37,7 @@ TEST_F(FGetpasTest, FindsTheFirstMasterRecordWhosePasswordMatches) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
     platform.tables.go_top();
-    EXPECT_EQ(F_GETPAS(program, c.typed), c.found != 0);
+    EXPECT_EQ(master_password_matches(program, c.typed), c.found != 0);
     if (c.found != 0) {
       EXPECT_EQ(platform.tables.recno(), c.found);
     } else {
@@ -46,13 +46,13 @@ TEST_F(FGetpasTest, FindsTheFirstMasterRecordWhosePasswordMatches) {
   }
 }
 
-TEST_F(FGetpasTest, SearchesFromTheFirstRecordWhereverThePointerStands) {
+TEST_F(MasterPasswordCheckTest, SearchesFromTheFirstRecordWhereverThePointerStands) {
   platform.tables.go_to(8);
-  EXPECT_TRUE(F_GETPAS(program, "VARN"));
+  EXPECT_TRUE(master_password_matches(program, "VARN"));
   EXPECT_EQ(platform.tables.recno(), 1u);
 }
 
-TEST_F(FGetpasTest, TableWithoutAPasswordFieldIsARuntimeError) {
+TEST_F(MasterPasswordCheckTest, TableWithoutAPasswordFieldIsARuntimeError) {
   platform.tables.close();
   db::WorkAreas& t = platform.tables;
   t.create("\\VARNPOS\\ODD.DBF", {{"NAME", db::FieldType::character, 30, 0}});
@@ -62,7 +62,7 @@ TEST_F(FGetpasTest, TableWithoutAPasswordFieldIsARuntimeError) {
     error = e.name;
     throw Break{"undefined"};
   };
-  EXPECT_THROW(F_GETPAS(program, "VARN"), Break);
+  EXPECT_THROW(master_password_matches(program, "VARN"), Break);
   EXPECT_EQ(error, "PASSWORD");
 }
 
