@@ -64,7 +64,7 @@ Keyboard::HotKey help_hot_key(Program& program) {
   };
 }
 
-int HELP_UDF(Program& program, int /*mode*/, int line, int column) {
+int note_editor_action(Program& program, int /*mode*/, int line, int column) {
   Routine routine(program.platform.routines, "HELP_UDF");
   program.colour(program.colours.INVERSE2);
   program.platform.screen.say(22, 68, PAD(std::to_string(line) + "/" + std::to_string(column), 10));
@@ -192,7 +192,7 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
   edit.rect = {2, 1, 20, 78};
   edit.editable = true;
   edit.user_function = [&program](int mode, int line, int column) {
-    return HELP_UDF(program, mode, line, column);
+    return note_editor_action(program, mode, line, column);
   };
   edit.tab_width = 4;
   edit.changed = &call.note_typed;

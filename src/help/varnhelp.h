@@ -7,7 +7,7 @@
 // context's record. The caller's screen rows 1-24, colour, cursor position
 // and work area come back as they were; row 0 is never touched.
 //
-// HELP_UDF is the note editor's user function: it keeps the line/column
+// note_editor_action is the note editor's user function: it keeps the line/column
 // indicator at row 22, column 68 up to date.
 #pragma once
 
@@ -29,8 +29,8 @@ void VARNHELP(Program& program, const std::string& routine, int line, const std:
 // Program must outlive it.
 Keyboard::HotKey help_hot_key(Program& program);
 
-// Writes line "/" column, blank-padded or cut to 10, at row 22, column 68 in
+// HELP_UDF: writes line "/" column, blank-padded or cut to 10, at row 22, column 68 in
 // INVERSE2; leaves the colour WHITE. Answers 0.
-int HELP_UDF(Program& program, int mode, int line, int column);
+int note_editor_action(Program& program, int mode, int line, int column);
 
 }  // namespace varn

@@ -7,7 +7,7 @@
 #include "widgets/table_browse.h"
 #include "platform/keyboard/key_codes.h"
 #include "program/program.h"
-#include "screen_conventions/statline2.h"
+#include "screen_conventions/record_status_line.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"
 
@@ -66,7 +66,7 @@ int after_form(Program& program) {
   program.colour(program.colours.BLUE);
   p.screen.say(1, 3, std::string(17, '\xCD'));
   program.colour(program.colours.WHITE);
-  STATLINE2(program);
+  show_record_status(program);
   return BrowseAnswer::reread;
 }
 
@@ -120,7 +120,7 @@ int browser_action(Program& program, int mode, int /*column*/) {
     program.colour(program.colours.YELLOW);
     write_panel_values(program);
     program.colour(program.colours.WHITE);
-    STATLINE2(program);
+    show_record_status(program);
     return BrowseAnswer::go_on;
   }
 
@@ -137,7 +137,7 @@ int browser_action(Program& program, int mode, int /*column*/) {
     case key::kCtrlU:
       if (!p.tables.eof()) {
         toggle_mark(p);
-        STATLINE2(program);
+        show_record_status(program);
       }
       break;
     default:

@@ -3,7 +3,7 @@
 // the key line offers, each under the lock of the one record written:
 //
 //   any mode but other_key (idle, before the first or past the last record,
-//            no records): the panel's values and STATLINE2; answers go_on
+//            no records): the panel's values and show_record_status; answers go_on
 //   other_key, by the last key:
 //     Ctrl N  add a record through the record form; answers reread
 //     F2      edit the current record (a master record keeps the name

@@ -74,12 +74,12 @@ std::string record_count_text(uint32_t count) {
   return out;
 }
 
-std::string FCINDEX(Program& program) {
+std::string index_progress_text(Program& program) {
   draw_bar(program);
   return "";
 }
 
-double FNINDEX(Program& program) {
+double index_progress_number(Program& program) {
   draw_bar(program);
   return 0;
 }

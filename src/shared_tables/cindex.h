@@ -28,10 +28,11 @@ namespace varn {
 bool CINDEX(Program& program, const std::string& table, const std::string& index,
             const std::string& key);
 
-// Draw the bar for the current record of the selected area in the current
-// colour; FCINDEX answers an empty text, FNINDEX the number 0.
-std::string FCINDEX(Program& program);
-double FNINDEX(Program& program);
+// FCINDEX, FNINDEX: draw the bar for the current record of the selected area
+// in the current colour; index_progress_text answers an empty text,
+// index_progress_number the number 0.
+std::string index_progress_text(Program& program);
+double index_progress_number(Program& program);
 
 // Makes FCINDEX() and FNINDEX() known to key expressions (an index whose
 // patch failed still names them).

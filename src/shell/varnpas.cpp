@@ -8,7 +8,7 @@
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
 #include "screen_conventions/colorset.h"
-#include "screen_conventions/headscrn.h"
+#include "screen_conventions/menu_screen.h"
 #include "screen_conventions/logo.h"
 #include "shell/install_dialogue.h"
 #include "shell/module_table.h"
@@ -73,11 +73,11 @@ class MainRoutine {
     // the current directory (the structure table's place).
     p_.leftovers.sweep_once(p_.paths.drive_root());
     p_.leftovers.sweep_once(p_.paths.host("."));
-    PUBLIC(program_);
+    declare_shared_variables(program_);
     COLORSET(program_);
     LOGO(program_);
     p_.tables.set_exclusive(false);
-    HEADSCRN(program_);
+    draw_menu_screen(program_);
     program_.colour(program_.colours.WHITE);
     modules_.build_and_load(p_);
     module_ = 1;
@@ -137,7 +137,7 @@ class MainRoutine {
 
 }  // namespace
 
-void PUBLIC(Program& program) {
+void declare_shared_variables(Program& program) {
   program.D_MODULE = "VARNPAS";
   program.colours = ColourVariables{};
 }

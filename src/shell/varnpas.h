@@ -16,7 +16,7 @@ namespace varn {
 
 // PUBLIC: declares the shared variables: D_MODULE "VARNPAS" and the colour
 // variables (blank until COLORSET gives them their values).
-void PUBLIC(Program& program);
+void declare_shared_variables(Program& program);
 
 // Runs the program. Returns when it ends; program.break_message then holds
 // what a break left for stderr (empty when the program ended normally or

@@ -246,14 +246,14 @@ TEST_F(CindexTest, ProgressBarCellsForTheRecordPointer) {
     SCOPED_TRACE(c.recno);
     platform.screen.clear({14, 21, 14, 70});
     platform.tables.go_to(c.recno);
-    EXPECT_EQ(FCINDEX(program), "");
+    EXPECT_EQ(index_progress_text(program), "");
     EXPECT_EQ(row_text(platform.screen, 14),
               std::string(21, ' ') + cells("█", c.blocks) + std::string(9, ' '));
   }
   // Past the last record nothing is written.
   platform.screen.say(14, 21, "KEEP");
   platform.tables.go_to(101);
-  EXPECT_EQ(FNINDEX(program), 0);
+  EXPECT_EQ(index_progress_number(program), 0);
   EXPECT_EQ(row_text(platform.screen, 14),
             std::string(21, ' ') + "KEEP" + repeat("█", 46) + std::string(9, ' '));
 }

@@ -1,4 +1,4 @@
-#include "screen_conventions/statline2.h"
+#include "screen_conventions/record_status_line.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace varn::testing {
 namespace {
 
-class Statline2Test : public PasswordTest {
+class RecordStatusLineTest : public PasswordTest {
  protected:
   // Fills row 24 so that a write where none belongs shows.
   void mark_row() {
@@ -16,39 +16,39 @@ class Statline2Test : public PasswordTest {
   }
 };
 
-TEST_F(Statline2Test, EmptyTableShowsNoneAndLeavesTheMarkColumn) {
+TEST_F(RecordStatusLineTest, EmptyTableShowsNoneAndLeavesTheMarkColumn) {
   platform.tables.create("EMPTY.DBF", {{"NAME", db::FieldType::character, 30, 0}});
   platform.tables.use("EMPTY.DBF");
   mark_row();
-  STATLINE2(program);
+  show_record_status(program);
   EXPECT_EQ(row_text(platform.screen, 24),
             "##########################################################<NONE>               #");
 }
 
-TEST_F(Statline2Test, PastTheLastRecordShowsEof) {
+TEST_F(RecordStatusLineTest, PastTheLastRecordShowsEof) {
   make_module();
   platform.tables.go_bottom();
   platform.tables.skip(1);
   mark_row();
-  STATLINE2(program);
+  show_record_status(program);
   EXPECT_EQ(row_text(platform.screen, 24),
             "############################         #####################                <EOF>#");
 }
 
-TEST_F(Statline2Test, ShowsTheRecordPositionAndTheDeletedMark) {
+TEST_F(RecordStatusLineTest, ShowsTheRecordPositionAndTheDeletedMark) {
   make_module();
   platform.tables.go_to(3);
   ASSERT_TRUE(platform.tables.rlock());
   platform.tables.delete_record();
   platform.tables.unlock();
   mark_row();
-  STATLINE2(program);
+  show_record_status(program);
   EXPECT_EQ(row_text(platform.screen, 24),
             "############################<DELETED>#####################3/3                  #");
   EXPECT_EQ(attr_hex(platform.screen, 24), hex(platform.screen.colour().standard(), 80));
 
   platform.tables.go_to(1);
-  STATLINE2(program);
+  show_record_status(program);
   EXPECT_EQ(row_text(platform.screen, 24),
             "############################         #####################1/3                  #");
 }

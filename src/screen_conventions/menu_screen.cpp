@@ -1,4 +1,4 @@
-#include "screen_conventions/headscrn.h"
+#include "screen_conventions/menu_screen.h"
 
 #include <array>
 #include <string_view>
@@ -60,7 +60,7 @@ void paint_calendar(Program& program) {
       if (day > last_day) continue;
       CalendarCell cell{week_row, weekday, (day < 10 ? " " : "") + std::to_string(day)};
       if (day == today.day()) {
-        FP(program, cell);
+        mark_today(program, cell);
       } else {
         s.say(2 + week_row, 49 + 3 * weekday, cell.day_text);
       }
@@ -78,13 +78,13 @@ int calendar_title_column(const std::string& title) {
   return 48 + (22 - static_cast<int>(title.size()) + 1) / 2;
 }
 
-void FP(Program& program, const CalendarCell& cell) {
+void mark_today(Program& program, const CalendarCell& cell) {
   program.colour(program.colours.YELLOW);
   program.platform.screen.say(2 + cell.week_row, 49 + 3 * cell.weekday, cell.day_text);
   program.colour(program.colours.INVERSE);
 }
 
-void HEADSCRN(Program& program) {
+void draw_menu_screen(Program& program) {
   Routine routine(program.platform.routines, "HEADSCRN");
   Screen& s = program.platform.screen;
   const ColourVariables& c = program.colours;

@@ -11,6 +11,6 @@ namespace varn {
 
 struct Program;
 
-void STATLINE2(Program& program);
+void show_record_status(Program& program);
 
 }  // namespace varn

@@ -1,5 +1,5 @@
 // HEADSCRN: the module-menu screen and its month calendar.
-#include "screen_conventions/headscrn.h"
+#include "screen_conventions/menu_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +32,13 @@ std::string week_attrs(const std::string& days) {
 struct Painted {
   explicit Painted(Date today) : s(true, {today, 9, 0, 0}) {
     COLORSET(s.program);
-    HEADSCRN(s.program);
+    draw_menu_screen(s.program);
   }
   const Screen& screen() const { return s.platform.screen; }
   Session s;
 };
 
-TEST(Headscrn, CalendarOfAMonthThatFillsSixWeeks) {
+TEST(MenuScreen, CalendarOfAMonthThatFillsSixWeeks) {
   Painted p(Date::from_ymd(1992, 8, 31));  // a Saturday the first, 31 days
   EXPECT_EQ(text_rows(p.screen(), 0, 9),
             Rows({
@@ -60,7 +60,7 @@ TEST(Headscrn, CalendarOfAMonthThatFillsSixWeeks) {
   EXPECT_EQ(attr_hex(p.screen(), 8), week_attrs("dt     "));
 }
 
-TEST(Headscrn, FebruaryStartingOnSundayUsesFourRows) {
+TEST(MenuScreen, FebruaryStartingOnSundayUsesFourRows) {
   Painted p(Date::from_ymd(1998, 2, 10));
   EXPECT_EQ(text_rows(p.screen(), 3, 8),
             Rows({
@@ -73,7 +73,7 @@ TEST(Headscrn, FebruaryStartingOnSundayUsesFourRows) {
             }));
 }
 
-TEST(Headscrn, OnlyTodaysCellIsYellow) {
+TEST(MenuScreen, OnlyTodaysCellIsYellow) {
   for (int day : {1, 10, 28}) {
     SCOPED_TRACE(day);
     Painted p(Date::from_ymd(1998, 2, day));
@@ -90,7 +90,7 @@ TEST(Headscrn, OnlyTodaysCellIsYellow) {
   }
 }
 
-TEST(Headscrn, CalendarTitleIsCentredInTheFrame) {
+TEST(MenuScreen, CalendarTitleIsCentredInTheFrame) {
   struct Case {
     int month;
     const char* title;
@@ -118,7 +118,7 @@ TEST(Headscrn, CalendarTitleIsCentredInTheFrame) {
   }
 }
 
-TEST(Headscrn, PaintsTheMenuFrameBannersAndKeyLine) {
+TEST(MenuScreen, PaintsTheMenuFrameBannersAndKeyLine) {
   Painted p(Date::from_ymd(2026, 12, 20));
   const Screen& s = p.screen();
   EXPECT_EQ(row_text(s, 0),

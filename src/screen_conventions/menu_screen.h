@@ -1,6 +1,6 @@
 // HEADSCRN: the module-menu screen: the frame of the menu, the program's
 // title, the word VARN and the word PASSWORDS in block letters, the key line
-// and a calendar of the current month with today's cell marked (FP).
+// and a calendar of the current month with today's cell marked (mark_today).
 #pragma once
 
 #include <string>
@@ -25,9 +25,9 @@ std::string calendar_title(int year, int month);
 int calendar_title_column(const std::string& title);
 
 // Paints the whole module-menu screen; leaves the colour WHITE.
-void HEADSCRN(Program& program);
+void draw_menu_screen(Program& program);
 
-// Paints today's calendar cell in YELLOW, then makes INVERSE current.
-void FP(Program& program, const CalendarCell& cell);
+// FP: paints today's calendar cell in YELLOW, then makes INVERSE current.
+void mark_today(Program& program, const CalendarCell& cell);
 
 }  // namespace varn

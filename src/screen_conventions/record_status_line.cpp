@@ -1,4 +1,4 @@
-#include "screen_conventions/statline2.h"
+#include "screen_conventions/record_status_line.h"
 
 #include <string>
 
@@ -16,7 +16,7 @@ constexpr int kPositionWidth = 21;
 
 }  // namespace
 
-void STATLINE2(Program& program) {
+void show_record_status(Program& program) {
   Routine routine(program.platform.routines, "STATLINE2");
   db::WorkAreas& tables = program.platform.tables;
   Screen& screen = program.platform.screen;
