@@ -214,7 +214,7 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
   measure_runs(counter, side.sign_in.floor, "floor sign-in", floor_root, {.op = [&](int run) {
                  return floor_sign_in((floor_root / module_of(run) / "VARNPAS.CFG").c_str()) == 0;
                }});
-  const std::string warmup_key = varn::help_key(s.program.D_MODULE, "WARMUP", "");
+  const std::string warmup_key = varn::help_key(s.program.module_name, "WARMUP", "");
   measure_runs(counter, side.help_open.floor, "floor help open", floor_root, {.op = [&](int) {
                  return floor_help_open(help_dir.c_str(), warmup_key.data(), warmup_key.size()) ==
                         0;
@@ -222,7 +222,7 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
   std::string floor_key;
   measure_runs(counter, side.note_save.floor, "floor note save", floor_root,
                {[&](int run) {
-                  floor_key = varn::help_key(s.program.D_MODULE, "FLOOR" + std::to_string(run), "");
+                  floor_key = varn::help_key(s.program.module_name, "FLOOR" + std::to_string(run), "");
                 },
                 [&](int) {
                   return floor_note_save(help_dir.c_str(), floor_key.data(), floor_key.size(),

@@ -55,7 +55,7 @@ class Viewer {
     fresh_page();
     find_text_.clear();
 
-    const std::string document = std::string(trim_right_blanks(program_.D_MODULE)) + ".DOC";
+    const std::string document = std::string(trim_right_blanks(program_.module_name)) + ".DOC";
     if (std::optional<ManualFile> opened = open_manual(program_, document)) {
       manual_ = &*opened;
       manual_->seek(0);
@@ -185,7 +185,7 @@ class Viewer {
     p_.screen.clear(region);
     p_.screen.frame(region, FrameStyle::double_line);
     p_.screen.set_cursor_visible(true);
-    const std::string module(trim_blanks(program_.D_MODULE));
+    const std::string module(trim_blanks(program_.module_name));
     struct Line {
       int row, col;
       const std::string* colour;
@@ -232,7 +232,7 @@ class Viewer {
     program_.colour(program_.colours.INVERSE);
     CENTER1(program_, "[ Select Chapter or Find A String ]", 3);
 
-    xh_ = manual_->position();
+    search_start_ = manual_->position();
     manual_->seek(0);
     program_.colour(program_.colours.RBLINK);
     p_.screen.say(8, 35, "Standby!");
@@ -264,7 +264,7 @@ class Viewer {
       std::vector<FormField> fields{
           {.row = 4, .col = 18, .value = &find_text_, .picture = "@!", .variable = "BUFFER1"}};
       read_form(p_.screen, p_.keyboard, fields, "SHOWDOC", p_.status_indicators);
-      manual_->seek(xh_);
+      manual_->seek(search_start_);
     } else {
       find_text_ = "\xFE " + box.items[static_cast<size_t>(choice - 1)];
     }
@@ -306,12 +306,12 @@ class Viewer {
     program_.colour(program_.colours.CYAN);
     p_.display.present();  // the box stands while the manual is searched
 
-    const bool found = search_windows(*manual_, WindowSearch(find_text_), xh_, buffer_);
+    const bool found = search_windows(*manual_, WindowSearch(find_text_), search_start_, buffer_);
     if (!found) {
       // The next block continues the page where the last text ended.
       p_.screen.restore(under);
       p_.screen.move_cursor(rrow_, ccol_);
-      manual_->seek(xh_);
+      manual_->seek(search_start_);
       return;
     }
     p_.screen.clear_all();
@@ -325,9 +325,9 @@ class Viewer {
   Platform& p_;
   HelpCall& call_;
   ManualFile* manual_ = nullptr;  // while the manual is viewed
-  std::string buffer_;     // the read buffer: one block
-  std::string find_text_;  // the text searched for
-  int64_t xh_ = 0;         // the reading position when F5 was pressed
+  std::string buffer_;            // the read buffer: one block
+  std::string find_text_;         // the text searched for
+  int64_t search_start_ = 0;      // xh_: the reading position when F5 was pressed
   int rrow_ = 1, ccol_ = 0;
 };
 

@@ -1,5 +1,5 @@
 // SHOWDOC: the manual viewer, run by F1 from the note editor of the context
-// help. It shows the module's manual (D_MODULE + ".DOC" in the current
+// help. It shows the module's manual (module_name + ".DOC" in the current
 // directory) on the full screen as running console text, 512-byte blocks at
 // a time (tabs as eight blanks), under a key bar on row 0.
 //

@@ -91,7 +91,7 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
   s.frame(kWindow, FrameStyle::single);
   program.colour(program.colours.INVERSE);
   CENTER1(program,
-          "[ " + std::string(trim_blanks(program.D_MODULE)) + " HELP     Program:" + routine_name + "   Variable: " +
+          "[ " + std::string(trim_blanks(program.module_name)) + " HELP     Program:" + routine_name + "   Variable: " +
               variable + " ]",
           1);
   program.colour(program.colours.CYAN);
@@ -133,7 +133,7 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
   // The record of a new context is added with its key, under the lock
   // every adding station takes and with the seek made again once it is
   // held: no context ever gets two records.
-  const std::string key = help_key(program.D_MODULE, routine_name, variable);
+  const std::string key = help_key(program.module_name, routine_name, variable);
   std::string note_text;
   switch (p.tables.seek_or_append(key, {{"MODULE", key.substr(0, 10)},
                                         {"CALLPRG", key.substr(10, 10)},
@@ -176,7 +176,7 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
     s.frame({10, 12, 18, 69}, FrameStyle::double_line);
     s.say(11, 17, "No Online Help Messages Exist for this prompt...");
     s.say(13, 17, "You can type in any help message you wish, or");
-    s.say(14, 17, "press  F1  to view the document for " + program.D_MODULE + ".");
+    s.say(14, 17, "press  F1  to view the document for " + program.module_name + ".");
     program.colour(program.colours.BINVERSE);
     s.say(17, 17, "          Press any key to continue...");
     if (p.keyboard.inkey(10s) == key::kF1) p.keyboard.queue({key::kF1});

@@ -18,7 +18,7 @@ struct Program {
   Platform& platform;
 
   // Public variables declared at start-up.
-  std::string D_MODULE = "VARNPAS";
+  std::string module_name = "VARNPAS";  // D_MODULE
   ColourVariables colours;
 
   // The host directory of the files installed with the program, where the

@@ -29,16 +29,16 @@ bool open_error(Platform& p, const char* model, const Status& failure) {
 void ModuleTable::build_and_load(Platform& platform) {
   titles_.clear();
   for (int i = 0; i < kModules; ++i) {
-    ARRTEMP2_[i] = modules()[i].title;
-    titles_.push_back(ARRTEMP2_[i]);
+    module_titles_[i] = modules()[i].title;
+    titles_.push_back(module_titles_[i]);
   }
   take_settings({});
   read_file(platform);
-  for (int i = 0; i < kModules; ++i) ARRTEMP3_[i] = settings_[i].value;
+  for (int i = 0; i < kModules; ++i) module_directories_[i] = settings_[i].value;
 }
 
 void ModuleTable::store_directory(Platform& platform, int k, const std::string& directory) {
-  ARRTEMP3_[k - 1] = directory;
+  module_directories_[k - 1] = directory;
   const std::filesystem::path path = platform.paths.host(kFileName);
   const std::filesystem::path backup = path.parent_path() / kBackupName;
   const MemoryVariable stored = text_variable(modules()[k - 1].setting, directory);
@@ -54,7 +54,7 @@ void ModuleTable::store_directory(Platform& platform, int k, const std::string& 
     if (s) break;
     if (!open_error(platform, "FCREATE", s)) return;
   }
-  for (int i = 0; i < kModules; ++i) ARRTEMP3_[i] = settings_[i].value;
+  for (int i = 0; i < kModules; ++i) module_directories_[i] = settings_[i].value;
 }
 
 void ModuleTable::reload_directory(Platform& platform, int k) {
@@ -63,7 +63,7 @@ void ModuleTable::reload_directory(Platform& platform, int k) {
   const Contents contents = decode_file(*bytes);
   if (!contents.damage) return;
   settings_[k - 1] = contents.settings[k - 1];
-  ARRTEMP3_[k - 1] = settings_[k - 1].value;
+  module_directories_[k - 1] = settings_[k - 1].value;
 }
 
 std::vector<MemoryVariable> ModuleTable::settings_to_write() const {

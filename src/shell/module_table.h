@@ -68,9 +68,9 @@ class ModuleTable {
   void reload_directory(Platform& platform, int k);
 
   // Lookups. Pre: 1 <= k <= 22.
-  const std::string& title(int k) const { return ARRTEMP2_[k - 1]; }
+  const std::string& title(int k) const { return module_titles_[k - 1]; }
   // A directory is text, unless VARN.DAT gave its setting another type.
-  const Value& directory(int k) const { return ARRTEMP3_[k - 1]; }
+  const Value& directory(int k) const { return module_directories_[k - 1]; }
   const std::vector<std::string>& titles() const { return titles_; }
 
   // Every "E_" setting, sorted by name: the bytes a rewrite writes.
@@ -88,8 +88,9 @@ class ModuleTable {
   // are damaged.
   bool take_settings(const std::vector<uint8_t>& bytes);
 
-  std::array<std::string, kModules> ARRTEMP2_;
-  std::array<Value, kModules> ARRTEMP3_;
+  // ARRTEMP2_, ARRTEMP3_: each module's title and directory, by number.
+  std::array<std::string, kModules> module_titles_;
+  std::array<Value, kModules> module_directories_;
   std::vector<std::string> titles_;
   std::array<MemoryVariable, kModules> settings_;
   std::map<std::string, MemoryVariable> extras_;

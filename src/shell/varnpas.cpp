@@ -138,7 +138,7 @@ class MainRoutine {
 }  // namespace
 
 void declare_shared_variables(Program& program) {
-  program.D_MODULE = "VARNPAS";
+  program.module_name = "VARNPAS";
   program.colours = ColourVariables{};
 }
 

@@ -14,7 +14,7 @@
 
 namespace varn {
 
-// PUBLIC: declares the shared variables: D_MODULE "VARNPAS" and the colour
+// PUBLIC: declares the shared variables: module_name "VARNPAS" and the colour
 // variables (blank until COLORSET gives them their values).
 void declare_shared_variables(Program& program);
 

@@ -111,7 +111,7 @@ TEST(Varnpas, FirstStartShowsTheMenuOnItsFirstEntryAndWritesVarnDat) {
   EXPECT_EQ(s.wait_states[0].routine, "ACHOICE");
   EXPECT_FALSE(menu.cursor_visible());
   EXPECT_EQ(s.varn_dat().size(), 912u);
-  EXPECT_EQ(s.program.D_MODULE, "VARNPAS");
+  EXPECT_EQ(s.program.module_name, "VARNPAS");
 }
 
 TEST(Varnpas, EscapeLeftAndRightEndWithTheStartingScreenScrolledUp) {
