@@ -9,7 +9,8 @@ namespace varn::db {
 
 namespace {
 
-bool same_name(std::string_view stored, std::string_view wanted) {
+// stored equals wanted in capitals (stored is not folded).
+bool equals_capitalized(std::string_view stored, std::string_view wanted) {
   if (stored.size() != wanted.size()) return false;
   for (size_t i = 0; i < stored.size(); ++i) {
     if (stored[i] != ascii_upper(wanted[i])) return false;
@@ -24,7 +25,7 @@ int WorkArea::field_index(std::string_view name) const {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   const auto& f = table_->fields();
   for (size_t i = 0; i < f.size(); ++i)
-    if (same_name(f[i].spec.name, name)) return static_cast<int>(i);
+    if (equals_capitalized(f[i].spec.name, name)) return static_cast<int>(i);
   return -1;
 }
 

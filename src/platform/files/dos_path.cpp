@@ -16,7 +16,7 @@ namespace varn {
 namespace {
 
 // DOS letters compare without regard to case; other bytes as they are.
-bool same_name(std::string_view a, std::string_view b) {
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
@@ -73,7 +73,7 @@ std::string match_in_listing(const std::filesystem::path& dir, const std::string
   std::string best;
   while (const dirent* e = ::readdir(d.get())) {
     const std::string_view name = e->d_name;
-    if (!same_name(name, component)) continue;
+    if (!equal_ignoring_case(name, component)) continue;
     if (name == small) return small;
     if (best.empty() || name < best) best = name;
   }

@@ -10,7 +10,8 @@
 namespace varn {
 namespace {
 
-bool same_name(std::string_view a, std::string_view b) {
+// a in capitals equals b (b is not folded).
+bool capitalized_equals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (ascii_upper(a[i]) != b[i]) return false;
@@ -21,7 +22,7 @@ bool same_name(std::string_view a, std::string_view b) {
 bool names_the_port(std::string_view name) {
   if (name.ends_with(':')) name.remove_suffix(1);
   for (std::string_view device : {"PRN", "LPT1", "LPT2", "LPT3"})
-    if (same_name(name, device)) return true;
+    if (capitalized_equals(name, device)) return true;
   return false;
 }
 
