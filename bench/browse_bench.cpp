@@ -34,7 +34,7 @@
 #include "pty_program.h"
 #include "platform/tone/tone.h"
 #include "program/program.h"
-#include "screen_conventions/colorset.h"
+#include "screen_layout/colorset.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
 #include "program/program.h"
-#include "screen_conventions/colorset.h"
+#include "screen_layout/colorset.h"
 #include "shared_tables/cindex.h"
 #include "shared_tables/use_net.h"
 #include "suite/help_table.h"

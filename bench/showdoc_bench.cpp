@@ -26,7 +26,7 @@
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
 #include "program/program.h"
-#include "screen_conventions/colorset.h"
+#include "screen_layout/colorset.h"
 
 namespace {
 

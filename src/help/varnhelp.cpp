@@ -8,7 +8,7 @@
 #include "widgets/memo_editor.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
-#include "screen_conventions/screen_utilities.h"
+#include "screen_layout/screen_utilities.h"
 #include "shared_tables/cindex.h"
 #include "shared_tables/use_net.h"
 

@@ -7,7 +7,7 @@
 #include "widgets/table_browse.h"
 #include "platform/keyboard/key_codes.h"
 #include "program/program.h"
-#include "screen_conventions/record_status_line.h"
+#include "screen_layout/record_status_line.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"
 

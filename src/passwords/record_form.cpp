@@ -8,7 +8,7 @@
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
 #include "program/program.h"
-#include "screen_conventions/screen_utilities.h"
+#include "screen_layout/screen_utilities.h"
 #include "suite/password_rules.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"

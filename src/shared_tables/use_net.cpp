@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "screen_conventions/screen_utilities.h"
+#include "screen_layout/screen_utilities.h"
 
 namespace varn {
 

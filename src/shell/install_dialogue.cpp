@@ -6,7 +6,7 @@
 #include "widgets/prompt_menu.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
-#include "screen_conventions/screen_utilities.h"
+#include "screen_layout/screen_utilities.h"
 
 namespace varn {
 

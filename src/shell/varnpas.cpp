@@ -7,9 +7,9 @@
 #include "widgets/option_box.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
-#include "screen_conventions/colorset.h"
-#include "screen_conventions/menu_screen.h"
-#include "screen_conventions/logo.h"
+#include "screen_layout/colorset.h"
+#include "screen_layout/menu_screen.h"
+#include "screen_layout/logo.h"
 #include "shell/install_dialogue.h"
 #include "shell/module_table.h"
 

@@ -20,7 +20,7 @@
 #include "platform/db/work_areas.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/screen/screen_text.h"
-#include "screen_conventions/colorset.h"
+#include "screen_layout/colorset.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"
 #include "suite/help_table.h"

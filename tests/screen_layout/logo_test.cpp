@@ -1,11 +1,11 @@
 // LOGO: the opening screen on the fake clock.
-#include "screen_conventions/logo.h"
+#include "screen_layout/logo.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "screen_conventions/colorset.h"
+#include "screen_layout/colorset.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"
 #include "support/session_fixture.h"

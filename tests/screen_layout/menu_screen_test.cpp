@@ -1,9 +1,9 @@
 // HEADSCRN: the module-menu screen and its month calendar.
-#include "screen_conventions/menu_screen.h"
+#include "screen_layout/menu_screen.h"
 
 #include <gtest/gtest.h>
 
-#include "screen_conventions/colorset.h"
+#include "screen_layout/colorset.h"
 #include "support/session_fixture.h"
 
 namespace varn::shell_testing {

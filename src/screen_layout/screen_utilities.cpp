@@ -1,4 +1,4 @@
-#include "screen_conventions/screen_utilities.h"
+#include "screen_layout/screen_utilities.h"
 
 #include "platform/values/ascii_text.h"
 

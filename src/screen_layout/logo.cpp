@@ -1,4 +1,4 @@
-#include "screen_conventions/logo.h"
+#include "screen_layout/logo.h"
 
 #include <chrono>
 #include <string_view>

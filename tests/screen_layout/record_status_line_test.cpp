@@ -1,4 +1,4 @@
-#include "screen_conventions/record_status_line.h"
+#include "screen_layout/record_status_line.h"
 
 #include <gtest/gtest.h>
 

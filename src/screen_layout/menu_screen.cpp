@@ -1,4 +1,4 @@
-#include "screen_conventions/menu_screen.h"
+#include "screen_layout/menu_screen.h"
 
 #include <array>
 #include <string_view>

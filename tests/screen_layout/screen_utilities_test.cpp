@@ -1,5 +1,5 @@
 // PAD, CENTER1 and TTONE.
-#include "screen_conventions/screen_utilities.h"
+#include "screen_layout/screen_utilities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "screen_conventions/record_status_line.h"
+#include "screen_layout/record_status_line.h"
 
 #include <string>
 
-#include "screen_conventions/screen_utilities.h"
+#include "screen_layout/screen_utilities.h"
 #include "program/program.h"
 
 namespace varn {
