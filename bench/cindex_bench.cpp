@@ -31,8 +31,8 @@
 #include "platform/tone/tone.h"
 #include "program/program.h"
 #include "screen_layout/colorset.h"
-#include "shared_tables/cindex.h"
-#include "shared_tables/use_net.h"
+#include "table_sharing/cindex.h"
+#include "table_sharing/use_net.h"
 #include "suite/help_table.h"
 #include "support/dbf_bytes.h"
 

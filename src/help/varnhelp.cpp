@@ -9,8 +9,8 @@
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
 #include "screen_layout/screen_utilities.h"
-#include "shared_tables/cindex.h"
-#include "shared_tables/use_net.h"
+#include "table_sharing/cindex.h"
+#include "table_sharing/use_net.h"
 
 namespace varn {
 

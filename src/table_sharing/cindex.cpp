@@ -1,4 +1,4 @@
-#include "shared_tables/cindex.h"
+#include "table_sharing/cindex.h"
 
 #include <cmath>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "shared_tables/use_net.h"
+#include "table_sharing/use_net.h"
 
 #include <chrono>
 
