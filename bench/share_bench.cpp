@@ -45,8 +45,8 @@
 #include "program/program.h"
 #include "screen_layout/colorset.h"
 #include "share_floor.h"
-#include "shell/module_table.h"
-#include "shell/subsystems.h"
+#include "main_menu/module_table.h"
+#include "main_menu/subsystems.h"
 #include "syscall_count.h"
 
 namespace {

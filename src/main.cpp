@@ -1,4 +1,4 @@
 // varnpas: the password administrator of the VARN suite.
-#include "shell/varnpas_main.h"
+#include "main_menu/varnpas_main.h"
 
 int main(int argc, char** argv) { return varn::run_varnpas(argc, argv); }

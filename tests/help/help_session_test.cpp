@@ -5,8 +5,8 @@
 
 #include "error_handling/error_procedures.h"
 #include "passwords/password_table_open.h"
-#include "shell/subsystems.h"
-#include "shell/varnpas.h"
+#include "main_menu/subsystems.h"
+#include "main_menu/varnpas.h"
 #include "suite/help_table.h"
 #include "support/session_fixture.h"
 

@@ -1,4 +1,4 @@
-// A whole program session for the shell's and the screens' tests: the
+// A whole program session for the main menu's and the screens' tests: the
 // program on the shared stack and a temporary drive (and the current
 // directory), with the password screens and the mouse adapter replaced by
 // recorders; the bytes of a small table for colour files.
@@ -86,7 +86,7 @@ class Session {
   }
 
   // A module directory on the drive with a password table in it (the
-  // shell only tests that the file exists).
+  // main menu only tests that the file exists).
   void install_table(const std::string& directory) {
     write_bytes(drive / directory / "VARNPAS.CFG", "");
   }

@@ -1,5 +1,5 @@
 // The module table and the suite configuration file VARN.DAT, byte for byte.
-#include "shell/module_table.h"
+#include "main_menu/module_table.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "shell/module_table.h"
+#include "main_menu/module_table.h"
 
 #include <algorithm>
 #include <cerrno>

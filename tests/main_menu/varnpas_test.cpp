@@ -1,11 +1,11 @@
 // The main routine as a user meets it: the module menu, the install
 // dialogue and the ways out, on a headless terminal.
-#include "shell/varnpas.h"
+#include "main_menu/varnpas.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/files/variable_file.h"
-#include "shell/subsystems.h"
+#include "main_menu/subsystems.h"
 #include "support/session_fixture.h"
 #include "support/test_bytes.h"
 

@@ -1,4 +1,4 @@
-#include "shell/varnpas_main.h"
+#include "main_menu/varnpas_main.h"
 
 #include <clocale>
 #include <csignal>
@@ -16,11 +16,11 @@
 #include "platform/terminal/escaped_text.h"
 #include "platform/terminal/ncurses_terminal.h"
 #include "platform/tone/terminal_tone_sink.h"
-#include "shell/command_line.h"
+#include "main_menu/command_line.h"
 #include "platform/files/installed_files.h"
 #include "program/program.h"
-#include "shell/subsystems.h"
-#include "shell/varnpas.h"
+#include "main_menu/subsystems.h"
+#include "main_menu/varnpas.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "shell/subsystems.h"
+#include "main_menu/subsystems.h"
 
 #include "help/varnhelp.h"
 #include "mouse/mouse_adapter.h"

@@ -1,4 +1,4 @@
-#include "shell/varnpas.h"
+#include "main_menu/varnpas.h"
 
 #include <optional>
 
@@ -10,8 +10,8 @@
 #include "screen_layout/colorset.h"
 #include "screen_layout/menu_screen.h"
 #include "screen_layout/logo.h"
-#include "shell/install_dialogue.h"
-#include "shell/module_table.h"
+#include "main_menu/install_dialogue.h"
+#include "main_menu/module_table.h"
 
 namespace varn {
 

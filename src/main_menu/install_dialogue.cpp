@@ -1,4 +1,4 @@
-#include "shell/install_dialogue.h"
+#include "main_menu/install_dialogue.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // The directory field's acceptance check.
-#include "shell/install_dialogue.h"
+#include "main_menu/install_dialogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/command_line.h"
+#include "main_menu/command_line.h"
 
 #include <string_view>
 

@@ -10,8 +10,8 @@
 
 #include "platform/files/fault_plan.h"
 #include "platform/files/variable_file.h"
-#include "shell/module_table.h"
-#include "shell/varnpas.h"
+#include "main_menu/module_table.h"
+#include "main_menu/varnpas.h"
 #include "support/varn_dat_bytes.h"
 #include "support/other_user.h"
 #include "support/session_fixture.h"

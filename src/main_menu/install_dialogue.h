@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/screen/screen.h"
-#include "shell/module_table.h"
+#include "main_menu/module_table.h"
 #include "program/program.h"
 
 namespace varn {
