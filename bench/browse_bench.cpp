@@ -33,7 +33,7 @@
 #include "platform/terminal/ncurses_terminal.h"
 #include "pty_program.h"
 #include "platform/tone/tone.h"
-#include "program/program.h"
+#include "session/program.h"
 #include "screen_layout/colorset.h"
 
 namespace {

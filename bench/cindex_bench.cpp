@@ -29,7 +29,7 @@
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
-#include "program/program.h"
+#include "session/program.h"
 #include "screen_layout/colorset.h"
 #include "table_sharing/cindex.h"
 #include "table_sharing/use_net.h"

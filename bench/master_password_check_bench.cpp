@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
-#include "program/program.h"
+#include "session/program.h"
 #include "suite/password_scrambling.h"
 
 namespace {

@@ -42,7 +42,7 @@
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
-#include "program/program.h"
+#include "session/program.h"
 #include "screen_layout/colorset.h"
 #include "share_floor.h"
 #include "main_menu/module_table.h"

@@ -69,7 +69,7 @@ TOOLS = ("varnpas-check", "varnpas-user", "varnpas-demo-suite")
 TOOL_LIBRARIES = ("varn_check", "varn_user_tool")
 # What no library of those may link: the terminal, its input and output,
 # the widgets, and the interactive program.
-UI_LIBRARIES = ("varn_terminal", "varn_keyboard", "varn_tone", "varn_platform", "varn_widgets", "varn_program")
+UI_LIBRARIES = ("varn_terminal", "varn_keyboard", "varn_tone", "varn_platform", "varn_widgets", "varn_session")
 
 
 # The widgets, and the library that holds Platform, which they do without.

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "error_handling/show_err.h"
-#include "program/program.h"
+#include "session/program.h"
 
 namespace varn {
 

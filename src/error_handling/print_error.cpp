@@ -4,7 +4,7 @@
 #include "mouse/mouse_adapter.h"
 #include "widgets/form.h"
 #include "platform/values/ascii_text.h"
-#include "program/program.h"
+#include "session/program.h"
 
 namespace varn {
 

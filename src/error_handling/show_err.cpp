@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "program/program.h"
+#include "session/program.h"
 
 namespace varn {
 

@@ -1,6 +1,6 @@
 #include "help/key_summaries.h"
 
-#include "program/program.h"
+#include "session/program.h"
 
 namespace varn {
 

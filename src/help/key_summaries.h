@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "program/colour_variables.h"
+#include "session/colour_variables.h"
 
 namespace varn {
 

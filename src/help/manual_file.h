@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/files/low_file.h"
-#include "program/program.h"
+#include "session/program.h"
 
 namespace varn {
 

@@ -22,7 +22,7 @@
 #pragma once
 
 #include "help/help_call.h"
-#include "program/program.h"
+#include "session/program.h"
 
 namespace varn {
 

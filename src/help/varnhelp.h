@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/keyboard/keyboard.h"
-#include "program/program.h"
+#include "session/program.h"
 #include "suite/help_table.h"
 
 namespace varn {

@@ -8,7 +8,7 @@
 
 #include "platform/screen/screen.h"
 #include "main_menu/module_table.h"
-#include "program/program.h"
+#include "session/program.h"
 
 namespace varn {
 

@@ -10,7 +10,7 @@
 // (the printer prompt's Quit) ends it at once.
 #pragma once
 
-#include "program/program.h"
+#include "session/program.h"
 
 namespace varn {
 

@@ -18,7 +18,7 @@
 #include "platform/tone/terminal_tone_sink.h"
 #include "main_menu/command_line.h"
 #include "platform/files/installed_files.h"
-#include "program/program.h"
+#include "session/program.h"
 #include "main_menu/subsystems.h"
 #include "main_menu/varnpas.h"
 

@@ -20,7 +20,7 @@
 
 #include "platform/keyboard/input_source.h"
 #include "platform/keyboard/key_ring.h"
-#include "program/mouse_state.h"
+#include "session/mouse_state.h"
 
 namespace varn {
 

@@ -6,7 +6,7 @@
 #include "passwords/record_panel.h"
 #include "widgets/table_browse.h"
 #include "platform/keyboard/key_codes.h"
-#include "program/program.h"
+#include "session/program.h"
 #include "screen_layout/record_status_line.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"

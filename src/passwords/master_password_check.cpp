@@ -1,7 +1,7 @@
 #include "passwords/master_password_check.h"
 
 #include "platform/values/ascii_text.h"
-#include "program/program.h"
+#include "session/program.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"
 

@@ -6,7 +6,7 @@
 #include "passwords/record_panel.h"
 #include "widgets/form.h"
 #include "platform/keyboard/key_codes.h"
-#include "program/program.h"
+#include "session/program.h"
 
 namespace varn {
 

@@ -6,7 +6,7 @@
 #include "passwords/browser_action.h"
 #include "passwords/record_panel.h"
 #include "platform/keyboard/key_codes.h"
-#include "program/program.h"
+#include "session/program.h"
 #include "screen_layout/screen_utilities.h"
 #include "widgets/table_browse.h"
 #include "widgets/work_area_rows.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <unistd.h>
 
-#include "program/program.h"
+#include "session/program.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"
 

@@ -7,7 +7,7 @@
 #include "widgets/form.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
-#include "program/program.h"
+#include "session/program.h"
 #include "screen_layout/screen_utilities.h"
 #include "suite/password_rules.h"
 #include "suite/password_scrambling.h"

@@ -1,6 +1,6 @@
 #include "passwords/record_panel.h"
 
-#include "program/program.h"
+#include "session/program.h"
 #include "screen_layout/screen_utilities.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"

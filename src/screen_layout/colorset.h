@@ -3,7 +3,7 @@
 // from the built-in table for the display (colour or monochrome).
 #pragma once
 
-#include "program/program.h"
+#include "session/program.h"
 
 namespace varn {
 

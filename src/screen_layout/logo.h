@@ -9,7 +9,7 @@
 #include <array>
 #include <string>
 
-#include "program/program.h"
+#include "session/program.h"
 
 namespace varn {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "screen_layout/screen_utilities.h"
-#include "program/program.h"
+#include "session/program.h"
 
 namespace varn {
 

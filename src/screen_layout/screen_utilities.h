@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "program/program.h"
+#include "session/program.h"
 
 namespace varn {
 

@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "program/program.h"
+#include "session/program.h"
 
 namespace varn {
 

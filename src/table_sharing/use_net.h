@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "program/program.h"
+#include "session/program.h"
 
 namespace varn {
 

@@ -12,7 +12,7 @@
 
 #include "error_handling/error_procedures.h"
 #include "platform/screen/screen_text.h"
-#include "program/program.h"
+#include "session/program.h"
 #include "screen_layout/colorset.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"

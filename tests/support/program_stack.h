@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "program/program.h"
+#include "session/program.h"
 #include "support/platform_stack.h"
 
 namespace varn::testing {

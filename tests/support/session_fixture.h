@@ -22,7 +22,7 @@
 
 #include "platform/keyboard/key_codes.h"
 #include "platform/screen/screen_text.h"
-#include "program/program.h"
+#include "session/program.h"
 #include "support/dbf_bytes.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "program/colour_variables.h"
-#include "program/mouse_state.h"
+#include "session/colour_variables.h"
+#include "session/mouse_state.h"
 
 namespace varn {
 
