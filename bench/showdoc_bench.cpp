@@ -80,7 +80,7 @@ class Viewing {
     for (int code : {key::kF5, key::kEnter, key::kCtrlY}) key_at(code);
     for (const char* c = kNeedle; *c; ++c) key_at(static_cast<unsigned char>(*c));
     for (int code : {key::kEnter, int{'x'}, key::kEscape}) key_at(code);
-    SHOWDOC(program_, call);
+    show_manual(program_, call);
     while (platform_.keyboard.inkey() != 0) {
     }  // the keys the viewer queued for the note editor
     return term_.pending() == 0 && shown();

@@ -78,7 +78,7 @@ bool PRINT_ERROR(Program& program, const std::string& name, int line) {
         printer.set_console(true);
         screen.set_cursor_visible(true);
         program.colour("W+/N");
-        M_SET_OFF(program);
+        switch_mouse_off(program);
         throw Quit{};
       default:
         break;

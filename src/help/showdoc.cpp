@@ -215,7 +215,7 @@ class Viewer {
       p_.screen.say(l.row, l.col, l.text);
     }
     program_.colour(c.BINVERSE);
-    CENTER1(program_, "Press any key to continue...", 21);
+    say_centred(program_, "Press any key to continue...", 21);
     p_.keyboard.inkey(30s);
     program_.colour(c.CYAN);
     p_.screen.restore(under);
@@ -230,7 +230,7 @@ class Viewer {
     p_.screen.clear({3, 7, 21, 72});
     p_.screen.frame({3, 7, 21, 72}, FrameStyle::double_line);
     program_.colour(program_.colours.INVERSE);
-    CENTER1(program_, "[ Select Chapter or Find A String ]", 3);
+    say_centred(program_, "[ Select Chapter or Find A String ]", 3);
 
     search_start_ = manual_->position();
     manual_->seek(0);
@@ -338,10 +338,10 @@ bool empty_text(const std::string& text) {
 }
 
 Keyboard::HotKey showdoc_hot_key(Program& program, HelpCall& call) {
-  return [&program, &call](const WaitState&) { SHOWDOC(program, call); };
+  return [&program, &call](const WaitState&) { show_manual(program, call); };
 }
 
-void SHOWDOC(Program& program, HelpCall& call) {
+void show_manual(Program& program, HelpCall& call) {
   Routine routine(program.platform.routines, "SHOWDOC");
   Viewer(program, call).run();
 }

@@ -27,7 +27,7 @@
 namespace varn {
 
 // Pre: the help table is the selected table and stands on the note's record.
-void SHOWDOC(Program& program, HelpCall& call);
+void show_manual(Program& program, HelpCall& call);
 
 // The hot-key procedure that runs SHOWDOC for this help call. Both must
 // outlive it.

@@ -52,7 +52,7 @@ void say_busy(Program& program) {
   program.colour(program.colours.INVERSE1);
   p.screen.say(24, 0, std::string(80, ' '));
   p.screen.say(24, 1, "The help table is in use at another station: the note cannot be added now.");
-  TTONE(program, 1033, 2);
+  sound_tone(program, 1033, 2);
   p.keyboard.inkey(10s);
 }
 
@@ -60,19 +60,19 @@ void say_busy(Program& program) {
 
 Keyboard::HotKey help_hot_key(Program& program) {
   return [&program](const WaitState& wait) {
-    VARNHELP(program, wait.routine, wait.line, wait.variable);
+    run_context_help(program, wait.routine, wait.line, wait.variable);
   };
 }
 
 int note_editor_action(Program& program, int /*mode*/, int line, int column) {
   Routine routine(program.platform.routines, "HELP_UDF");
   program.colour(program.colours.INVERSE2);
-  program.platform.screen.say(22, 68, PAD(std::to_string(line) + "/" + std::to_string(column), 10));
+  program.platform.screen.say(22, 68, pad_right(std::to_string(line) + "/" + std::to_string(column), 10));
   program.colour(program.colours.WHITE);
   return MemoAnswer::default_action;
 }
 
-void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
+void run_context_help(Program& program, const std::string& routine_name, int /*line*/,
               const std::string& variable) {
   Routine routine(program.platform.routines, "VARNHELP");
   Platform& p = program.platform;
@@ -90,7 +90,7 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
   s.clear(kWindow);
   s.frame(kWindow, FrameStyle::single);
   program.colour(program.colours.INVERSE);
-  CENTER1(program,
+  say_centred(program,
           "[ " + std::string(trim_blanks(program.module_name)) + " HELP     Program:" + routine_name + "   Variable: " +
               variable + " ]",
           1);
@@ -114,9 +114,9 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
   p.leftovers.sweep_once(p.paths.host_directory(kLocalTable));
   p.tables.select(kHelpArea);
   std::string table = kHomeTable;
-  if (!USE_NET(program, table, false, 5)) {
+  if (!open_table_retrying(program, table, false, 5)) {
     table = kLocalTable;
-    if (!USE_NET(program, table, false, 5)) {
+    if (!open_table_retrying(program, table, false, 5)) {
       leave(program, caller);
       return;
     }
@@ -126,7 +126,7 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
   if (p.paths.exists(table + ".NTX")) {
     p.tables.set_index(table + ".NTX");
   } else {
-    CINDEX(program, table, table, kHelpIndexKey);
+    build_index_with_progress(program, table, table, kHelpIndexKey);
     p.tables.set_index(table + ".NTX");
   }
 
@@ -159,9 +159,9 @@ void VARNHELP(Program& program, const std::string& routine_name, int /*line*/,
   s.say(21, 0, "\xC3" + std::string(78, '\xC4') + "\xB4");
   program.colour(program.colours.INVERSE);
   const Value callprg = p.tables.get("CALLPRG");
-  CENTER1(program,
+  say_centred(program,
           "[ VARN HELP    Called by Program: " +
-              PAD(is_text(callprg) ? std::get<std::string>(callprg) : "", 10) + "   Variable: " +
+              pad_right(is_text(callprg) ? std::get<std::string>(callprg) : "", 10) + "   Variable: " +
               variable + " ]",
           1);
   program.colour(program.colours.INVERSE2);

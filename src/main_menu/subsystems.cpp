@@ -10,8 +10,8 @@ namespace varn {
 void wire_subsystems(Program& program) {
   program.subsystems.open_password_table = open_password_table;
   program.subsystems.run_password_browser = run_password_browser;
-  program.subsystems.M_SET_ON = M_SET_ON;
-  program.subsystems.M_SET_OFF = M_SET_OFF;
+  program.subsystems.switch_mouse_on = switch_mouse_on;
+  program.subsystems.switch_mouse_off = switch_mouse_off;
   program.context_help = help_hot_key(program);
 }
 

@@ -20,11 +20,11 @@ namespace {
 constexpr std::string_view kPasswordTable = "VARNPAS.CFG";
 
 void mouse_on(Program& program) {
-  if (program.subsystems.M_SET_ON) program.subsystems.M_SET_ON(program);
+  if (program.subsystems.switch_mouse_on) program.subsystems.switch_mouse_on(program);
 }
 
 void mouse_off(Program& program) {
-  if (program.subsystems.M_SET_OFF) program.subsystems.M_SET_OFF(program);
+  if (program.subsystems.switch_mouse_off) program.subsystems.switch_mouse_off(program);
 }
 
 // The name of module k's password table, when its directory is text.
@@ -74,8 +74,8 @@ class MainRoutine {
     p_.leftovers.sweep_once(p_.paths.drive_root());
     p_.leftovers.sweep_once(p_.paths.host("."));
     declare_shared_variables(program_);
-    COLORSET(program_);
-    LOGO(program_);
+    load_colours(program_);
+    play_logo(program_);
     p_.tables.set_exclusive(false);
     draw_menu_screen(program_);
     program_.colour(program_.colours.WHITE);
@@ -142,6 +142,6 @@ void declare_shared_variables(Program& program) {
   program.colours = ColourVariables{};
 }
 
-void VARNPAS(Program& program) { MainRoutine(program).run(); }
+void run_program(Program& program) { MainRoutine(program).run(); }
 
 }  // namespace varn

@@ -21,6 +21,6 @@ void declare_shared_variables(Program& program);
 // Runs the program. Returns when it ends; program.break_message then holds
 // what a break left for stderr (empty when the program ended normally or
 // the error screen showed the error). The exit status is 0 either way.
-void VARNPAS(Program& program);
+void run_program(Program& program);
 
 }  // namespace varn

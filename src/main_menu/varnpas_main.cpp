@@ -81,7 +81,7 @@ int run_varnpas(int argc, char** argv) {
     wire_subsystems(program);
     register_error_procedures(program);
     try {
-      VARNPAS(program);
+      run_program(program);
       message = program.break_message;
       error_line = program.error_line;
     } catch (const std::exception& e) {

@@ -62,7 +62,7 @@ void MouseEventRoutine::on_report(const MouseReport& report) {
             (here.row - last->row) * kVerticalMickeysPerCell});
 }
 
-bool M_SET_ON(Program& program) {
+bool switch_mouse_on(Program& program) {
   Platform& platform = program.platform;
   if (!platform.settings.mouse || !platform.terminal.mouse_available()) return false;
   // The driver's reset: the motion counters start afresh.
@@ -76,7 +76,7 @@ bool M_SET_ON(Program& program) {
   return true;
 }
 
-void M_SET_OFF(Program& program) {
+void switch_mouse_off(Program& program) {
   Platform& platform = program.platform;
   platform.keyboard.set_mouse_sink(nullptr);
   if (platform.settings.mouse && platform.terminal.mouse_available())

@@ -74,9 +74,9 @@ class MouseEventRoutine {
 // sink, switches the terminal's mouse reporting on and returns true. The
 // countdowns keep their values. Safe to call while already on.
 // Pre: M_SET_OFF runs before program goes (the sink refers to it).
-bool M_SET_ON(Program& program);
+bool switch_mouse_on(Program& program);
 
 // M_SET_OFF: removes the event routine and switches mouse reporting off.
-void M_SET_OFF(Program& program);
+void switch_mouse_off(Program& program);
 
 }  // namespace varn

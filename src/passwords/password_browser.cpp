@@ -58,7 +58,7 @@ void browse_passwords(Program& program, const std::string& directory) {
   p.screen.frame({8, 0, 23, 79}, FrameStyle::double_line);
 
   program.colour(program.colours.INVERSE);
-  CENTER1(program, browser_title(directory), 1);
+  say_centred(program, browser_title(directory), 1);
 
   program.colour(program.colours.INVERSE1);
   p.screen.say(22, 1, std::string(78, ' '));

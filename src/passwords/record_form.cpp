@@ -45,14 +45,14 @@ RecordForm blank_record_form(Program& program) {
 RecordForm current_record_form(Program& program) {
   db::WorkAreas& t = program.platform.tables;
   RecordForm form;
-  form.password = PAD(DE_CRYPT(text_of(t.get("PASSWORD"))), kPasswordWidth);
-  form.name = PAD(text_of(t.get("NAME")), kNameWidth);
+  form.password = pad_right(DE_CRYPT(text_of(t.get("PASSWORD"))), kPasswordWidth);
+  form.name = pad_right(text_of(t.get("NAME")), kNameWidth);
   form.date = t.get("DATE");
   form.last_date = t.get("LASTDATE");
   form.last_time = t.get("LASTTIME");
-  form.program = PAD(text_of(t.get("PROGRAM")), kProgramWidth);
-  form.exclude = PAD(text_of(t.get("EXCLUDE")), kExcludeWidth);
-  form.comment = PAD(text_of(t.get("COMMENT")), kCommentWidth);
+  form.program = pad_right(text_of(t.get("PROGRAM")), kProgramWidth);
+  form.exclude = pad_right(text_of(t.get("EXCLUDE")), kExcludeWidth);
+  form.comment = pad_right(text_of(t.get("COMMENT")), kCommentWidth);
   return form;
 }
 

@@ -44,10 +44,10 @@ void write_panel_values(Program& program) {
   Screen& screen = program.platform.screen;
   const Value password = tables.get("PASSWORD");
   screen.say(2, 15, masked_password(is_text(password) ? std::get<std::string>(password) : ""));
-  screen.say(3, 15, PAD(shown(tables.get("NAME")), kNameWidth));
-  screen.say(4, 15, PAD(shown(tables.get("PROGRAM")), kProgramWidth));
-  screen.say(5, 15, PAD(shown(tables.get("EXCLUDE")), kExcludeWidth));
-  screen.say(6, 15, PAD(shown(tables.get("COMMENT")), kCommentWidth));
+  screen.say(3, 15, pad_right(shown(tables.get("NAME")), kNameWidth));
+  screen.say(4, 15, pad_right(shown(tables.get("PROGRAM")), kProgramWidth));
+  screen.say(5, 15, pad_right(shown(tables.get("EXCLUDE")), kExcludeWidth));
+  screen.say(6, 15, pad_right(shown(tables.get("COMMENT")), kCommentWidth));
   screen.say(2, 70, shown(tables.get("DATE")));
   screen.say(3, 70, shown(tables.get("LASTDATE")));
   screen.say(4, 70, shown(tables.get("LASTTIME")));

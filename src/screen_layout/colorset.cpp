@@ -70,7 +70,7 @@ std::string colour_field(Program& program, const std::string& field) {
 
 }  // namespace
 
-void COLORSET(Program& program) {
+void load_colours(Program& program) {
   Routine routine(program.platform.routines, "COLORSET");
   Platform& p = program.platform;
   if (p.paths.exists(kColourFileName)) {

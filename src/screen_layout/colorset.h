@@ -12,7 +12,7 @@ namespace varn {
 // variable from the first record (blanks when it has none), then closes it
 // and selects work area 1. A field the file lacks is the table service's
 // "undefined identifier" run-time error.
-void COLORSET(Program& program);
+void load_colours(Program& program);
 
 // The built-in tables: for a colour display, and for a monochrome one.
 ColourVariables colour_table();

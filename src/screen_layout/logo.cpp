@@ -137,7 +137,7 @@ const std::array<std::string, 16>& logo_caption_page() {
   return page;
 }
 
-void LOGO(Program& program) {
+void play_logo(Program& program) {
   Routine routine(program.platform.routines, "LOGO");
   Platform& p = program.platform;
   Screen& s = p.screen;

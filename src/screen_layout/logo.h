@@ -21,6 +21,6 @@ const std::array<std::string, 16>& logo_page();
 // module columns scroll in) are blank.
 const std::array<std::string, 16>& logo_caption_page();
 
-void LOGO(Program& program);
+void play_logo(Program& program);
 
 }  // namespace varn

@@ -29,7 +29,7 @@ void show_record_status(Program& program) {
   } else {
     screen.say(kRow, kMarkColumn, tables.deleted() ? "<DELETED>" : "         ");
     screen.say(kRow, kPositionColumn,
-               PAD(std::to_string(tables.recno()) + "/" + std::to_string(tables.reccount()),
+               pad_right(std::to_string(tables.recno()) + "/" + std::to_string(tables.reccount()),
                       kPositionWidth));
   }
 }

@@ -4,9 +4,9 @@
 
 namespace varn {
 
-std::string PAD(std::string_view text, int length) { return padded(text, length); }
+std::string pad_right(std::string_view text, int length) { return padded(text, length); }
 
-void CENTER1(Program& program, std::string_view text, int row) {
+void say_centred(Program& program, std::string_view text, int row) {
   // Integer division truncates toward zero, as INT() does. A text longer
   // than the row would start left of column 0: it is shown from column 0,
   // cut to the row's 80 characters.
@@ -18,7 +18,7 @@ void CENTER1(Program& program, std::string_view text, int row) {
   program.platform.screen.say(row, col, text);
 }
 
-void TTONE(Program& program, int hz, double ticks) {
+void sound_tone(Program& program, int hz, double ticks) {
   program.platform.tone.tone(hz, ticks);
 }
 

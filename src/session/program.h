@@ -44,8 +44,8 @@ struct Program {
   struct Subsystems {
     std::function<bool(Program&, const std::string& directory)> open_password_table;
     std::function<void(Program&, const std::string& directory)> run_password_browser;
-    std::function<bool(Program&)> M_SET_ON;
-    std::function<void(Program&)> M_SET_OFF;
+    std::function<bool(Program&)> switch_mouse_on;
+    std::function<void(Program&)> switch_mouse_off;
   } subsystems;
 
   // What a break left for stderr when it ended the program (a run-time

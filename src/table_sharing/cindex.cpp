@@ -95,7 +95,7 @@ void register_index_functions(Program& program) {
   });
 }
 
-bool CINDEX(Program& program, const std::string& table, const std::string& index,
+bool build_index_with_progress(Program& program, const std::string& table, const std::string& index,
             const std::string& key) {
   Routine routine(program.platform.routines, "CINDEX");
   Platform& p = program.platform;

@@ -25,7 +25,7 @@ namespace varn {
 // written. Leaves the table open, shared, in the selected area with no
 // index open, and the screen as it found it. Errors while building go to
 // the error procedures.
-bool CINDEX(Program& program, const std::string& table, const std::string& index,
+bool build_index_with_progress(Program& program, const std::string& table, const std::string& index,
             const std::string& key);
 
 // FCINDEX, FNINDEX: draw the bar for the current record of the selected area

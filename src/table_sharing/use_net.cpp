@@ -13,7 +13,7 @@ constexpr auto kNoticeWait = std::chrono::seconds(2);
 
 }  // namespace
 
-bool USE_NET(Program& program, const std::string& table, std::optional<bool> exclusive,
+bool open_table_retrying(Program& program, const std::string& table, std::optional<bool> exclusive,
              std::optional<int> attempts) {
   Routine routine(program.platform.routines, "USE_NET");
   Platform& p = program.platform;
@@ -39,9 +39,9 @@ bool USE_NET(Program& program, const std::string& table, std::optional<bool> exc
     program.colour(program.colours.RBLINK);
     p.screen.say(14, 12, "Trying to LOCK File: " + table);
     p.screen.say(15, 12, "Count Down: " + std::to_string(left));
-    TTONE(program, 2033, 1);
-    TTONE(program, 1033, 1);
-    TTONE(program, 4033, 1);
+    sound_tone(program, 2033, 1);
+    sound_tone(program, 1033, 1);
+    sound_tone(program, 4033, 1);
     p.keyboard.inkey(kNoticeWait);
     p.screen.set_colour(colour);
     p.screen.restore(under);

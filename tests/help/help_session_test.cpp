@@ -56,7 +56,7 @@ TEST(HelpInTheProgram, BrowserRecordFormAndMenuEachHaveTheirNote) {
           // F1 in the browser again: the saved note, kept with Esc.
           key::kEnter, "VARN", key::kEnter, key::kF1, "x", s.kSnapshotKey, key::kEscape, key::kEscape,
           key::kEscape});
-  VARNPAS(s.program);
+  run_program(s.program);
   ASSERT_TRUE(s.program.break_message.empty()) << s.program.break_message;
   EXPECT_EQ(s.term.pending(), 0u);
 

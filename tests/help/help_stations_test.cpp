@@ -47,7 +47,7 @@ int other_station(const std::filesystem::path& root, StationLink& link) {
     } else if (*order == "edit") {
       // The whole help call: the summary, the note read, text added, saved.
       term.type("x", key::kCtrlPgDn, " other", key::kCtrlW);
-      VARNHELP(program, "DBEDIT", 0, "");
+      run_context_help(program, "DBEDIT", 0, "");
       link.report("saved");
     } else {
       break;
@@ -66,12 +66,12 @@ int opening_station(const std::filesystem::path& root, int stations, int me, Sta
   Program& program = station.program;
   if (link.receive() != "go") return 1;
   term.type(key::kEscape, key::kEscape);
-  VARNHELP(program, "CONTEXT" + std::to_string(me), 0, "");
+  run_context_help(program, "CONTEXT" + std::to_string(me), 0, "");
   link.report("opened");
   if (link.receive() != "again") return 1;
   for (int i = 0; i < stations; ++i) {
     term.type(key::kEscape, key::kEscape);
-    VARNHELP(program, "CONTEXT" + std::to_string(i), 0, "");
+    run_context_help(program, "CONTEXT" + std::to_string(i), 0, "");
   }
   link.report("done");
   return 0;
@@ -130,7 +130,7 @@ int stalled_adder(const std::filesystem::path& root, StationLink& link) {
     link.receive();
   }));
   station.term.type(key::kEscape, "from A", key::kCtrlW);
-  VARNHELP(station.program, "CONTEXT", 0, "");
+  run_context_help(station.program, "CONTEXT", 0, "");
   link.report("done");
   return 0;
 }
@@ -191,7 +191,7 @@ TEST_F(NewContextTest, AStationThatMeetsItsRecordBeingAddedWaitsAndUsesIt) {
       link.receive();
     };
     station.term.type(key::kCtrlPgDn, " and B", key::kCtrlW);
-    VARNHELP(station.program, "CONTEXT", 0, "");
+    run_context_help(station.program, "CONTEXT", 0, "");
     link.report("done");
     return 0;
   });
@@ -210,7 +210,7 @@ TEST_F(NewContextTest, AStationStoppedInItsAddHoldsAnotherOffOnlyForAWhile) {
   Station second([root = root](StationLink& link) {
     StationProgram station(root);
     station.term.type("x");
-    VARNHELP(station.program, "CONTEXT", 0, "");
+    run_context_help(station.program, "CONTEXT", 0, "");
     link.report(station.tones.row24.empty() ? "no message" : station.tones.row24.back());
     return 0;
   });

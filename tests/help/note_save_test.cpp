@@ -166,7 +166,7 @@ TEST_F(NoteSaveTest, AStationKilledAtAnyWriteSyncOrRenameLeavesTheNoteAsItWasOrW
           s.program.signed_in_user = user_of_run(n);
           FaultPlan::arm(Fault(call, nth, 0).on_paths_with("VARNHELP").run_first([] { ::raise(SIGKILL); }));
           save.type_keys(s, n);
-          VARNHELP(s.program, "NOTES", 0, "");
+          run_context_help(s.program, "NOTES", 0, "");
           s.platform.tables.close_all();
           return 0;
         });

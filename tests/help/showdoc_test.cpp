@@ -19,7 +19,7 @@ using C = ColourVariables;
 const std::string kKeyBar = pad(" Esc (Exit)   F1 (Help)   F5 (Find)   PgUp/PgDn", 80);
 const std::string kBlankRow(80, ' ');
 
-class ShowdocTest : public HelpTest {
+class ManualViewerTest : public HelpTest {
  protected:
   // The help table in area 9 on a note's record, as the note editor leaves it.
   void open_note(const std::string& note) {
@@ -34,7 +34,7 @@ class ShowdocTest : public HelpTest {
   // Runs the viewer on the keys; returns the keys it queued for the editor.
   std::vector<int> view(std::initializer_list<Keys> keys) {
     type(keys);
-    SHOWDOC(program, call);
+    show_manual(program, call);
     std::vector<int> queued;
     while (int k = platform.keyboard.inkey()) queued.push_back(k);
     return queued;
@@ -58,7 +58,7 @@ class ShowdocTest : public HelpTest {
   HelpCall call;
 };
 
-TEST_F(ShowdocTest, ShortManualShowsItsTextTheBlanksAndAtOnceTheEndMessage) {
+TEST_F(ManualViewerTest, ShortManualShowsItsTextTheBlanksAndAtOnceTheEndMessage) {
   open_note("a note");
   manual("Hello\r\nWorld");
   const Screen before = platform.screen;
@@ -85,7 +85,7 @@ TEST_F(ShowdocTest, ShortManualShowsItsTextTheBlanksAndAtOnceTheEndMessage) {
   EXPECT_TRUE(platform.screen.cursor_visible());
 }
 
-TEST_F(ShowdocTest, EndShowsTheLastBlockAgainWithTheEndMessageAndEatsItsEnter) {
+TEST_F(ManualViewerTest, EndShowsTheLastBlockAgainWithTheEndMessageAndEatsItsEnter) {
   open_note("a note");
   std::string text_bytes;
   for (int i = 1; i <= 200; ++i) text_bytes += "Line " + std::to_string(1000 + i) + "\r\n";
@@ -100,7 +100,7 @@ TEST_F(ShowdocTest, EndShowsTheLastBlockAgainWithTheEndMessageAndEatsItsEnter) {
   EXPECT_EQ(text_rows(at_key(1), 1, 24), last_block);
 }
 
-TEST_F(ShowdocTest, PagingPastTheEndShowsTheShortReadThenTheRestOfThePreviousBlock) {
+TEST_F(ManualViewerTest, PagingPastTheEndShowsTheShortReadThenTheRestOfThePreviousBlock) {
   open_note("a note");
   manual(blocks("AB") + std::string(100, 'C'));
   view({key::kEscape});
@@ -118,7 +118,7 @@ TEST_F(ShowdocTest, PagingPastTheEndShowsTheShortReadThenTheRestOfThePreviousBlo
             }));
 }
 
-TEST_F(ShowdocTest, FirstScreenHomeAndPgUpFillThePage) {
+TEST_F(ManualViewerTest, FirstScreenHomeAndPgUpFillThePage) {
   open_note("a note");
   manual(blocks("ABCDEFGH"));
   view({key::kPgDn, key::kHome, key::kPgDn, key::kPgDn, key::kPgUp, key::kEscape});
@@ -132,7 +132,7 @@ TEST_F(ShowdocTest, FirstScreenHomeAndPgUpFillThePage) {
   EXPECT_EQ(page(at_key(5)).substr(0, 2 * 512), blocks("BC"));
 }
 
-TEST_F(ShowdocTest, BeforeTheStartTheBufferIsShownAgainWithTheEndMessage) {
+TEST_F(ManualViewerTest, BeforeTheStartTheBufferIsShownAgainWithTheEndMessage) {
   open_note("a note");
   manual(blocks("ABC"));
   view({key::kPgUp, key::kHome, key::kEscape});
@@ -141,7 +141,7 @@ TEST_F(ShowdocTest, BeforeTheStartTheBufferIsShownAgainWithTheEndMessage) {
   EXPECT_EQ(page(at_key(2)).substr(0, 512), blocks("A"));
 }
 
-TEST_F(ShowdocTest, KeySummaryThenTheViewMovesOnOneBlock) {
+TEST_F(ManualViewerTest, KeySummaryThenTheViewMovesOnOneBlock) {
   open_note("a note");
   manual(blocks("ABCD"));
   view({key::kF1, "x", key::kEscape});
@@ -188,7 +188,7 @@ std::string manual_with_chapters() {
   return m;
 }
 
-TEST_F(ShowdocTest, AChapterLandsOnItsHeading) {
+TEST_F(ManualViewerTest, AChapterLandsOnItsHeading) {
   open_note("a note");
   manual(manual_with_chapters());
   view({key::kF5, key::kDown, key::kDown, key::kEnter, "x", key::kEscape});
@@ -209,7 +209,7 @@ TEST_F(ShowdocTest, AChapterLandsOnItsHeading) {
             }));
 }
 
-TEST_F(ShowdocTest, WithoutTableOfContentsTheMenuComesFromTheLastBytesRead) {
+TEST_F(ManualViewerTest, WithoutTableOfContentsTheMenuComesFromTheLastBytesRead) {
   open_note("a note");
   manual(blocks("AB") + "x .... Last One\r\n");
   view({key::kF5, key::kEscape});
@@ -221,7 +221,7 @@ TEST_F(ShowdocTest, WithoutTableOfContentsTheMenuComesFromTheLastBytesRead) {
             }));
 }
 
-TEST_F(ShowdocTest, FindFieldOpensWithTheLastSearchText) {
+TEST_F(ManualViewerTest, FindFieldOpensWithTheLastSearchText) {
   open_note("a note");
   manual(manual_with_chapters());
   view({key::kF5, key::kEnter, key::kEscape,
@@ -233,7 +233,7 @@ TEST_F(ShowdocTest, FindFieldOpensWithTheLastSearchText) {
   EXPECT_EQ(text(at_key(23), 4), pad("Text Find String: TEXT OF THREE", 80));
 }
 
-TEST_F(ShowdocTest, EscOrAnEmptyFindSearchesNothingAndTheViewMovesOnOneBlock) {
+TEST_F(ManualViewerTest, EscOrAnEmptyFindSearchesNothingAndTheViewMovesOnOneBlock) {
   open_note("a note");
   manual(blocks("ABCDEF"));
   view({key::kF5, key::kEnter, key::kEscape, "x",
@@ -242,14 +242,14 @@ TEST_F(ShowdocTest, EscOrAnEmptyFindSearchesNothingAndTheViewMovesOnOneBlock) {
   EXPECT_THAT(page(at_key(8)), HasSubstr(std::string(80, 'E')));
 }
 
-TEST_F(ShowdocTest, CancellingTheChapterMenuClosesTheViewer) {
+TEST_F(ManualViewerTest, CancellingTheChapterMenuClosesTheViewer) {
   open_note("a note");
   manual(manual_with_chapters());
   EXPECT_THAT(view({key::kF5, key::kEscape}), ElementsAre(key::kLeft, key::kRight));
   EXPECT_EQ(term.pending(), 0u);
 }
 
-TEST_F(ShowdocTest, SearchGoesRoundToTheStartAndAMissStaysWhereReadingStood) {
+TEST_F(ManualViewerTest, SearchGoesRoundToTheStartAndAMissStaysWhereReadingStood) {
   open_note("a note");
   manual("Needle at the start\r\n" + blocks("ABCDEFGH"));
   view({key::kEnd, "x", key::kF5, key::kEnter, key::kCtrlY, "needle", key::kEnter, "y",
@@ -261,7 +261,7 @@ TEST_F(ShowdocTest, SearchGoesRoundToTheStartAndAMissStaysWhereReadingStood) {
   EXPECT_THAT(page(at_key(24)), ::testing::Not(HasSubstr("Searching!")));
 }
 
-TEST_F(ShowdocTest, ATextAcrossTwoWindowsIsFoundInTheSecond) {
+TEST_F(ManualViewerTest, ATextAcrossTwoWindowsIsFoundInTheSecond) {
   open_note("a note");
   manual(std::string(508, 'a') + "Straddle" + std::string(3000, 'b'));
   view({key::kF5, key::kEnter, key::kCtrlY, "straddle", key::kEnter, "x", key::kEscape});
@@ -270,7 +270,7 @@ TEST_F(ShowdocTest, ATextAcrossTwoWindowsIsFoundInTheSecond) {
             Rows({std::string(76, 'a') + "Stra", "ddle" + std::string(76, 'b')}));
 }
 
-TEST_F(ShowdocTest, StandbyAndSearchingReachTheTerminalBeforeTheWork) {
+TEST_F(ManualViewerTest, StandbyAndSearchingReachTheTerminalBeforeTheWork) {
   open_note("a note");
   manual(manual_with_chapters());
   witness.keep_presented = true;
@@ -284,7 +284,7 @@ TEST_F(ShowdocTest, StandbyAndSearchingReachTheTerminalBeforeTheWork) {
   EXPECT_TRUE(shown(13, 36, "Searching!"));
 }
 
-TEST_F(ShowdocTest, AfterAMissTheNextBlockContinuesThePageWhereTheTextEnded) {
+TEST_F(ManualViewerTest, AfterAMissTheNextBlockContinuesThePageWhereTheTextEnded) {
   open_note("a note");
   manual(blocks("ABCDEFGH"));
   // Paging on from the first screen, and a search without a hit from
@@ -295,7 +295,7 @@ TEST_F(ShowdocTest, AfterAMissTheNextBlockContinuesThePageWhereTheTextEnded) {
   EXPECT_EQ(screen_text(witness.at_key.back()), screen_text(paged));
 }
 
-TEST_F(ShowdocTest, ContentsAtTheStartOfTheFileLoseNoEntry) {
+TEST_F(ManualViewerTest, ContentsAtTheStartOfTheFileLoseNoEntry) {
   const std::string entries = "1 .... Alpha\r\n2 .... Beta\r\n3 .... Gamma\r\n";
   const std::string body = "\r\n\xFE Alpha\r\nOne.\r\n\xFE Beta\r\nTwo.\r\n\xFE Gamma\r\nThree.\r\n" + blocks("z");
   // Contents from byte 100 are read from byte 78 of their window to byte
@@ -338,7 +338,7 @@ TEST_F(ShowdocTest, ContentsAtTheStartOfTheFileLoseNoEntry) {
   }
 }
 
-TEST_F(ShowdocTest, ClosingEndsTheEditorOnlyForAnEmptyNoteWithNothingTyped) {
+TEST_F(ManualViewerTest, ClosingEndsTheEditorOnlyForAnEmptyNoteWithNothingTyped) {
   struct Case {
     const char* what;
     std::string note;
@@ -360,7 +360,7 @@ TEST_F(ShowdocTest, ClosingEndsTheEditorOnlyForAnEmptyNoteWithNothingTyped) {
   }
 }
 
-TEST_F(ShowdocTest, NoManualGivesTheScreenBackAtOnce) {
+TEST_F(ManualViewerTest, NoManualGivesTheScreenBackAtOnce) {
   open_note("a note");
   const auto t0 = clock.now();
   platform.screen.say(5, 5, "KEEP");
@@ -369,7 +369,7 @@ TEST_F(ShowdocTest, NoManualGivesTheScreenBackAtOnce) {
   EXPECT_EQ(text(platform.screen, 5), pad("     KEEP", 80));
 }
 
-TEST_F(ShowdocTest, ControlBytesOfTheManualAreShownAsGlyphs) {
+TEST_F(ManualViewerTest, ControlBytesOfTheManualAreShownAsGlyphs) {
   open_note("a note");
   manual(std::string("\x1B[2J\0\0abc\x1B]0;title\x07", 18));
   view({key::kEscape});
@@ -378,7 +378,7 @@ TEST_F(ShowdocTest, ControlBytesOfTheManualAreShownAsGlyphs) {
   EXPECT_EQ(term.frame().at(1, 0).glyph, 0x1B);
 }
 
-TEST_F(ShowdocTest, F1AtTheEmptyNoteNoticeOpensTheManualAndClosingItEndsTheHelp) {
+TEST_F(ManualViewerTest, F1AtTheEmptyNoteNoticeOpensTheManualAndClosingItEndsTheHelp) {
   make_help_table();
   manual(manual_with_chapters());
   type({key::kF1, key::kEscape});
@@ -390,7 +390,7 @@ TEST_F(ShowdocTest, F1AtTheEmptyNoteNoticeOpensTheManualAndClosingItEndsTheHelp)
   EXPECT_EQ(r[0].lastdate, "        ") << "ended without saving";
 }
 
-TEST_F(ShowdocTest, TextTypedIntoAnEmptyNoteComesBackAfterTheManual) {
+TEST_F(ManualViewerTest, TextTypedIntoAnEmptyNoteComesBackAfterTheManual) {
   make_help_table();
   manual(manual_with_chapters());
   program.signed_in_user = "MASTER";

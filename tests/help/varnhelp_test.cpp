@@ -16,7 +16,7 @@ namespace {
 using ::testing::HasSubstr;
 using C = ColourVariables;
 
-class VarnhelpTest : public HelpTest {
+class ContextHelpTest : public HelpTest {
  protected:
   // A colour over n cells, as attr_hex writes a row.
   std::string cells(std::string ColourVariables::*colour, int n) const {
@@ -37,7 +37,7 @@ Rows editor_window(const std::string& top, const Rows& note, const std::string& 
   return rows;
 }
 
-TEST_F(VarnhelpTest, BrowseSummaryThenTheNoteOfTheContext) {
+TEST_F(ContextHelpTest, BrowseSummaryThenTheNoteOfTheContext) {
   make_help_table();
   add_note("DBEDIT", "", "Stored note");
   // The caller's screen: a header line, a marked cell, its colour and cursor.
@@ -112,7 +112,7 @@ TEST_F(VarnhelpTest, BrowseSummaryThenTheNoteOfTheContext) {
   EXPECT_EQ(records()[0].lastdate, "        ");
 }
 
-TEST_F(VarnhelpTest, SummaryForTheRoutineNameInTheOrderBrowseEditorOptionBox) {
+TEST_F(ContextHelpTest, SummaryForTheRoutineNameInTheOrderBrowseEditorOptionBox) {
   struct Case {
     const char* routine;
     const char* first_line;  // empty: no summary
@@ -132,7 +132,7 @@ TEST_F(VarnhelpTest, SummaryForTheRoutineNameInTheOrderBrowseEditorOptionBox) {
   }
 }
 
-TEST_F(VarnhelpTest, EditorAndOptionBoxSummariesEndWithTheirHighlights) {
+TEST_F(ContextHelpTest, EditorAndOptionBoxSummariesEndWithTheirHighlights) {
   type({"x", "y"});
   help("MEMOEDIT");
   EXPECT_EQ(text_rows(at_key(0), 15, 20),
@@ -156,7 +156,7 @@ TEST_F(VarnhelpTest, EditorAndOptionBoxSummariesEndWithTheirHighlights) {
                                          cells(&C::BLUE, 19));
 }
 
-TEST_F(VarnhelpTest, NoHelpTableShowsOnlyTheSummaryAndCreatesNothing) {
+TEST_F(ContextHelpTest, NoHelpTableShowsOnlyTheSummaryAndCreatesNothing) {
   type({"x"});
   help("ACHOICE");
   EXPECT_EQ(witness.at_key.size(), 1u);
@@ -165,7 +165,7 @@ TEST_F(VarnhelpTest, NoHelpTableShowsOnlyTheSummaryAndCreatesNothing) {
   EXPECT_EQ(term.pending(), 0u);
 }
 
-TEST_F(VarnhelpTest, FirstF1InANewContextAddsItsRecordWithAnEmptyNoteEvenLeftWithEsc) {
+TEST_F(ContextHelpTest, FirstF1InANewContextAddsItsRecordWithAnEmptyNoteEvenLeftWithEsc) {
   make_help_table();
   type({"x", key::kEscape});
   help("PASFUNCT", "ARRTEMP1");
@@ -206,7 +206,7 @@ TEST_F(VarnhelpTest, FirstF1InANewContextAddsItsRecordWithAnEmptyNoteEvenLeftWit
   EXPECT_EQ(records().size(), 1u);
 }
 
-TEST_F(VarnhelpTest, CtrlWSavesTheNoteDateAndUserAlsoWhenUnchanged) {
+TEST_F(ContextHelpTest, CtrlWSavesTheNoteDateAndUserAlsoWhenUnchanged) {
   make_help_table();
   add_note("DBEDIT", "", "abc");
   program.signed_in_user = "MASTER";
@@ -219,7 +219,7 @@ TEST_F(VarnhelpTest, CtrlWSavesTheNoteDateAndUserAlsoWhenUnchanged) {
   EXPECT_EQ(r[0].lastuser, pad("MASTER", 30));
 }
 
-TEST_F(VarnhelpTest, ATypedNoteIsSavedCutToTheUserFieldWithTheLastSignInAtTheMenu) {
+TEST_F(ContextHelpTest, ATypedNoteIsSavedCutToTheUserFieldWithTheLastSignInAtTheMenu) {
   make_help_table(kHome, help_fields(4));
   program.last_signed_in_user = "MASTER 2";
   type({"x", "x", "first line", key::kEnter, "second", key::kCtrlW});
@@ -234,7 +234,7 @@ TEST_F(VarnhelpTest, ATypedNoteIsSavedCutToTheUserFieldWithTheLastSignInAtTheMen
             "│    Esc  (Exit)   Ctrl W (Save Changes)   F1 (Read Manual)         2/6        │");
 }
 
-TEST_F(VarnhelpTest, SummaryWaitsNinetySecondsAndTheNoticeTen) {
+TEST_F(ContextHelpTest, SummaryWaitsNinetySecondsAndTheNoticeTen) {
   make_help_table();
   const auto t0 = clock.now();
   term.at(t0 + 100s + 1ms, key::kEscape);
@@ -248,7 +248,7 @@ TEST_F(VarnhelpTest, SummaryWaitsNinetySecondsAndTheNoticeTen) {
   EXPECT_EQ(clock.now() - t0, 100s + 1ms);
 }
 
-TEST_F(VarnhelpTest, OnlyTheCurrentDirectorysTableIsUsedWithoutANotice) {
+TEST_F(ContextHelpTest, OnlyTheCurrentDirectorysTableIsUsedWithoutANotice) {
   make_help_table("VARNHELP");
   add_note("VARNPAS", "", "local note", "VARNHELP");
   type({key::kCtrlW});
@@ -259,7 +259,7 @@ TEST_F(VarnhelpTest, OnlyTheCurrentDirectorysTableIsUsedWithoutANotice) {
   EXPECT_EQ(records("VARNHELP")[0].lastdate, today());
 }
 
-TEST_F(VarnhelpTest, TheBuiltIndexHoldsThePlainKeyExpression) {
+TEST_F(ContextHelpTest, TheBuiltIndexHoldsThePlainKeyExpression) {
   make_help_table();
   add_note("DBEDIT", "", "one");
   add_note("ACHOICE", "", "two");
@@ -273,7 +273,7 @@ TEST_F(VarnhelpTest, TheBuiltIndexHoldsThePlainKeyExpression) {
   EXPECT_EQ(report->entries, 3u);
 }
 
-TEST_F(VarnhelpTest, AddRefusedByAnotherStationGivesUpWithOneLine) {
+TEST_F(ContextHelpTest, AddRefusedByAnotherStationGivesUpWithOneLine) {
   make_help_table();
   add_note("DBEDIT", "", "one");
   const std::filesystem::path dbf = drive / "VARN" / "VARNHELP.DBF";
@@ -300,7 +300,7 @@ TEST_F(VarnhelpTest, AddRefusedByAnotherStationGivesUpWithOneLine) {
 }
 
 // Bad tables end in the error screen (a break), never a crash.
-TEST_F(VarnhelpTest, BadHelpTablesShowTheErrorScreen) {
+TEST_F(ContextHelpTest, BadHelpTablesShowTheErrorScreen) {
   struct Case {
     const char* what;
     std::function<void()> damage;

@@ -76,7 +76,7 @@ TEST(VarnDatSharing, AModuleAnotherStationInstalledSinceTheStartIsOpenedWhereItW
     });
     EXPECT_EQ(other.wait(), 0);
   };
-  VARNPAS(s.program);
+  run_program(s.program);
 
   ASSERT_EQ(s.snapshots.size(), 1u);
   EXPECT_EQ(s.fopenpas_calls, std::vector<std::string>{"\\M02\\"});

@@ -102,7 +102,7 @@ void install_every_default_table(Session& s) {
 TEST(Varnpas, FirstStartShowsTheMenuOnItsFirstEntryAndWritesVarnDat) {
   Session s;
   s.keys({kSnap, kEscape});
-  VARNPAS(s.program);
+  run_program(s.program);
 
   ASSERT_EQ(s.snapshots.size(), 1u);
   const Screen& menu = s.snapshots[0];
@@ -122,7 +122,7 @@ TEST(Varnpas, EscapeLeftAndRightEndWithTheStartingScreenScrolledUp) {
     screen.say(0, 0, "top row at start");
     screen.say(24, 0, "bottom row at start");
     s.keys({way_out});
-    VARNPAS(s.program);
+    run_program(s.program);
 
     EXPECT_EQ(row_text(screen, 0), pad("", 80));
     EXPECT_EQ(text_rows(screen, 23, 24), Rows({pad("bottom row at start", 80), pad("", 80)}));
@@ -150,7 +150,7 @@ TEST(Varnpas, MenuReopensOnTheModuleLastChosen) {
     install_every_default_table(s);
     for (int i = 1; i < c.module; ++i) s.keys({kDown});
     s.keys({kEnter, kSnap, kEscape});
-    VARNPAS(s.program);
+    run_program(s.program);
 
     ASSERT_EQ(s.snapshots.size(), 1u);
     EXPECT_EQ(window_of(s.snapshots[0]), menu_window(c.top_entry));
@@ -166,7 +166,7 @@ TEST(Varnpas, ModuleWithATableGoesToThePasswordScreensInCapitals) {
   s.install_table("VARNMEM");
   for (int i = 1; i < 20; ++i) s.keys({kDown});
   s.keys({kEnter, kSnap, kEscape});
-  VARNPAS(s.program);
+  run_program(s.program);
 
   EXPECT_EQ(s.fopenpas_calls, std::vector<std::string>{"\\VARNMEM\\"});
   EXPECT_EQ(s.pasedit_calls, std::vector<std::string>{"\\VARNMEM\\"});
@@ -181,7 +181,7 @@ TEST(Varnpas, TableInUseElsewhereSkipsThePasswordScreens) {
   s.install_table("VARNPOS");
   s.fopenpas_answer = false;
   s.keys({kDown, kDown, kEnter, kSnap, kEscape});
-  VARNPAS(s.program);
+  run_program(s.program);
 
   EXPECT_EQ(s.fopenpas_calls.size(), 1u);
   EXPECT_TRUE(s.pasedit_calls.empty());
@@ -194,7 +194,7 @@ TEST(Varnpas, TableInUseElsewhereSkipsThePasswordScreens) {
 TEST(Varnpas, InstallDialogueAsksAboutTheChosenModule) {
   Session s;
   s.keys({kDown, kDown, kEnter, kSnap, "N", kEscape});
-  VARNPAS(s.program);
+  run_program(s.program);
 
   ASSERT_EQ(s.snapshots.size(), 1u);
   const Screen& d = s.snapshots[0];
@@ -236,7 +236,7 @@ TEST(Varnpas, DeclinedInstallBringsTheMenuBackOnTheNextModule) {
     s.keys({kEnter});
     for (const Keys& k : c.answer) s.keys({k});
     s.keys({kSnap, kEscape});
-    VARNPAS(s.program);
+    run_program(s.program);
 
     ASSERT_EQ(s.snapshots.size(), 1u);
     EXPECT_EQ(window_of(s.snapshots[0]), menu_window(c.top_entry));
@@ -251,7 +251,7 @@ TEST(Varnpas, DeclinedInstallBringsTheMenuBackOnTheNextModule) {
 TEST(Varnpas, YAcceptsAtOnceAndEscapeInTheFieldStoresNothing) {
   Session s;
   s.keys({kDown, kDown, kEnter, "Y", kSnap, kEscape, kSnap, kEscape});
-  VARNPAS(s.program);
+  run_program(s.program);
   const std::string written = s.varn_dat();
 
   ASSERT_EQ(s.snapshots.size(), 2u);
@@ -278,7 +278,7 @@ TEST(Varnpas, EntryWithoutTheFinalBackslashCannotBeLeftButByEscape) {
   Session s;
   s.keys({kDown, kDown, kEnter, "Y", key::kCtrlY, "\\VARNPOS", kEnter, key::kPgDn, kDown,
           key::kCtrlW, kSnap, kEscape, kEscape});
-  VARNPAS(s.program);
+  run_program(s.program);
 
   ASSERT_EQ(s.wait_states.size(), 1u);
   EXPECT_EQ(s.wait_states[0].variable, "XTEMP4");  // still in the field
@@ -304,7 +304,7 @@ TEST(Varnpas, AcceptedEntriesAreStoredAndHandedOnAsTyped) {
     s.keys({kDown, kDown, kEnter, "Y", key::kCtrlY});
     if (*c.typed) s.keys({c.typed});
     s.keys({kEnter, kEscape});
-    VARNPAS(s.program);
+    run_program(s.program);
 
     EXPECT_EQ(s.fopenpas_calls, std::vector<std::string>{c.stored});
     EXPECT_EQ(s.pasedit_calls, std::vector<std::string>{c.stored});
@@ -319,7 +319,7 @@ TEST(Varnpas, DirectoryTypedInSmallLettersComesBackInCapitalsOnALaterPass) {
     if (dir == "\\newpos\\") s.install_table("NEWPOS");
   };
   s.keys({kDown, kDown, kEnter, "Y", key::kCtrlY, "\\newpos\\", kEnter, kEnter, kEscape});
-  VARNPAS(s.program);
+  run_program(s.program);
 
   EXPECT_EQ(s.fopenpas_calls, (std::vector<std::string>{"\\newpos\\", "\\NEWPOS\\"}));
 }
@@ -331,7 +331,7 @@ TEST(Varnpas, BreakEndsTheProgramWhereItStandsWithTheMouseOff) {
     s.install_table("VARN");
     s.on_fopenpas = [&](const std::string&) { throw Break{message}; };
     s.keys({kEnter});
-    VARNPAS(s.program);
+    run_program(s.program);
 
     // The heading still stands (left of the calendar).
     EXPECT_EQ(row_text(s.platform.screen, 0, 0, 47), pad(" VARN Passwords Version 2.0", 48));
@@ -346,7 +346,7 @@ TEST(Varnpas, HangupEndsTheProgramAsTheShutdownDoes) {
   s.platform.screen.say(24, 0, "bottom row at start");
   s.on_fopenpas = [&](const std::string&) { s.term.hangup(); };
   s.keys({kEnter});
-  VARNPAS(s.program);
+  run_program(s.program);
 
   EXPECT_EQ(row_text(s.platform.screen, 23), pad("bottom row at start", 80));
   EXPECT_EQ(s.platform.screen.row(), 24);
@@ -364,7 +364,7 @@ TEST(Varnpas, DirectorySettingOfAnotherTypeIsARunTimeErrorWhenChosen) {
   const std::vector<uint8_t> bytes = encode_variables({number});
   write_bytes(s.drive / "VARN.DAT", std::string(bytes.begin(), bytes.end()));
   s.keys({kDown, kEnter});
-  VARNPAS(s.program);
+  run_program(s.program);
 
   EXPECT_NE(s.program.break_message.find("type mismatch"), std::string::npos)
       << s.program.break_message;
@@ -383,7 +383,7 @@ TEST(VarnpasWithThePasswordScreens, BlankEntryPutsTheTableInTheCurrentDirectory)
   wire_subsystems(s.program);
   s.keys({key::kDown, key::kDown, key::kEnter, "Y", key::kCtrlY, key::kEnter, key::kEscape,
           key::kEscape});
-  VARNPAS(s.program);
+  run_program(s.program);
 
   EXPECT_TRUE(s.program.break_message.empty()) << s.program.break_message;
   EXPECT_TRUE(std::filesystem::exists(s.drive / "VARNPAS.CFG"));
@@ -394,7 +394,7 @@ TEST(VarnpasWithThePasswordScreens, MissingDirectoryIsStoredAndEndsTheProgramWhe
   Session s;
   wire_subsystems(s.program);
   s.keys({key::kDown, key::kDown, key::kEnter, "Y", key::kCtrlY, "\\NOSUCH\\", key::kEnter});
-  VARNPAS(s.program);
+  run_program(s.program);
 
   EXPECT_FALSE(s.program.break_message.empty());
   const std::string file = s.varn_dat();

@@ -31,30 +31,30 @@ struct MouseSession : testing::OnTempDrive<testing::ProgramStack> {
 
 TEST(MouseSwitch, OnInstallsTheRoutineAndOffRemovesIt) {
   MouseSession s;
-  EXPECT_TRUE(M_SET_ON(s.program));
+  EXPECT_TRUE(switch_mouse_on(s.program));
   EXPECT_TRUE(s.term.mouse_reporting());
   EXPECT_EQ(s.keys_from({{Kind::left_press, 4, 4}, {Kind::release, 4, 4}, {Kind::right_press, 4, 4},
                          {Kind::middle_press, 4, 4}}),
             (std::vector<int>{key::kEnter, key::kEscape, key::kF1}));
-  EXPECT_TRUE(M_SET_ON(s.program)) << "switching on again while on";
-  M_SET_OFF(s.program);
+  EXPECT_TRUE(switch_mouse_on(s.program)) << "switching on again while on";
+  switch_mouse_off(s.program);
   EXPECT_EQ(s.term.mouse_switches(), (std::vector<bool>{true, true, false}));
   EXPECT_EQ(s.keys_from({{Kind::left_press, 4, 4}}), std::vector<int>{});
 }
 
 TEST(MouseSwitch, CountdownsAreKeptAcrossOffAndOn) {
   MouseSession s;
-  ASSERT_TRUE(M_SET_ON(s.program));
+  ASSERT_TRUE(switch_mouse_on(s.program));
   EXPECT_EQ(s.keys_from(MouseSession::moves_right(10)), std::vector<int>{}) << "nine movement events";
-  M_SET_OFF(s.program);
-  ASSERT_TRUE(M_SET_ON(s.program));
+  switch_mouse_off(s.program);
+  ASSERT_TRUE(switch_mouse_on(s.program));
   // After the reset the first report sets the start; the next is the tenth move.
   EXPECT_EQ(s.keys_from(MouseSession::moves_right(2, 40)), std::vector<int>{key::kRight});
 }
 
 TEST(MouseSwitch, TypedKeysAndMouseKeysShareTheRing) {
   MouseSession s;
-  ASSERT_TRUE(M_SET_ON(s.program));
+  ASSERT_TRUE(switch_mouse_on(s.program));
   s.term.type("ab");
   s.term.mouse({Kind::left_press, 0, 0});
   s.term.type('c');
@@ -68,9 +68,9 @@ TEST(MouseSwitch, WithoutAMouseOrWithTheSettingOffNothingIsInstalled) {
     SCOPED_TRACE(setting ? "no mouse on the terminal" : "setting mouse off");
     MouseSession s(setting);
     if (setting) s.term.set_mouse_available(false);
-    EXPECT_FALSE(M_SET_ON(s.program));
+    EXPECT_FALSE(switch_mouse_on(s.program));
     EXPECT_EQ(s.keys_from({{Kind::left_press, 0, 0}}), std::vector<int>{});
-    M_SET_OFF(s.program);
+    switch_mouse_off(s.program);
     EXPECT_EQ(s.term.mouse_switches(), std::vector<bool>{});
   }
 }

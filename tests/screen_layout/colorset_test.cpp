@@ -21,7 +21,7 @@ std::vector<std::pair<std::string, int>> colour_fields(int width = 19) {
   return fields;
 }
 
-TEST(Colorset, BuiltInTablesGiveTheColoursTheirNamesSay) {
+TEST(LoadColours, BuiltInTablesGiveTheColoursTheirNamesSay) {
   struct Case {
     const char* name;
     Attribute colour;      // standard attribute on a colour display
@@ -36,8 +36,8 @@ TEST(Colorset, BuiltInTablesGiveTheColoursTheirNamesSay) {
       {"CBLINK", 0x8B, 0x87},   {"GREEN", 0x0A, 0x07},    {"MAGENTA", 0x0D, 0x07},
   };
   Session colour(true), mono(false);
-  COLORSET(colour.program);
-  COLORSET(mono.program);
+  load_colours(colour.program);
+  load_colours(mono.program);
   ASSERT_EQ(std::size(cases), kColourVariableNames.size());
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -62,7 +62,7 @@ TEST(Colorset, BuiltInTablesGiveTheColoursTheirNamesSay) {
   EXPECT_EQ(colour.program.colours.RED, "R+/n,n/W,n/w,,n/w");
 }
 
-TEST(Colorset, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
+TEST(LoadColours, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
   Session s;
   std::vector<std::string> first(18, "W/N"), second(18, "R/G");
   first[9] = "GR+/B";  // XWHITE
@@ -72,7 +72,7 @@ TEST(Colorset, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
   write_bytes(s.drive / "COLORSET.DAT", dbf_bytes(fields, {first, second}));
   Platform& p = s.platform;
   p.tables.select(3);
-  COLORSET(s.program);
+  load_colours(s.program);
 
   const ColourVariables& c = s.program.colours;
   EXPECT_EQ(c.WHITE, "GR+/B" + std::string(14, ' '));  // trailing blanks included
@@ -89,7 +89,7 @@ TEST(Colorset, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
   EXPECT_EQ(p.screen.colour().enhanced(), 0x42);
 }
 
-TEST(Colorset, AColourFileThatIsASymbolicLinkIsReadThroughItAndLeftAsItWas) {
+TEST(LoadColours, AColourFileThatIsASymbolicLinkIsReadThroughItAndLeftAsItWas) {
   Session s;
   testing::TempDir shared;
   std::vector<std::string> first(18, "W/N");
@@ -98,16 +98,16 @@ TEST(Colorset, AColourFileThatIsASymbolicLinkIsReadThroughItAndLeftAsItWas) {
   write_bytes(shared.path() / "colours.dbf", bytes);
   ASSERT_EQ(::symlink((shared.path() / "colours.dbf").c_str(), (s.drive / "COLORSET.DAT").c_str()), 0);
   s.platform.tables.set_exclusive(true);  // as at the start
-  COLORSET(s.program);
+  load_colours(s.program);
   EXPECT_EQ(s.program.colours.WHITE, "GR+/B" + std::string(14, ' '));
   EXPECT_EQ(read_bytes(shared.path() / "colours.dbf"), bytes);
   EXPECT_TRUE(std::filesystem::is_symlink(s.drive / "COLORSET.DAT"));
 }
 
-TEST(Colorset, ColourFileWithoutRecordsLeavesEveryVariableBlank) {
+TEST(LoadColours, ColourFileWithoutRecordsLeavesEveryVariableBlank) {
   Session s;
   write_bytes(s.drive / "COLORSET.DAT", dbf_bytes(colour_fields(10), {}));
-  COLORSET(s.program);
+  load_colours(s.program);
   for (const auto& v : kColourVariableNames) {
     SCOPED_TRACE(v.name);
     const std::string& value = s.program.colours.*v.member;
@@ -117,7 +117,7 @@ TEST(Colorset, ColourFileWithoutRecordsLeavesEveryVariableBlank) {
   EXPECT_EQ(s.platform.screen.colour().standard(), 0x07);
 }
 
-TEST(Colorset, ColourFileThatLacksAFieldOrIsNoTableEndsTheProgram) {
+TEST(LoadColours, ColourFileThatLacksAFieldOrIsNoTableEndsTheProgram) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -134,7 +134,7 @@ TEST(Colorset, ColourFileThatLacksAFieldOrIsNoTableEndsTheProgram) {
     Session s;
     write_bytes(s.drive / "COLORSET.DAT", c.bytes);
     try {
-      COLORSET(s.program);
+      load_colours(s.program);
       FAIL() << "no break";
     } catch (const Break& b) {
       EXPECT_FALSE(b.message.empty());

@@ -41,8 +41,8 @@ const Rows kWordInTheBox = {
 
 TEST(Logo, ProductPageAndModuleColumnsEndScrolledIntoTheBox) {
   Session s;
-  COLORSET(s.program);
-  LOGO(s.program);
+  load_colours(s.program);
+  play_logo(s.program);
   const Screen& screen = s.platform.screen;
 
   EXPECT_EQ(s.elapsed(), kFullLength);
@@ -88,9 +88,9 @@ TEST(Logo, TheWordStandsDuringTheWaitAndTheNamesBeginOnBlankRows) {
   testing::OnTempDrive<testing::ProgramStack> stack({.witness = true});
   testing::WitnessTerminal& witness = stack.witness;
   Program& program = stack.program;
-  COLORSET(program);
+  load_colours(program);
   witness.keep_presented = true;
-  LOGO(program);
+  play_logo(program);
 
   auto word_stands = [](const Screen& s) { return text_rows(s, 5, 20) == kWordInTheBox; };
   const auto& frames = witness.presented;
@@ -151,8 +151,8 @@ TEST(Logo, KeysDuringTheScrollAreLostAndAKeyEndsAWait) {
     Session s;
     const Clock::TimePoint start = s.clock.now();
     for (const auto& [when, code] : c.keys) s.term.at(start + when, code);
-    COLORSET(s.program);
-    LOGO(s.program);
+    load_colours(s.program);
+    play_logo(s.program);
     EXPECT_EQ(s.elapsed(), c.length);
     EXPECT_EQ(s.platform.keyboard.next_key(), 0);
     EXPECT_EQ(s.term.pending(), 0u);

@@ -31,7 +31,7 @@ std::string week_attrs(const std::string& days) {
 // The module-menu screen painted on the given day.
 struct Painted {
   explicit Painted(Date today) : s(true, {today, 9, 0, 0}) {
-    COLORSET(s.program);
+    load_colours(s.program);
     draw_menu_screen(s.program);
   }
   const Screen& screen() const { return s.platform.screen; }

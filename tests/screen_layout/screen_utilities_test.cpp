@@ -13,11 +13,11 @@ using testing::attr_cells;
 using testing::pad;
 
 TEST(ScreenUtilities, PadCutsOrFillsToTheLength) {
-  EXPECT_EQ(PAD("5/12", 21), "5/12" + std::string(17, ' '));
-  EXPECT_EQ(PAD("ABCDEFGH", 3), "ABC");
-  EXPECT_EQ(PAD("", 2), "  ");
-  EXPECT_EQ(PAD("AB", 0), "");
-  EXPECT_EQ(PAD("AB", -4), "");
+  EXPECT_EQ(pad_right("5/12", 21), "5/12" + std::string(17, ' '));
+  EXPECT_EQ(pad_right("ABCDEFGH", 3), "ABC");
+  EXPECT_EQ(pad_right("", 2), "  ");
+  EXPECT_EQ(pad_right("AB", 0), "");
+  EXPECT_EQ(pad_right("AB", -4), "");
 }
 
 TEST(ScreenUtilities, Center1WritesAtTheColumnOfItsLength) {
@@ -30,7 +30,7 @@ TEST(ScreenUtilities, Center1WritesAtTheColumnOfItsLength) {
     Session s;
     s.program.colour("GR+/B");
     const std::string text(static_cast<size_t>(c.length), 'x');
-    CENTER1(s.program, text, 7);
+    say_centred(s.program, text, 7);
     const Screen& screen = s.platform.screen;
     EXPECT_EQ(row_text(screen, 7), pad(std::string(c.column, ' ') + text, 80));
     EXPECT_EQ(attr_hex(screen, 7), attr_cells(0x07, c.column) + attr_cells(0x1E, c.length) +
@@ -46,7 +46,7 @@ TEST(ScreenUtilities, Center1CutsATextWiderThanTheRowToItsFirst80Characters) {
     std::string text = "[";
     for (int i = 1; i < length - 1; ++i) text += static_cast<char>('a' + i % 26);
     text += "]";
-    CENTER1(s.program, text, 7);
+    say_centred(s.program, text, 7);
     const Screen& screen = s.platform.screen;
     EXPECT_EQ(row_text(screen, 7), text.substr(0, 80));
     EXPECT_EQ(row_text(screen, 8), pad("under", 80));
@@ -56,8 +56,8 @@ TEST(ScreenUtilities, Center1CutsATextWiderThanTheRowToItsFirst80Characters) {
 TEST(ScreenUtilities, TtoneSoundsForItsTicks) {
   Session s;
   const Clock::TimePoint start = s.clock.now();
-  TTONE(s.program, 2033, 1);
-  TTONE(s.program, 10, 1);
+  sound_tone(s.program, 2033, 1);
+  sound_tone(s.program, 10, 1);
   ASSERT_FALSE(s.tones.tones.empty());
   EXPECT_EQ(s.tones.tones[0], (RecordingToneSink::Tone{2033, 1}));
   EXPECT_EQ(s.clock.now() - start, 2 * Clock::kTick);

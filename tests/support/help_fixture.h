@@ -71,7 +71,7 @@ class HelpTest : public ::testing::Test, protected OnTempDrive<ProgramStack> {
   }
 
   void help(const std::string& routine, const std::string& variable = "") {
-    VARNHELP(program, routine, 0, variable);
+    run_context_help(program, routine, 0, variable);
   }
 
   // The help table (and its directory), empty, without an index.

@@ -63,11 +63,11 @@ class Session {
     program.subsystems.run_password_browser = [this](Program&, const std::string& directory) {
       pasedit_calls.push_back(directory);
     };
-    program.subsystems.M_SET_ON = [this](Program&) {
+    program.subsystems.switch_mouse_on = [this](Program&) {
       ++mouse_on;
       return false;
     };
-    program.subsystems.M_SET_OFF = [this](Program&) {
+    program.subsystems.switch_mouse_off = [this](Program&) {
       ++mouse_off;
     };
     stack_.bind_snapshot_key([this](const WaitState& state) {

@@ -25,26 +25,26 @@ class SharedTablesTest : public HelpTest {
   }
 };
 
-class UseNetTest : public SharedTablesTest {};
+class RetriedOpenTest : public SharedTablesTest {};
 
-TEST_F(UseNetTest, MissingTableAnswersFalseWithoutNoticeOrTone) {
+TEST_F(RetriedOpenTest, MissingTableAnswersFalseWithoutNoticeOrTone) {
   const Screen before = platform.screen;
-  EXPECT_FALSE(USE_NET(program, "\\VARN\\NOSUCH"));
-  EXPECT_FALSE(USE_NET(program, "NOSUCH.DBF", false, 0));
+  EXPECT_FALSE(open_table_retrying(program, "\\VARN\\NOSUCH"));
+  EXPECT_FALSE(open_table_retrying(program, "NOSUCH.DBF", false, 0));
   EXPECT_TRUE(tones.tones.empty());
   EXPECT_EQ(screen_text(platform.screen), screen_text(before));
   EXPECT_EQ(term.presents(), 0);
 }
 
-TEST_F(UseNetTest, OpensWithOrWithoutTheExtension) {
+TEST_F(RetriedOpenTest, OpensWithOrWithoutTheExtension) {
   make_help_table();
-  EXPECT_TRUE(USE_NET(program, kHome));
-  EXPECT_TRUE(USE_NET(program, std::string(kHome) + ".DBF", true, 1));
+  EXPECT_TRUE(open_table_retrying(program, kHome));
+  EXPECT_TRUE(open_table_retrying(program, std::string(kHome) + ".DBF", true, 1));
   EXPECT_TRUE(platform.tables.used());
   EXPECT_TRUE(tones.tones.empty());
 }
 
-TEST_F(UseNetTest, ExclusiveHolderGivesFiveNoticesCountingDownTwoSecondsEach) {
+TEST_F(RetriedOpenTest, ExclusiveHolderGivesFiveNoticesCountingDownTwoSecondsEach) {
   make_help_table();
   const std::filesystem::path dbf = drive / "VARN" / "VARNHELP.DBF";
   Station holder([&](StationLink& link) {
@@ -62,7 +62,7 @@ TEST_F(UseNetTest, ExclusiveHolderGivesFiveNoticesCountingDownTwoSecondsEach) {
   term.at(t0 + 4s + 500ms, "k");
 
   tones.tones.clear();
-  EXPECT_FALSE(USE_NET(program, kHome, false, 5));
+  EXPECT_FALSE(open_table_retrying(program, kHome, false, 5));
   holder.send("done");
   EXPECT_EQ(holder.wait(), 0);
 
@@ -94,7 +94,7 @@ TEST_F(UseNetTest, ExclusiveHolderGivesFiveNoticesCountingDownTwoSecondsEach) {
   EXPECT_EQ(platform.screen.colour().standard(), colour.standard());
 }
 
-class CindexTest : public SharedTablesTest {
+class IndexBuildTest : public SharedTablesTest {
  protected:
   // A table of n records with a character key, open in area 9.
   void make_table(int n) {
@@ -108,7 +108,7 @@ class CindexTest : public SharedTablesTest {
       t.unlock();
     });
     platform.tables.select(9);
-    ASSERT_TRUE(USE_NET(program, kHome));
+    ASSERT_TRUE(open_table_retrying(program, kHome));
   }
 
   // The bar's cells each time the screen changed to a new bar.
@@ -128,7 +128,7 @@ class CindexTest : public SharedTablesTest {
   std::vector<std::string> bars;
 };
 
-TEST_F(CindexTest, BarGrowsACellEveryTwoRecordsAndTheStoredKeyIsTheCallersKey) {
+TEST_F(IndexBuildTest, BarGrowsACellEveryTwoRecordsAndTheStoredKeyIsTheCallersKey) {
   make_table(100);
   // A key function of the test sees the bar as each key is made.
   std::vector<int> bar_at;
@@ -144,7 +144,7 @@ TEST_F(CindexTest, BarGrowsACellEveryTwoRecordsAndTheStoredKeyIsTheCallersKey) {
   platform.screen.say(10, 20, "UNDER THE BOX");
   under = platform.screen;
 
-  EXPECT_TRUE(CINDEX(program, kHome, kHome, "CALLPRG+SPY()"));
+  EXPECT_TRUE(build_index_with_progress(program, kHome, kHome, "CALLPRG+SPY()"));
 
   // The key is made for its type, for the index's key size, then once a
   // record; each record's key sees the bar the record before it drew.
@@ -166,7 +166,7 @@ TEST_F(CindexTest, BarGrowsACellEveryTwoRecordsAndTheStoredKeyIsTheCallersKey) {
   EXPECT_EQ(platform.tables.recno(), 100u);
 }
 
-TEST_F(CindexTest, BoxShowsNamesCountAndScale) {
+TEST_F(IndexBuildTest, BoxShowsNamesCountAndScale) {
   make_table(3);
   Screen during, shown;
   platform.tables.register_function("SPY", [&] {
@@ -174,7 +174,7 @@ TEST_F(CindexTest, BoxShowsNamesCountAndScale) {
     shown = term.frame();
     return Value(std::string());
   });
-  EXPECT_TRUE(CINDEX(program, kHome, "HELP", "CALLPRG+SPY()"));
+  EXPECT_TRUE(build_index_with_progress(program, kHome, "HELP", "CALLPRG+SPY()"));
   // The box as the third record's key is made: two records' worth of bar.
   EXPECT_EQ(
       text_rows(during, 9, 16),
@@ -201,16 +201,16 @@ TEST_F(CindexTest, BoxShowsNamesCountAndScale) {
   EXPECT_TRUE(std::filesystem::exists(drive / "HELP.NTX"));
 }
 
-TEST_F(CindexTest, IndexNamesWithAndWithoutAnExtension) {
+TEST_F(IndexBuildTest, IndexNamesWithAndWithoutAnExtension) {
   make_table(2);
-  EXPECT_TRUE(CINDEX(program, kHome, "HELP.IDX", "CALLPRG"));
-  EXPECT_TRUE(CINDEX(program, kHome, "HELP", "CALLPRG"));
+  EXPECT_TRUE(build_index_with_progress(program, kHome, "HELP.IDX", "CALLPRG"));
+  EXPECT_TRUE(build_index_with_progress(program, kHome, "HELP", "CALLPRG"));
   EXPECT_TRUE(std::filesystem::exists(drive / "HELP.IDX"));
   EXPECT_TRUE(std::filesystem::exists(drive / "HELP.NTX"));
   EXPECT_FALSE(std::filesystem::exists(drive / "HELP.IDX.NTX"));
 }
 
-TEST_F(CindexTest, EmptyTableShowsNoRecordsAndFiftyShadedCells) {
+TEST_F(IndexBuildTest, EmptyTableShowsNoRecordsAndFiftyShadedCells) {
   make_table(0);
   watch_bar();
   Screen during;
@@ -218,7 +218,7 @@ TEST_F(CindexTest, EmptyTableShowsNoRecordsAndFiftyShadedCells) {
     during = platform.screen;
     return Value(std::string());
   });
-  EXPECT_TRUE(CINDEX(program, kHome, kHome, "CALLPRG+SPY()"));
+  EXPECT_TRUE(build_index_with_progress(program, kHome, kHome, "CALLPRG+SPY()"));
   EXPECT_EQ(text(during, 12),
             "                 │  Number of Records: 0                                    │   ");
   EXPECT_NE(std::find(bars.begin(), bars.end(), cells("\u2593", 50)), bars.end());
@@ -226,17 +226,17 @@ TEST_F(CindexTest, EmptyTableShowsNoRecordsAndFiftyShadedCells) {
   EXPECT_EQ(row_text(term.frame(), 14, 21, 70), cells("\u2593", 50));
 }
 
-TEST_F(CindexTest, DateKeyDrawsNoBarAndStillWritesTheTenZeroBytes) {
+TEST_F(IndexBuildTest, DateKeyDrawsNoBarAndStillWritesTheTenZeroBytes) {
   make_table(10);
   watch_bar();
-  EXPECT_TRUE(CINDEX(program, kHome, kHome, "LASTDATE"));
+  EXPECT_TRUE(build_index_with_progress(program, kHome, kHome, "LASTDATE"));
   for (const std::string& bar : bars) EXPECT_EQ(bar.find("\u2588"), std::string::npos) << bar;
   const std::string ntx = read_bytes(drive / "VARN" / "VARNHELP.NTX");
   EXPECT_EQ(ntx.substr(22, 8 + 11), "LASTDATE" + std::string(11, '\0'));
   EXPECT_TRUE(db::verify_ntx(drive / "VARN" / "VARNHELP.NTX"));
 }
 
-TEST_F(CindexTest, ProgressBarCellsForTheRecordPointer) {
+TEST_F(IndexBuildTest, ProgressBarCellsForTheRecordPointer) {
   make_table(100);
   struct Case {
     uint32_t recno;
@@ -258,7 +258,7 @@ TEST_F(CindexTest, ProgressBarCellsForTheRecordPointer) {
             std::string(21, ' ') + "KEEP" + repeat("█", 46) + std::string(9, ' '));
 }
 
-TEST_F(CindexTest, RecordCountPicture) {
+TEST_F(IndexBuildTest, RecordCountPicture) {
   EXPECT_EQ(record_count_text(0), "0");
   EXPECT_EQ(record_count_text(999), "999");
   EXPECT_EQ(record_count_text(1234), "1,234");
@@ -266,7 +266,7 @@ TEST_F(CindexTest, RecordCountPicture) {
   EXPECT_EQ(record_count_text(123456789), "123,456,789");
 }
 
-TEST_F(CindexTest, NumericKeyGetsTheNumericSuffixCutBackAfterwards) {
+TEST_F(IndexBuildTest, NumericKeyGetsTheNumericSuffixCutBackAfterwards) {
   make_help_table(kHome, {{"AMOUNT", db::FieldType::numeric, 6, 0}});
   with_table(kHome, [](db::WorkAreas& t) {
     for (int i = 0; i < 4; ++i) {
@@ -276,9 +276,9 @@ TEST_F(CindexTest, NumericKeyGetsTheNumericSuffixCutBackAfterwards) {
     t.unlock();
   });
   platform.tables.select(9);
-  ASSERT_TRUE(USE_NET(program, kHome));
+  ASSERT_TRUE(open_table_retrying(program, kHome));
   watch_bar();
-  EXPECT_TRUE(CINDEX(program, kHome, kHome, "AMOUNT"));
+  EXPECT_TRUE(build_index_with_progress(program, kHome, kHome, "AMOUNT"));
   EXPECT_NE(std::find(bars.begin(), bars.end(), cells("\u2588", 50)), bars.end());
   const std::string ntx = read_bytes(drive / "VARN" / "VARNHELP.NTX");
   EXPECT_EQ(ntx.substr(22, 16), "AMOUNT" + std::string(10, '\0'));
