@@ -34,7 +34,7 @@
 #include "pty_program.h"
 #include "platform/tone/tone.h"
 #include "session/program.h"
-#include "screen_layout/colorset.h"
+#include "screen_layout/colour_setup.h"
 
 namespace {
 

@@ -30,9 +30,9 @@
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
 #include "session/program.h"
-#include "screen_layout/colorset.h"
-#include "table_sharing/cindex.h"
-#include "table_sharing/use_net.h"
+#include "screen_layout/colour_setup.h"
+#include "table_sharing/index_build.h"
+#include "table_sharing/retried_open.h"
 #include "suite/help_table.h"
 #include "support/dbf_bytes.h"
 

@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "help/showdoc.h"
+#include "help/manual_viewer.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
 #include "session/program.h"
-#include "screen_layout/colorset.h"
+#include "screen_layout/colour_setup.h"
 
 namespace {
 

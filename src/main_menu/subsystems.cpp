@@ -1,6 +1,6 @@
 #include "main_menu/subsystems.h"
 
-#include "help/varnhelp.h"
+#include "help/context_help.h"
 #include "mouse/mouse_adapter.h"
 #include "passwords/password_table_open.h"
 #include "passwords/password_browser.h"

@@ -20,7 +20,7 @@
 #include "platform/files/installed_files.h"
 #include "session/program.h"
 #include "main_menu/subsystems.h"
-#include "main_menu/varnpas.h"
+#include "main_menu/main_routine.h"
 
 extern char** environ;
 

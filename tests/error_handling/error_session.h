@@ -13,7 +13,7 @@
 #include "error_handling/error_procedures.h"
 #include "platform/screen/screen_text.h"
 #include "session/program.h"
-#include "screen_layout/colorset.h"
+#include "screen_layout/colour_setup.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"
 

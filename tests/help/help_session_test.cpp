@@ -6,7 +6,7 @@
 #include "error_handling/error_procedures.h"
 #include "passwords/password_table_open.h"
 #include "main_menu/subsystems.h"
-#include "main_menu/varnpas.h"
+#include "main_menu/main_routine.h"
 #include "suite/help_table.h"
 #include "support/session_fixture.h"
 

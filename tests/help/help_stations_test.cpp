@@ -10,7 +10,7 @@
 #include "support/help_fixture.h"
 #include "platform/db/ntx_verifier.h"
 #include "platform/files/fault_plan.h"
-#include "screen_layout/colorset.h"
+#include "screen_layout/colour_setup.h"
 #include "support/python_reader.h"
 #include "support/station.h"
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <thread>
 
-#include "help/varnhelp.h"
+#include "help/context_help.h"
 #include "passwords/password_table_open.h"
 #include "platform/db/lock_layout.h"
 #include "platform/files/file_io.h"

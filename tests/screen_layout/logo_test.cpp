@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "screen_layout/colorset.h"
+#include "screen_layout/colour_setup.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"
 #include "support/session_fixture.h"

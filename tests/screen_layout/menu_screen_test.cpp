@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen_layout/colorset.h"
+#include "screen_layout/colour_setup.h"
 #include "support/session_fixture.h"
 
 namespace varn::shell_testing {

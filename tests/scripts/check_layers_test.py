@@ -105,7 +105,7 @@ def planted_tree(work, source):
         faults.append(f"the tree as it is fails: {err.strip()}")
     table = root / "src/platform/db/dbf_table.cpp"
     table.write_text(table.read_text() + "\nvoid leave_open(int fd) { ::close(fd); }\n")
-    help_file = root / "src/help/varnhelp.cpp"
+    help_file = root / "src/help/context_help.cpp"
     help_file.write_text("#include <unistd.h>\n" + help_file.read_text() + "\nvoid flush(int fd) { fdatasync(fd); }\n")
     form = root / "src/widgets/form.cpp"
     form.write_text('#include "platform/platform.h"\n' + form.read_text())
@@ -114,7 +114,7 @@ def planted_tree(work, source):
     status, err = run(root)
     if status != 1:
         faults.append(f"planted tree: status {status}, expected 1")
-    for planted in ("src/platform/db/dbf_table.cpp", "src/help/varnhelp.cpp"):
+    for planted in ("src/platform/db/dbf_table.cpp", "src/help/context_help.cpp"):
         if planted not in err:
             faults.append(f"planted tree: the raw call in {planted} is not reported: {err.strip()}")
     for planted in ("src/widgets/form.cpp includes platform/platform.h: widgets need no Platform",

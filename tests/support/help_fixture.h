@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "error_handling/error_procedures.h"
-#include "help/varnhelp.h"
+#include "help/context_help.h"
 #include "platform/db/work_areas.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/screen/screen_text.h"
-#include "screen_layout/colorset.h"
+#include "screen_layout/colour_setup.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"
 #include "suite/help_table.h"

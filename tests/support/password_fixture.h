@@ -21,7 +21,7 @@
 
 #include "passwords/password_table_open.h"
 #include "platform/keyboard/key_codes.h"
-#include "screen_layout/colorset.h"
+#include "screen_layout/colour_setup.h"
 #include "suite/password_scrambling.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"

@@ -5,7 +5,7 @@
 // (ErrorDispatch::raise) asks the error policy and returns its answer,
 // and the service that raised it goes on as the answer says. Three
 // exception types unwind every routine in progress, and only the main
-// routine (main_menu/varnpas.cpp) catches them:
+// routine (main_menu/main_routine.cpp) catches them:
 //   Break   (below) the error screen and the printer prompt's Break: back
 //           to the recovery point of the main routine, which ends the run;
 //   Hangup  (errors/stop_request.h) every wait, once SIGTERM, SIGHUP or

@@ -1,4 +1,4 @@
-#include "table_sharing/cindex.h"
+#include "table_sharing/index_build.h"
 
 #include <cmath>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "table_sharing/use_net.h"
+#include "table_sharing/retried_open.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 // The main routine as a user meets it: the module menu, the install
 // dialogue and the ways out, on a headless terminal.
-#include "main_menu/varnpas.h"
+#include "main_menu/main_routine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
-#include "help/varnhelp.h"
+#include "help/context_help.h"
 
 #include <chrono>
 
 #include "help/help_call.h"
 #include "help/key_summaries.h"
-#include "help/showdoc.h"
+#include "help/manual_viewer.h"
 #include "widgets/memo_editor.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
 #include "screen_layout/screen_utilities.h"
-#include "table_sharing/cindex.h"
-#include "table_sharing/use_net.h"
+#include "table_sharing/index_build.h"
+#include "table_sharing/retried_open.h"
 
 namespace varn {
 

@@ -1,4 +1,4 @@
-#include "screen_layout/colorset.h"
+#include "screen_layout/colour_setup.h"
 
 #include "platform/errors/routine_stack.h"
 #include "suite/colour_file.h"

@@ -5,8 +5,8 @@
 #include "support/help_fixture.h"
 #include "platform/db/lock_layout.h"
 #include "platform/db/ntx_verifier.h"
-#include "table_sharing/cindex.h"
-#include "table_sharing/use_net.h"
+#include "table_sharing/index_build.h"
+#include "table_sharing/retried_open.h"
 #include "support/station.h"
 
 namespace varn::testing {

@@ -1,4 +1,4 @@
-#include "main_menu/varnpas.h"
+#include "main_menu/main_routine.h"
 
 #include <optional>
 
@@ -7,7 +7,7 @@
 #include "widgets/option_box.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
-#include "screen_layout/colorset.h"
+#include "screen_layout/colour_setup.h"
 #include "screen_layout/menu_screen.h"
 #include "screen_layout/logo.h"
 #include "main_menu/install_dialogue.h"

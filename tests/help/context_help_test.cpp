@@ -1,4 +1,4 @@
-#include "help/varnhelp.h"
+#include "help/context_help.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 // COLORSET: the colour variables from the built-in tables and from a colour
 // file.
-#include "screen_layout/colorset.h"
+#include "screen_layout/colour_setup.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

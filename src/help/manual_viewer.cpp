@@ -1,4 +1,4 @@
-#include "help/showdoc.h"
+#include "help/manual_viewer.h"
 
 #include <algorithm>
 #include <chrono>
