@@ -37,7 +37,7 @@ void BM_MasterPasswordCheck(benchmark::State& state) {
   const auto table = varn::bench::password_table(kRecords);
   Session s(table);
   // Every record holds the same stored password; only the last is a master.
-  const std::string typed = varn::DE_CRYPT("ABCDEFG");
+  const std::string typed = varn::unscramble_password("ABCDEFG");
   for (auto _ : state) {
     if (!s.platform.tables.use(s.name, false)) state.SkipWithError("open failed");
     if (!varn::master_password_matches(s.program, typed) || s.platform.tables.recno() != kRecords)

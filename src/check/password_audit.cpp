@@ -167,9 +167,9 @@ size_t part_slots(size_t most_slots, unsigned parts) {
 
 PasswordAudit::PasswordAudit(const Settings& settings, unsigned parts, size_t most_slots)
     : settings_(&settings),
-      default_master_(IN_CRYPT(settings.master_password)),
-      sample_1_(IN_CRYPT(settings.sample_password_1)),
-      sample_2_(IN_CRYPT(settings.sample_password_2)),
+      default_master_(scramble_password(settings.master_password)),
+      sample_1_(scramble_password(settings.sample_password_1)),
+      sample_2_(scramble_password(settings.sample_password_2)),
       most_slots_(most_slots),
       shared_(std::make_unique<SharedPasswords>(0, 1, part_slots(most_slots, parts))) {}
 
@@ -190,7 +190,7 @@ void PasswordAudit::add(uint32_t recno, std::string_view name, std::string_view 
   if (stored == default_master_ && names_master(name)) master_.add(recno, user);
   if ((stored == sample_1_ || stored == sample_2_) && user == settings_->sample_user)
     sample_.add(recno, user);
-  if (stored.size() == user.size() && same_letters(DE_CRYPT(stored), user)) named_.add(recno, user);
+  if (stored.size() == user.size() && same_letters(unscramble_password(stored), user)) named_.add(recno, user);
 }
 
 namespace {

@@ -122,8 +122,8 @@ bool stored_password_matchable(std::string_view stored) {
   // must survive IN_CRYPT's own trimming and the record form's rule.
   const std::string_view scrambled = trim_blanks(stored);
   if (scrambled.empty()) return false;
-  const std::string typed = DE_CRYPT(scrambled);
-  return trim_blanks(typed) == typed && password_refusal(typed).empty() && IN_CRYPT(typed) == scrambled;
+  const std::string typed = unscramble_password(scrambled);
+  return trim_blanks(typed) == typed && password_refusal(typed).empty() && scramble_password(typed) == scrambled;
 }
 
 void check_password_tables(const Suite& suite, Findings& findings) {

@@ -20,7 +20,7 @@ constexpr std::chrono::seconds kMessageWait{30};
 // The new record of an add: every field from the form, in the order the
 // fields are assigned.
 db::FieldValues new_record(const RecordForm& form) {
-  return {{"NAME", form.name},           {"PASSWORD", IN_CRYPT(form.password)},
+  return {{"NAME", form.name},           {"PASSWORD", scramble_password(form.password)},
           {"DATE", form.date},           {"LASTDATE", form.last_date},
           {"LASTTIME", form.last_time},  {"PROGRAM", form.program},
           {"EXCLUDE", form.exclude},     {"COMMENT", form.comment}};
@@ -36,7 +36,7 @@ db::FieldValues changes(Platform& p, const RecordForm& before, const RecordForm&
   const bool master = names_master(display_text(p.tables.get("NAME")));
   if (master) out.push_back({"NAME", std::string(kMasterName)});
   else if (form.name != before.name) out.push_back({"NAME", form.name});
-  if (form.password != before.password) out.push_back({"PASSWORD", IN_CRYPT(form.password)});
+  if (form.password != before.password) out.push_back({"PASSWORD", scramble_password(form.password)});
   if (form.program != before.program) out.push_back({"PROGRAM", form.program});
   if (form.exclude != before.exclude) out.push_back({"EXCLUDE", form.exclude});
   if (form.comment != before.comment) out.push_back({"COMMENT", form.comment});

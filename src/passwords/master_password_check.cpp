@@ -19,11 +19,11 @@ bool master_password_matches(Program& program, const std::string& typed) {
     return false;
   }
 
-  // DE_CRYPT(trim(stored)) == trim(typed) holds exactly when trim(stored) ==
-  // IN_CRYPT(typed), since the shift is a bijection position by position;
+  // unscramble_password(trim(stored)) == trim(typed) holds exactly when trim(stored) ==
+  // scramble_password(typed), since the shift is a bijection position by position;
   // comparing against the scrambled form scans without building a value
   // per record.
-  const std::string wanted = IN_CRYPT(typed);
+  const std::string wanted = scramble_password(typed);
   const bool blank = wanted.empty();
   // Few records are masters: the name is the cheaper test and comes first.
   tables.locate([&](const db::RecordView& record) {

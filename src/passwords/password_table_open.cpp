@@ -31,7 +31,7 @@ db::FieldValues first_record(Program& program, const std::string& name,
                              const std::string& program_name, const std::string& exclude) {
   const LocalTime now = program.platform.clock.local();
   return {{"NAME", name},
-          {"PASSWORD", IN_CRYPT(password)},
+          {"PASSWORD", scramble_password(password)},
           {"DATE", now.date},
           {"LASTDATE", now.date},
           {"LASTTIME", now.text()},

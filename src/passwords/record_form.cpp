@@ -45,7 +45,7 @@ RecordForm blank_record_form(Program& program) {
 RecordForm current_record_form(Program& program) {
   db::WorkAreas& t = program.platform.tables;
   RecordForm form;
-  form.password = pad_right(DE_CRYPT(text_of(t.get("PASSWORD"))), kPasswordWidth);
+  form.password = pad_right(unscramble_password(text_of(t.get("PASSWORD"))), kPasswordWidth);
   form.name = pad_right(text_of(t.get("NAME")), kNameWidth);
   form.date = t.get("DATE");
   form.last_date = t.get("LASTDATE");

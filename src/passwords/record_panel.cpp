@@ -28,7 +28,7 @@ std::string shown(const Value& v) {
 }  // namespace
 
 std::string masked_password(std::string_view stored) {
-  std::string readable = DE_CRYPT(stored);
+  std::string readable = unscramble_password(stored);
   if (readable.size() > kPasswordWidth) readable.resize(kPasswordWidth);
   std::string mask(readable.size(), kPasswordMask);
   mask.resize(kPasswordWidth, ' ');

@@ -2,7 +2,7 @@
 // frame, eight captions (GREEN) and the current record's eight values
 // (YELLOW), each value blank-padded to its field's width so that it covers
 // the value shown before it. The password is never shown readable: one
-// mask character for each character of DE_CRYPT(PASSWORD), blanks after.
+// mask character for each character of unscramble_password(PASSWORD), blanks after.
 #pragma once
 
 #include <string>

@@ -18,11 +18,11 @@ std::string shift(std::string_view text, int direction) {
 
 }  // namespace
 
-std::string IN_CRYPT(std::string_view text) { return shift(text, -1); }
-std::string DE_CRYPT(std::string_view text) { return shift(text, +1); }
+std::string scramble_password(std::string_view text) { return shift(text, -1); }
+std::string unscramble_password(std::string_view text) { return shift(text, +1); }
 
 bool password_can_match(std::string_view password) {
-  const std::string stored = IN_CRYPT(password);
+  const std::string stored = scramble_password(password);
   return stored.empty() || (stored.front() != ' ' && stored.back() != ' ');
 }
 

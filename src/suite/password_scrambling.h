@@ -14,8 +14,10 @@
 
 namespace varn {
 
-std::string IN_CRYPT(std::string_view text);
-std::string DE_CRYPT(std::string_view text);
+// IN_CRYPT, DE_CRYPT: the stored form of a password, and the password of a
+// stored form.
+std::string scramble_password(std::string_view text);
+std::string unscramble_password(std::string_view text);
 
 // Returns true iff the password, once stored, would read back as itself:
 // its scrambled form neither begins nor ends with a blank. A blank password

@@ -127,7 +127,7 @@ int add_user(const Run& run, UserTable& table, const std::string& name) {
   const LocalTime now = run.clock.local();
   std::string record = table.blank_record();
   table.put(record, "NAME", name);
-  std::string scrambled = IN_CRYPT(*password);
+  std::string scrambled = scramble_password(*password);
   forget(*password);
   table.put(record, "PASSWORD", scrambled);
   forget(scrambled);
@@ -151,7 +151,7 @@ int change_password(const Run& run, UserTable& table, const std::string& name) {
   if (!recno) return run.failed(recno.status());
   Result<std::string> password = typed_password(run, table);
   if (!password) return run.failed(password.status());
-  std::string stored = IN_CRYPT(*password);
+  std::string stored = scramble_password(*password);
   forget(*password);
   const Status s = table.change(
       *recno, name,

@@ -263,7 +263,7 @@ TEST(CheckSuiteFiles, NobodyCanSignInIsAnErrorTwiceANameAWarning) {
   }
   // A stored form whose unscrambled password ends in a blank is never matched.
   EXPECT_FALSE(stored_password_matchable("\x1F      "));
-  EXPECT_TRUE(stored_password_matchable(IN_CRYPT("VARN")));
+  EXPECT_TRUE(stored_password_matchable(scramble_password("VARN")));
   EXPECT_FALSE(stored_password_matchable("       "));
 }
 

@@ -94,7 +94,7 @@ TEST(PasswordAudit, BlankNamedAndSharedPasswordsAreCountedWithoutAPasswordInTheR
   for (const std::string& report : {run.out, json.out}) {
     for (const char* password : {"M4ST3R!", "SH4RED", "TW1CE", "ALONE1"}) {
       EXPECT_EQ(report.find(password), std::string::npos) << password;
-      EXPECT_EQ(report.find(IN_CRYPT(password)), std::string::npos) << password;
+      EXPECT_EQ(report.find(scramble_password(password)), std::string::npos) << password;
     }
   }
 }

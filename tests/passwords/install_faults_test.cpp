@@ -128,7 +128,7 @@ TEST_F(InstallFaultsTest, EachFailedWriteSyncOrRenameLeavesNoTableOrAWholeOneAnd
   const std::string lines = read_with_python_dbf(pos_table());
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4) << "three records and the size: " << lines;
   EXPECT_NE(lines.find("size 681\n"), std::string::npos) << lines;
-  EXPECT_EQ(lines.rfind(" |MASTER|" + hex_of(IN_CRYPT("VARN")) + "|", 0), 0u) << lines;
+  EXPECT_EQ(lines.rfind(" |MASTER|" + hex_of(scramble_password("VARN")) + "|", 0), 0u) << lines;
 }
 
 TEST_F(InstallFaultsTest, AStationKilledAtEachWriteSyncOrRenameLeavesNoTableOrAWholeOneThatBlocksNothing) {

@@ -241,7 +241,7 @@ TEST_F(PasswordBrowserTest, AddWritesANewLastRecordWithTheTimeTheFormOpened) {
   EXPECT_EQ(r.last_time(), "23:59:58");
   EXPECT_EQ(r.program() + r.exclude() + r.comment(), pad("", 68));
   const std::string lines = read_with_python_dbf(pos_table());
-  EXPECT_NE(lines.find(" |NEW USER|" + hex_of(IN_CRYPT("NEWPW")) + "|2027-01-31|2027-01-31|23:59:58|||\n"),
+  EXPECT_NE(lines.find(" |NEW USER|" + hex_of(scramble_password("NEWPW")) + "|2027-01-31|2027-01-31|23:59:58|||\n"),
             std::string::npos)
       << lines;
   EXPECT_NE(lines.find("size 811\n"), std::string::npos) << lines;
@@ -477,7 +477,7 @@ TEST_F(OtherWidthsTest, APasswordLongerThanANarrowPasswordFieldIsRefused) {
             pad("This password could never be matched: the password file keeps only 5 characters", 80));
   EXPECT_EQ(snapshots[0].screen.row(), 2);
   ASSERT_EQ(platform.tables.reccount(), 2u);
-  EXPECT_EQ(field(2, "PASSWORD"), IN_CRYPT("SECRE"));
+  EXPECT_EQ(field(2, "PASSWORD"), scramble_password("SECRE"));
   EXPECT_EQ(field(2, "NAME"), pad("SOMEONE", 30));
 }
 

@@ -194,9 +194,9 @@ TEST(SuiteOnShare, TwoStationsInstallSignInEditTakeNotesAndSeeEachOthersWork) {
   const std::string users =
       python_reader_output("tests/passwords/read_password_table.py", server_drive / "SHOP" / "VARNPAS.CFG");
   EXPECT_EQ(records_in(users), 4u) << users;
-  EXPECT_EQ(users.rfind(" |MASTER|" + hex_of(IN_CRYPT("VARN")) + "|", 0), 0u) << users;
+  EXPECT_EQ(users.rfind(" |MASTER|" + hex_of(scramble_password("VARN")) + "|", 0), 0u) << users;
   EXPECT_THAT(users, HasSubstr(" |EDITED USER|"));
-  EXPECT_THAT(users, HasSubstr("*|NEW USER|" + hex_of(IN_CRYPT("NEWPW")) + "|"));
+  EXPECT_THAT(users, HasSubstr("*|NEW USER|" + hex_of(scramble_password("NEWPW")) + "|"));
 
   const std::string notes =
       python_reader_output("tests/help/read_help_table.py", server_drive / "VARN" / "VARNHELP.DBF");

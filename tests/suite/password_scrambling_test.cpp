@@ -6,24 +6,24 @@ namespace varn {
 namespace {
 
 TEST(Crypt, ShiftsEachCharacterByItsPosition) {
-  EXPECT_EQ(IN_CRYPT("abc"), "```");
-  EXPECT_EQ(DE_CRYPT("```"), "abc");
-  EXPECT_EQ(IN_CRYPT("VARN"), "U?OJ");
+  EXPECT_EQ(scramble_password("abc"), "```");
+  EXPECT_EQ(unscramble_password("```"), "abc");
+  EXPECT_EQ(scramble_password("VARN"), "U?OJ");
   // Codes wrap modulo 256 both ways.
-  EXPECT_EQ(IN_CRYPT(std::string("\x01\x01", 2)), std::string("\x00\xFF", 2));
-  EXPECT_EQ(DE_CRYPT(std::string("\xFF\xFF", 2)), std::string("\x00\x01", 2));
+  EXPECT_EQ(scramble_password(std::string("\x01\x01", 2)), std::string("\x00\xFF", 2));
+  EXPECT_EQ(unscramble_password(std::string("\xFF\xFF", 2)), std::string("\x00\x01", 2));
 }
 
 TEST(Crypt, TrimsBlanksOnlyAtTheEnds) {
-  EXPECT_EQ(IN_CRYPT(""), "");
-  EXPECT_EQ(IN_CRYPT("       "), "");
-  EXPECT_EQ(DE_CRYPT("   "), "");
-  EXPECT_EQ(IN_CRYPT("  abc  "), "```");
-  EXPECT_EQ(DE_CRYPT("```    "), "abc");
+  EXPECT_EQ(scramble_password(""), "");
+  EXPECT_EQ(scramble_password("       "), "");
+  EXPECT_EQ(unscramble_password("   "), "");
+  EXPECT_EQ(scramble_password("  abc  "), "```");
+  EXPECT_EQ(unscramble_password("```    "), "abc");
   // A blank inside the password is a character like any other.
-  EXPECT_EQ(IN_CRYPT("a b"), std::string("`\x1E") + "_");
+  EXPECT_EQ(scramble_password("a b"), std::string("`\x1E") + "_");
   // Tabs are not blanks.
-  EXPECT_EQ(IN_CRYPT("\tA").size(), 2u);
+  EXPECT_EQ(scramble_password("\tA").size(), 2u);
 }
 
 TEST(Crypt, RoundTripsEveryByteThatCanBeMatched) {
@@ -34,9 +34,9 @@ TEST(Crypt, RoundTripsEveryByteThatCanBeMatched) {
       if (p.back() == ' ') continue;  // trimmed away before scrambling
       SCOPED_TRACE(testing::Message() << "last byte " << c << ", length " << len);
       // A stored value is read back with its padding, as the field holds it.
-      std::string stored = IN_CRYPT(p);
+      std::string stored = scramble_password(p);
       stored.resize(7, ' ');
-      EXPECT_EQ(DE_CRYPT(stored) == p, password_can_match(p));
+      EXPECT_EQ(unscramble_password(stored) == p, password_can_match(p));
     }
   }
 }
@@ -57,9 +57,9 @@ TEST(Crypt, PasswordsWhoseScrambledFormHasAnOuterBlankNeverReadBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.password);
     EXPECT_EQ(password_can_match(c.password), c.matchable);
-    std::string stored = IN_CRYPT(c.password);
+    std::string stored = scramble_password(c.password);
     stored.resize(7, ' ');
-    EXPECT_EQ(DE_CRYPT(stored) == c.password, c.matchable);
+    EXPECT_EQ(unscramble_password(stored) == c.password, c.matchable);
   }
 }
 

@@ -60,7 +60,7 @@ struct PasswordRecord {
 };
 
 // The stored form of a password, as the PASSWORD field holds it.
-inline std::string stored(const std::string& password) { return pad(IN_CRYPT(password), 7); }
+inline std::string stored(const std::string& password) { return pad(scramble_password(password), 7); }
 
 // Bytes as lower-case hex, as the independent reader prints them.
 inline std::string hex_of(const std::string& bytes) {
@@ -129,7 +129,7 @@ class PasswordTest : public ::testing::Test, protected OnTempDrive<ProgramStack>
     db::WorkAreas& t = platform.tables;
     ASSERT_TRUE(t.append_blank());
     t.put("NAME", name);
-    t.put("PASSWORD", IN_CRYPT(password));
+    t.put("PASSWORD", scramble_password(password));
     t.unlock();
   }
 

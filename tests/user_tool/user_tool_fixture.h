@@ -65,7 +65,7 @@ inline std::string password_table(const std::vector<UserRow>& rows) {
   std::vector<std::string> records;
   for (const UserRow& r : rows) {
     records.push_back(testing::dbf_record(
-        fields, {r.name, IN_CRYPT(r.password), "20240506", "20240506", "10:00:00", r.program, r.exclude, r.comment},
+        fields, {r.name, scramble_password(r.password), "20240506", "20240506", "10:00:00", r.program, r.exclude, r.comment},
         r.marked ? '*' : ' '));
   }
   return testing::dbf_table_bytes(fields, records);
@@ -104,7 +104,7 @@ class UserSuite {
 inline std::string stored_hex(const std::string& password) {
   static const char* kDigits = "0123456789abcdef";
   std::string hex;
-  for (unsigned char c : IN_CRYPT(password)) {
+  for (unsigned char c : scramble_password(password)) {
     hex += kDigits[c >> 4];
     hex += kDigits[c & 15];
   }

@@ -111,7 +111,7 @@ TEST(UserToolList, ShowsEveryUserButNeverAPassword) {
             "name program record\n");
   for (const std::string& out : {text.out, json.out})
     for (const std::string& password :
-         {std::string("K3YW0RD"), std::string("SECRET"), IN_CRYPT("SECRET")})
+         {std::string("K3YW0RD"), std::string("SECRET"), scramble_password("SECRET")})
       EXPECT_EQ(out.find(password), std::string::npos) << password;
 }
 
