@@ -31,10 +31,10 @@
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/terminal/ncurses_terminal.h"
-#include "pty_program.h"
 #include "platform/tone/tone.h"
-#include "session/program.h"
+#include "pty_program.h"
 #include "screen_layout/colour_setup.h"
+#include "session/program.h"
 
 namespace {
 

@@ -29,12 +29,12 @@
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
-#include "session/program.h"
 #include "screen_layout/colour_setup.h"
-#include "table_sharing/index_build.h"
-#include "table_sharing/retried_open.h"
+#include "session/program.h"
 #include "suite/help_table.h"
 #include "support/dbf_bytes.h"
+#include "table_sharing/index_build.h"
+#include "table_sharing/retried_open.h"
 
 namespace {
 

@@ -35,6 +35,8 @@
 #include "bench_support.h"
 #include "error_handling/error_procedures.h"
 #include "help/context_help.h"
+#include "main_menu/module_table.h"
+#include "main_menu/subsystems.h"
 #include "passwords/master_password_check.h"
 #include "passwords/password_table_open.h"
 #include "platform/clock/fake_clock.h"
@@ -42,11 +44,9 @@
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
-#include "session/program.h"
 #include "screen_layout/colour_setup.h"
+#include "session/program.h"
 #include "share_floor.h"
-#include "main_menu/module_table.h"
-#include "main_menu/subsystems.h"
 #include "syscall_count.h"
 
 namespace {

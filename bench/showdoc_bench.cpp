@@ -25,8 +25,8 @@
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
-#include "session/program.h"
 #include "screen_layout/colour_setup.h"
+#include "session/program.h"
 
 namespace {
 

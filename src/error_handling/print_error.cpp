@@ -2,9 +2,9 @@
 
 #include "error_handling/quit.h"
 #include "mouse/mouse_adapter.h"
-#include "widgets/form.h"
 #include "platform/values/ascii_text.h"
 #include "session/program.h"
+#include "widgets/form.h"
 
 namespace varn {
 

@@ -5,12 +5,12 @@
 #include "help/help_call.h"
 #include "help/key_summaries.h"
 #include "help/manual_viewer.h"
-#include "widgets/memo_editor.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
 #include "screen_layout/screen_utilities.h"
 #include "table_sharing/index_build.h"
 #include "table_sharing/retried_open.h"
+#include "widgets/memo_editor.h"
 
 namespace varn {
 

@@ -9,11 +9,11 @@
 #include "help/chapter_list.h"
 #include "help/manual_file.h"
 #include "help/manual_search.h"
-#include "widgets/form.h"
-#include "widgets/option_box.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
 #include "screen_layout/screen_utilities.h"
+#include "widgets/form.h"
+#include "widgets/option_box.h"
 
 namespace varn {
 

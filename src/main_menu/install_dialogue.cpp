@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "widgets/form.h"
-#include "widgets/prompt_menu.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
 #include "screen_layout/screen_utilities.h"
+#include "widgets/form.h"
+#include "widgets/prompt_menu.h"
 
 namespace varn {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/screen/screen.h"
 #include "main_menu/module_table.h"
+#include "platform/screen/screen.h"
 #include "session/program.h"
 
 namespace varn {

@@ -3,15 +3,15 @@
 #include <optional>
 
 #include "error_handling/quit.h"
+#include "main_menu/install_dialogue.h"
+#include "main_menu/module_table.h"
 #include "platform/errors/routine_stack.h"
-#include "widgets/option_box.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
 #include "screen_layout/colour_setup.h"
-#include "screen_layout/menu_screen.h"
 #include "screen_layout/logo.h"
-#include "main_menu/install_dialogue.h"
-#include "main_menu/module_table.h"
+#include "screen_layout/menu_screen.h"
+#include "widgets/option_box.h"
 
 namespace varn {
 

@@ -2,8 +2,8 @@
 
 #include "help/context_help.h"
 #include "mouse/mouse_adapter.h"
-#include "passwords/password_table_open.h"
 #include "passwords/password_browser.h"
+#include "passwords/password_table_open.h"
 
 namespace varn {
 

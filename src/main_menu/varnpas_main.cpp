@@ -9,18 +9,18 @@
 #include <string>
 
 #include "error_handling/error_procedures.h"
-#include "platform/clock/system_clock.h"
-#include "platform/platform.h"
+#include "main_menu/command_line.h"
+#include "main_menu/main_routine.h"
+#include "main_menu/subsystems.h"
 #include "passwords/setting_passwords.h"
+#include "platform/clock/system_clock.h"
+#include "platform/files/installed_files.h"
+#include "platform/platform.h"
 #include "platform/settings/settings.h"
 #include "platform/terminal/escaped_text.h"
 #include "platform/terminal/ncurses_terminal.h"
 #include "platform/tone/terminal_tone_sink.h"
-#include "main_menu/command_line.h"
-#include "platform/files/installed_files.h"
 #include "session/program.h"
-#include "main_menu/subsystems.h"
-#include "main_menu/main_routine.h"
 
 extern char** environ;
 

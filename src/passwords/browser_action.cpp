@@ -4,12 +4,12 @@
 
 #include "passwords/record_form.h"
 #include "passwords/record_panel.h"
-#include "widgets/table_browse.h"
 #include "platform/keyboard/key_codes.h"
-#include "session/program.h"
 #include "screen_layout/record_status_line.h"
+#include "session/program.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"
+#include "widgets/table_browse.h"
 
 namespace varn {
 

@@ -4,9 +4,9 @@
 
 #include "passwords/master_password_check.h"
 #include "passwords/record_panel.h"
-#include "widgets/form.h"
 #include "platform/keyboard/key_codes.h"
 #include "session/program.h"
+#include "widgets/form.h"
 
 namespace varn {
 

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "passwords/master_prompt.h"
 #include "passwords/browser_action.h"
+#include "passwords/master_prompt.h"
 #include "passwords/record_panel.h"
 #include "platform/keyboard/key_codes.h"
-#include "session/program.h"
 #include "screen_layout/screen_utilities.h"
+#include "session/program.h"
 #include "widgets/table_browse.h"
 #include "widgets/work_area_rows.h"
 

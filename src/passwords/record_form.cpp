@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "passwords/record_panel.h"
-#include "widgets/form.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/values/ascii_text.h"
-#include "session/program.h"
 #include "screen_layout/screen_utilities.h"
+#include "session/program.h"
 #include "suite/password_rules.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"
+#include "widgets/form.h"
 
 namespace varn {
 

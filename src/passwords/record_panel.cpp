@@ -1,7 +1,7 @@
 #include "passwords/record_panel.h"
 
-#include "session/program.h"
 #include "screen_layout/screen_utilities.h"
+#include "session/program.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"
 

@@ -8,8 +8,8 @@
 #include "check/colour_check.h"
 #include "check/password_check.h"
 #include "platform/db/ntx_header.h"
-#include "support/ntx_damage.h"
 #include "platform/files/variable_file.h"
+#include "support/ntx_damage.h"
 
 namespace varn::check {
 namespace {

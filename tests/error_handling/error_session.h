@@ -12,8 +12,8 @@
 
 #include "error_handling/error_procedures.h"
 #include "platform/screen/screen_text.h"
-#include "session/program.h"
 #include "screen_layout/colour_setup.h"
+#include "session/program.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"
 

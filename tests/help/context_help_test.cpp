@@ -4,10 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/help_fixture.h"
 #include "help/key_summaries.h"
-#include "platform/db/ntx_verifier.h"
 #include "platform/db/lock_layout.h"
+#include "platform/db/ntx_verifier.h"
+#include "support/help_fixture.h"
 #include "support/station.h"
 
 namespace varn::testing {

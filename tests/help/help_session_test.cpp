@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "error_handling/error_procedures.h"
-#include "passwords/password_table_open.h"
-#include "main_menu/subsystems.h"
 #include "main_menu/main_routine.h"
+#include "main_menu/subsystems.h"
+#include "passwords/password_table_open.h"
 #include "suite/help_table.h"
 #include "support/session_fixture.h"
 

@@ -7,10 +7,10 @@
 #include <map>
 #include <memory>
 
-#include "support/help_fixture.h"
 #include "platform/db/ntx_verifier.h"
 #include "platform/files/fault_plan.h"
 #include "screen_layout/colour_setup.h"
+#include "support/help_fixture.h"
 #include "support/python_reader.h"
 #include "support/station.h"
 

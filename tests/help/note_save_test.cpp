@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "support/help_fixture.h"
 #include "platform/db/ntx_verifier.h"
 #include "platform/files/fault_plan.h"
 #include "support/change_faults.h"
 #include "support/error_answers.h"
+#include "support/help_fixture.h"
 #include "support/python_reader.h"
 #include "support/station.h"
 

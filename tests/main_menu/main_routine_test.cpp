@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/files/variable_file.h"
 #include "main_menu/subsystems.h"
+#include "platform/files/variable_file.h"
 #include "support/session_fixture.h"
 #include "support/test_bytes.h"
 

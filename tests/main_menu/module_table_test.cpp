@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "support/varn_dat_bytes.h"
 #include "support/session_fixture.h"
+#include "support/varn_dat_bytes.h"
 
 namespace varn::shell_testing {
 namespace {

@@ -8,14 +8,14 @@
 #include <cerrno>
 #include <memory>
 
+#include "main_menu/main_routine.h"
+#include "main_menu/module_table.h"
 #include "platform/files/fault_plan.h"
 #include "platform/files/variable_file.h"
-#include "main_menu/module_table.h"
-#include "main_menu/main_routine.h"
-#include "support/varn_dat_bytes.h"
 #include "support/other_user.h"
 #include "support/session_fixture.h"
 #include "support/station.h"
+#include "support/varn_dat_bytes.h"
 
 namespace varn::shell_testing {
 namespace {

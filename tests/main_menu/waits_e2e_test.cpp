@@ -18,10 +18,10 @@
 #include "platform/db/lock_layout.h"
 #include "platform/files/file_io.h"
 #include "platform/files/shared_variable_file.h"
-#include "support/varn_dat_bytes.h"
 #include "support/end_to_end.h"
 #include "support/program_stack.h"
 #include "support/tmux_session.h"
+#include "support/varn_dat_bytes.h"
 
 namespace varn::shell_testing {
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "error_handling/error_procedures.h"
-#include "support/password_fixture.h"
 #include "passwords/password_browser.h"
 #include "suite/password_table.h"
+#include "support/password_fixture.h"
 
 namespace varn::testing {
 namespace {

@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "passwords/password_table_open.h"
-#include "support/password_fixture.h"
 #include "platform/files/fault_plan.h"
 #include "platform/files/leftovers.h"
 #include "support/error_answers.h"
+#include "support/password_fixture.h"
 #include "support/station.h"
 
 namespace varn::testing {

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "support/password_fixture.h"
 #include "passwords/master_password_check.h"
 #include "passwords/record_form.h"
 #include "platform/db/lock_layout.h"
 #include "platform/screen/screen_text.h"
 #include "suite/password_table.h"
+#include "support/password_fixture.h"
 #include "support/test_bytes.h"
 
 namespace varn::testing {

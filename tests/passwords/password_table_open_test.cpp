@@ -6,11 +6,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "support/password_fixture.h"
 #include "platform/files/fault_plan.h"
 #include "platform/files/leftovers.h"
 #include "platform/files/temp_file.h"
 #include "support/error_answers.h"
+#include "support/password_fixture.h"
 #include "support/station.h"
 
 namespace varn::testing {

@@ -3,8 +3,8 @@
 // with the independent reader.
 #include <gtest/gtest.h>
 
-#include "support/password_fixture.h"
 #include "support/end_to_end.h"
+#include "support/password_fixture.h"
 #include "support/tmux_session.h"
 
 namespace varn::testing {

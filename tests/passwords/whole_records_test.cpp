@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "passwords/password_browser.h"
-#include "support/password_fixture.h"
 #include "platform/files/fault_plan.h"
 #include "support/change_faults.h"
 #include "support/other_user.h"
+#include "support/password_fixture.h"
 #include "support/station.h"
 
 namespace varn::testing {

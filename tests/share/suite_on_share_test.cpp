@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <string>
 
-#include "support/password_fixture.h"
 #include "platform/db/ntx_verifier.h"
-#include "support/varn_dat_bytes.h"
 #include "support/end_to_end.h"
+#include "support/password_fixture.h"
 #include "support/python_reader.h"
 #include "support/temp_dir.h"
 #include "support/tmux_session.h"
+#include "support/varn_dat_bytes.h"
 
 namespace varn::testing {
 namespace {

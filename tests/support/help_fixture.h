@@ -21,9 +21,9 @@
 #include "platform/keyboard/key_codes.h"
 #include "platform/screen/screen_text.h"
 #include "screen_layout/colour_setup.h"
+#include "suite/help_table.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"
-#include "suite/help_table.h"
 #include "support/test_bytes.h"
 
 namespace varn::testing {

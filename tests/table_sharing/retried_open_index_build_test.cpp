@@ -2,12 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/help_fixture.h"
 #include "platform/db/lock_layout.h"
 #include "platform/db/ntx_verifier.h"
+#include "support/help_fixture.h"
+#include "support/station.h"
 #include "table_sharing/index_build.h"
 #include "table_sharing/retried_open.h"
-#include "support/station.h"
 
 namespace varn::testing {
 namespace {
