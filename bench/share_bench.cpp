@@ -222,7 +222,8 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
   std::string floor_key;
   measure_runs(counter, side.note_save.floor, "floor note save", floor_root,
                {[&](int run) {
-                  floor_key = varn::help_key(s.program.module_name, "FLOOR" + std::to_string(run), "");
+                  floor_key =
+                      varn::help_key(s.program.module_name, "FLOOR" + std::to_string(run), "");
                 },
                 [&](int) {
                   return floor_note_save(help_dir.c_str(), floor_key.data(), floor_key.size(),

@@ -190,7 +190,8 @@ void PasswordAudit::add(uint32_t recno, std::string_view name, std::string_view 
   if (stored == default_master_ && names_master(name)) master_.add(recno, user);
   if ((stored == sample_1_ || stored == sample_2_) && user == settings_->sample_user)
     sample_.add(recno, user);
-  if (stored.size() == user.size() && same_letters(unscramble_password(stored), user)) named_.add(recno, user);
+  if (stored.size() == user.size() && same_letters(unscramble_password(stored), user))
+    named_.add(recno, user);
 }
 
 namespace {

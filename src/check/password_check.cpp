@@ -123,7 +123,8 @@ bool stored_password_matchable(std::string_view stored) {
   const std::string_view scrambled = trim_blanks(stored);
   if (scrambled.empty()) return false;
   const std::string typed = unscramble_password(scrambled);
-  return trim_blanks(typed) == typed && password_refusal(typed).empty() && scramble_password(typed) == scrambled;
+  return trim_blanks(typed) == typed && password_refusal(typed).empty() &&
+         scramble_password(typed) == scrambled;
 }
 
 void check_password_tables(const Suite& suite, Findings& findings) {

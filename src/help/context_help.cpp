@@ -67,7 +67,8 @@ Keyboard::HotKey help_hot_key(Program& program) {
 int note_editor_action(Program& program, int /*mode*/, int line, int column) {
   Routine routine(program.platform.routines, "HELP_UDF");
   program.colour(program.colours.INVERSE2);
-  program.platform.screen.say(22, 68, pad_right(std::to_string(line) + "/" + std::to_string(column), 10));
+  program.platform.screen.say(22, 68,
+                              pad_right(std::to_string(line) + "/" + std::to_string(column), 10));
   program.colour(program.colours.WHITE);
   return MemoAnswer::default_action;
 }
@@ -91,9 +92,9 @@ void run_context_help(Program& program, const std::string& routine_name, int /*l
   s.frame(kWindow, FrameStyle::single);
   program.colour(program.colours.INVERSE);
   say_centred(program,
-          "[ " + std::string(trim_blanks(program.module_name)) + " HELP     Program:" + routine_name + "   Variable: " +
-              variable + " ]",
-          1);
+              "[ " + std::string(trim_blanks(program.module_name)) +
+                  " HELP     Program:" + routine_name + "   Variable: " + variable + " ]",
+              1);
   program.colour(program.colours.CYAN);
 
   if (const auto& summary = key_summary_for(routine_name); !summary.empty()) {
@@ -160,10 +161,10 @@ void run_context_help(Program& program, const std::string& routine_name, int /*l
   program.colour(program.colours.INVERSE);
   const Value callprg = p.tables.get("CALLPRG");
   say_centred(program,
-          "[ VARN HELP    Called by Program: " +
-              pad_right(is_text(callprg) ? std::get<std::string>(callprg) : "", 10) + "   Variable: " +
-              variable + " ]",
-          1);
+              "[ VARN HELP    Called by Program: " +
+                  pad_right(is_text(callprg) ? std::get<std::string>(callprg) : "", 10) +
+                  "   Variable: " + variable + " ]",
+              1);
   program.colour(program.colours.INVERSE2);
   s.say(22, 1, std::string(78, ' '));
   s.say(22, 5, "Esc  (Exit)   Ctrl W (Save Changes)   F1 (Read Manual)");

@@ -23,7 +23,8 @@ namespace varn {
 
 // routine and variable: the wait state's (variable empty when none); line
 // is not used.
-void run_context_help(Program& program, const std::string& routine, int line, const std::string& variable);
+void run_context_help(Program& program, const std::string& routine, int line,
+                      const std::string& variable);
 
 // The hot-key procedure that runs VARNHELP with the wait state's values.
 // Program must outlive it.

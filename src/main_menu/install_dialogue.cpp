@@ -60,7 +60,8 @@ std::optional<std::string> install_dialogue(Program& program, ModuleTable& modul
   s.say(14, 5, "(ie: C:\\VARNPOS\\)");
   program.colour(c.WHITE);
   const Value& directory = modules.directory(k);
-  std::string directory_typed = pad_right(ascii_upper(is_text(directory) ? std::get<std::string>(directory) : ""), 60);
+  std::string directory_typed =
+      pad_right(ascii_upper(is_text(directory) ? std::get<std::string>(directory) : ""), 60);
   s.say(15, 5, "Enter Drive/Directory/Location: ");
   std::vector<FormField> fields{{.row = 15,
                                   .col = 37,

@@ -109,8 +109,10 @@ class MainRoutine {
         module_directory = ascii_upper(std::get<std::string>(modules_.directory(module_)));
       }
 
-      if (program_.subsystems.open_password_table && program_.subsystems.open_password_table(program_, module_directory)) {
-        if (program_.subsystems.run_password_browser) program_.subsystems.run_password_browser(program_, module_directory);
+      if (program_.subsystems.open_password_table &&
+          program_.subsystems.open_password_table(program_, module_directory)) {
+        if (program_.subsystems.run_password_browser)
+          program_.subsystems.run_password_browser(program_, module_directory);
       }
       p_.screen.set_cursor_visible(false);
       p_.screen.restore(menu_screen);

@@ -36,7 +36,8 @@ db::FieldValues changes(Platform& p, const RecordForm& before, const RecordForm&
   const bool master = names_master(display_text(p.tables.get("NAME")));
   if (master) out.push_back({"NAME", std::string(kMasterName)});
   else if (form.name != before.name) out.push_back({"NAME", form.name});
-  if (form.password != before.password) out.push_back({"PASSWORD", scramble_password(form.password)});
+  if (form.password != before.password)
+    out.push_back({"PASSWORD", scramble_password(form.password)});
   if (form.program != before.program) out.push_back({"PROGRAM", form.program});
   if (form.exclude != before.exclude) out.push_back({"EXCLUDE", form.exclude});
   if (form.comment != before.comment) out.push_back({"COMMENT", form.comment});

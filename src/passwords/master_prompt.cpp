@@ -30,7 +30,8 @@ std::optional<std::string> master_prompt(Program& program, const std::string& di
       .row = 14,
       .col = 26,
       .value = &theuser,
-      .check = [&program](const std::string& typed) { return master_password_matches(program, typed); },
+      .check =
+          [&program](const std::string& typed) { return master_password_matches(program, typed); },
       .masked = true,
       .mask = kPasswordMask,
       .variable = "THEUSER",

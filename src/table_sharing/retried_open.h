@@ -21,7 +21,8 @@ namespace varn {
 // false at once, without a notice, when neither the name nor the name with
 // ".DBF" is a file, and false after the last refused attempt. Other open
 // errors go to the error procedures.
-bool open_table_retrying(Program& program, const std::string& table, std::optional<bool> exclusive = std::nullopt,
-             std::optional<int> attempts = std::nullopt);
+bool open_table_retrying(Program& program, const std::string& table,
+                         std::optional<bool> exclusive = std::nullopt,
+                         std::optional<int> attempts = std::nullopt);
 
 }  // namespace varn

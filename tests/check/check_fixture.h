@@ -61,8 +61,9 @@ inline std::string table_bytes(const std::vector<db::FieldSpec>& fields, const s
 inline std::string password_table(const std::vector<PasswordRow>& rows) {
   std::vector<std::string> records;
   for (const PasswordRow& r : rows) {
-    records.push_back(" " + pad(r.name, 30) + pad(r.stored ? r.password : scramble_password(r.password), 7) + "20240506" + "20240506" +
-                      "10:00:00" + pad("", 8) + pad("", 20) + pad("", 40));
+    records.push_back(" " + pad(r.name, 30) +
+                      pad(r.stored ? r.password : scramble_password(r.password), 7) + "20240506" +
+                      "20240506" + "10:00:00" + pad("", 8) + pad("", 20) + pad("", 40));
   }
   return table_bytes(password_fields(), records);
 }

@@ -241,7 +241,8 @@ TEST_F(PasswordBrowserTest, AddWritesANewLastRecordWithTheTimeTheFormOpened) {
   EXPECT_EQ(r.last_time(), "23:59:58");
   EXPECT_EQ(r.program() + r.exclude() + r.comment(), pad("", 68));
   const std::string lines = read_with_python_dbf(pos_table());
-  EXPECT_NE(lines.find(" |NEW USER|" + hex_of(scramble_password("NEWPW")) + "|2027-01-31|2027-01-31|23:59:58|||\n"),
+  EXPECT_NE(lines.find(" |NEW USER|" + hex_of(scramble_password("NEWPW")) +
+                       "|2027-01-31|2027-01-31|23:59:58|||\n"),
             std::string::npos)
       << lines;
   EXPECT_NE(lines.find("size 811\n"), std::string::npos) << lines;

@@ -47,10 +47,10 @@ TEST(PasswordsEndToEnd, InstallSignInAddAndMarkAUser) {
     return " |MASTER|" + hex_of(scramble_password("OPENUP")) + "|" + d + "|" + d;
   };
   EXPECT_TRUE(lines.rfind(dated(day), 0) == 0 || lines.rfind(dated(again), 0) == 0) << lines;
-  EXPECT_TRUE(lines.find("*|NEW USER|" + hex_of(scramble_password("NEWPW")) + "|" + day + "|" + day) !=
-                  std::string::npos ||
-              lines.find("*|NEW USER|" + hex_of(scramble_password("NEWPW")) + "|" + again + "|" + again) !=
-                  std::string::npos)
+  EXPECT_TRUE(lines.find("*|NEW USER|" + hex_of(scramble_password("NEWPW")) + "|" + day + "|" +
+                         day) != std::string::npos ||
+              lines.find("*|NEW USER|" + hex_of(scramble_password("NEWPW")) + "|" + again + "|" +
+                         again) != std::string::npos)
       << lines;
   EXPECT_NE(lines.find("size 811\n"), std::string::npos) << lines;
 }
@@ -93,7 +93,9 @@ TEST(PasswordsEndToEnd, TextTypedAheadOrPastedIntoTheAddFormIsKeptWhole) {
   EXPECT_EQ(t.wait_for_exit(), 0) << t.screen();
 
   const std::string lines = read_with_python_dbf(t.directory() / "VARNPOS" / "VARNPAS.CFG");
-  EXPECT_NE(lines.find("|" + name + "|" + hex_of(scramble_password("NEWPW")) + "|"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("|" + name + "|" + hex_of(scramble_password("NEWPW")) + "|"),
+            std::string::npos)
+      << lines;
   EXPECT_NE(lines.find(comment), std::string::npos) << lines;
 }
 

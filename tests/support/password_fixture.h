@@ -60,7 +60,9 @@ struct PasswordRecord {
 };
 
 // The stored form of a password, as the PASSWORD field holds it.
-inline std::string stored(const std::string& password) { return pad(scramble_password(password), 7); }
+inline std::string stored(const std::string& password) {
+  return pad(scramble_password(password), 7);
+}
 
 // Bytes as lower-case hex, as the independent reader prints them.
 inline std::string hex_of(const std::string& bytes) {

@@ -64,9 +64,10 @@ inline std::string password_table(const std::vector<UserRow>& rows) {
   const std::vector<db::FieldSpec> fields = testing::password_fields();
   std::vector<std::string> records;
   for (const UserRow& r : rows) {
-    records.push_back(testing::dbf_record(
-        fields, {r.name, scramble_password(r.password), "20240506", "20240506", "10:00:00", r.program, r.exclude, r.comment},
-        r.marked ? '*' : ' '));
+    records.push_back(testing::dbf_record(fields,
+                                          {r.name, scramble_password(r.password), "20240506",
+                                           "20240506", "10:00:00", r.program, r.exclude, r.comment},
+                                          r.marked ? '*' : ' '));
   }
   return testing::dbf_table_bytes(fields, records);
 }
