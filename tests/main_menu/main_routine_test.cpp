@@ -156,8 +156,8 @@ TEST(Varnpas, MenuReopensOnTheModuleLastChosen) {
     EXPECT_EQ(window_of(s.snapshots[0]), menu_window(c.top_entry));
     EXPECT_EQ(entry_attrs(s.snapshots[0]), highlight_on(c.highlight_row));
     EXPECT_EQ(s.mouse_on, 2);
-    ASSERT_EQ(s.fopenpas_calls.size(), 1u);
-    EXPECT_EQ(s.fopenpas_calls, s.pasedit_calls);
+    ASSERT_EQ(s.table_open_calls.size(), 1u);
+    EXPECT_EQ(s.table_open_calls, s.browser_calls);
   }
 }
 
@@ -168,8 +168,8 @@ TEST(Varnpas, ModuleWithATableGoesToThePasswordScreensInCapitals) {
   s.keys({kEnter, kSnap, kEscape});
   run_program(s.program);
 
-  EXPECT_EQ(s.fopenpas_calls, std::vector<std::string>{"\\VARNMEM\\"});
-  EXPECT_EQ(s.pasedit_calls, std::vector<std::string>{"\\VARNMEM\\"});
+  EXPECT_EQ(s.table_open_calls, std::vector<std::string>{"\\VARNMEM\\"});
+  EXPECT_EQ(s.browser_calls, std::vector<std::string>{"\\VARNMEM\\"});
   ASSERT_EQ(s.snapshots.size(), 1u);
   // Membership on row 12, the last entry below it.
   EXPECT_EQ(window_of(s.snapshots[0]), menu_window(8));
@@ -179,12 +179,12 @@ TEST(Varnpas, ModuleWithATableGoesToThePasswordScreensInCapitals) {
 TEST(Varnpas, TableInUseElsewhereSkipsThePasswordScreens) {
   Session s;
   s.install_table("VARNPOS");
-  s.fopenpas_answer = false;
+  s.table_open_answer = false;
   s.keys({kDown, kDown, kEnter, kSnap, kEscape});
   run_program(s.program);
 
-  EXPECT_EQ(s.fopenpas_calls.size(), 1u);
-  EXPECT_TRUE(s.pasedit_calls.empty());
+  EXPECT_EQ(s.table_open_calls.size(), 1u);
+  EXPECT_TRUE(s.browser_calls.empty());
   ASSERT_EQ(s.snapshots.size(), 1u);
   // The menu as it stood at the choice: on entry 3, no box over rows 12-16.
   EXPECT_EQ(window_of(s.snapshots[0]), menu_window(3));
@@ -242,7 +242,7 @@ TEST(Varnpas, DeclinedInstallBringsTheMenuBackOnTheNextModule) {
     EXPECT_EQ(window_of(s.snapshots[0]), menu_window(c.top_entry));
     EXPECT_EQ(entry_attrs(s.snapshots[0]), highlight_on(c.highlight_row));
     EXPECT_FALSE(s.snapshots[0].cursor_visible());
-    EXPECT_TRUE(s.fopenpas_calls.empty());
+    EXPECT_TRUE(s.table_open_calls.empty());
     EXPECT_EQ(directory_setting(s.varn_dat(), "E_VARNPOS"), "\\VARNPOS\\");
     EXPECT_EQ(s.mouse_on, 2);
   }
@@ -270,7 +270,7 @@ TEST(Varnpas, YAcceptsAtOnceAndEscapeInTheFieldStoresNothing) {
 
   EXPECT_EQ(window_of(s.snapshots[1]), menu_window(3));
   EXPECT_EQ(entry_attrs(s.snapshots[1]), highlight_on(1));  // on Time & Billing
-  EXPECT_TRUE(s.fopenpas_calls.empty());
+  EXPECT_TRUE(s.table_open_calls.empty());
   EXPECT_EQ(directory_setting(written, "E_VARNPOS"), "\\VARNPOS\\");
 }
 
@@ -282,7 +282,7 @@ TEST(Varnpas, EntryWithoutTheFinalBackslashCannotBeLeftButByEscape) {
 
   ASSERT_EQ(s.wait_states.size(), 1u);
   EXPECT_EQ(s.wait_states[0].variable, "XTEMP4");  // still in the field
-  EXPECT_TRUE(s.fopenpas_calls.empty());
+  EXPECT_TRUE(s.table_open_calls.empty());
   EXPECT_EQ(directory_setting(s.varn_dat(), "E_VARNPOS"), "\\VARNPOS\\");
 }
 
@@ -306,8 +306,8 @@ TEST(Varnpas, AcceptedEntriesAreStoredAndHandedOnAsTyped) {
     s.keys({kEnter, kEscape});
     run_program(s.program);
 
-    EXPECT_EQ(s.fopenpas_calls, std::vector<std::string>{c.stored});
-    EXPECT_EQ(s.pasedit_calls, std::vector<std::string>{c.stored});
+    EXPECT_EQ(s.table_open_calls, std::vector<std::string>{c.stored});
+    EXPECT_EQ(s.browser_calls, std::vector<std::string>{c.stored});
     EXPECT_EQ(directory_setting(s.varn_dat(), "E_VARNPOS"), c.stored);
     EXPECT_EQ(directory_setting(s.varn_dat(), "E_VARNINV"), "\\VARNINV\\");
   }
@@ -315,13 +315,13 @@ TEST(Varnpas, AcceptedEntriesAreStoredAndHandedOnAsTyped) {
 
 TEST(Varnpas, DirectoryTypedInSmallLettersComesBackInCapitalsOnALaterPass) {
   Session s;
-  s.on_fopenpas = [&](const std::string& dir) {
+  s.on_table_open = [&](const std::string& dir) {
     if (dir == "\\newpos\\") s.install_table("NEWPOS");
   };
   s.keys({kDown, kDown, kEnter, "Y", key::kCtrlY, "\\newpos\\", kEnter, kEnter, kEscape});
   run_program(s.program);
 
-  EXPECT_EQ(s.fopenpas_calls, (std::vector<std::string>{"\\newpos\\", "\\NEWPOS\\"}));
+  EXPECT_EQ(s.table_open_calls, (std::vector<std::string>{"\\newpos\\", "\\NEWPOS\\"}));
 }
 
 TEST(Varnpas, BreakEndsTheProgramWhereItStandsWithTheMouseOff) {
@@ -329,7 +329,7 @@ TEST(Varnpas, BreakEndsTheProgramWhereItStandsWithTheMouseOff) {
     SCOPED_TRACE(message);
     Session s;
     s.install_table("VARN");
-    s.on_fopenpas = [&](const std::string&) { throw Break{message}; };
+    s.on_table_open = [&](const std::string&) { throw Break{message}; };
     s.keys({kEnter});
     run_program(s.program);
 
@@ -344,7 +344,7 @@ TEST(Varnpas, HangupEndsTheProgramAsTheShutdownDoes) {
   Session s;
   s.install_table("VARN");
   s.platform.screen.say(24, 0, "bottom row at start");
-  s.on_fopenpas = [&](const std::string&) { s.term.hangup(); };
+  s.on_table_open = [&](const std::string&) { s.term.hangup(); };
   s.keys({kEnter});
   run_program(s.program);
 
@@ -368,7 +368,7 @@ TEST(Varnpas, DirectorySettingOfAnotherTypeIsARunTimeErrorWhenChosen) {
 
   EXPECT_NE(s.program.break_message.find("type mismatch"), std::string::npos)
       << s.program.break_message;
-  EXPECT_TRUE(s.fopenpas_calls.empty());
+  EXPECT_TRUE(s.table_open_calls.empty());
   EXPECT_EQ(s.mouse_off, 1);
 }
 

@@ -79,8 +79,8 @@ TEST(VarnDatSharing, AModuleAnotherStationInstalledSinceTheStartIsOpenedWhereItW
   run_program(s.program);
 
   ASSERT_EQ(s.snapshots.size(), 1u);
-  EXPECT_EQ(s.fopenpas_calls, std::vector<std::string>{"\\M02\\"});
-  EXPECT_EQ(s.pasedit_calls, std::vector<std::string>{"\\M02\\"});
+  EXPECT_EQ(s.table_open_calls, std::vector<std::string>{"\\M02\\"});
+  EXPECT_EQ(s.browser_calls, std::vector<std::string>{"\\M02\\"});
   EXPECT_NE(s.varn_dat().find(text_entry("E_VARNPOS", "\\M02\\")), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(s.drive / "VARNPOS"));
 }

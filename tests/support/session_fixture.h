@@ -56,12 +56,12 @@ class Session {
       : stack_(
             {.start = start, .colour_display = colour_display, .key_gap = 10ms, .first_key = 2s}) {
     program.subsystems.open_password_table = [this](Program&, const std::string& directory) {
-      fopenpas_calls.push_back(directory);
-      if (on_fopenpas) on_fopenpas(directory);
-      return fopenpas_answer;
+      table_open_calls.push_back(directory);
+      if (on_table_open) on_table_open(directory);
+      return table_open_answer;
     };
     program.subsystems.run_password_browser = [this](Program&, const std::string& directory) {
-      pasedit_calls.push_back(directory);
+      browser_calls.push_back(directory);
     };
     program.subsystems.switch_mouse_on = [this](Program&) {
       ++mouse_on;
@@ -106,9 +106,9 @@ class Session {
   Platform& platform = stack_.platform;
   Program& program = stack_.program;
 
-  std::vector<std::string> fopenpas_calls, pasedit_calls;
-  bool fopenpas_answer = true;
-  std::function<void(const std::string&)> on_fopenpas;
+  std::vector<std::string> table_open_calls, browser_calls;
+  bool table_open_answer = true;
+  std::function<void(const std::string&)> on_table_open;
   int mouse_on = 0, mouse_off = 0;
   std::vector<Screen> snapshots;
   std::vector<WaitState> wait_states;
