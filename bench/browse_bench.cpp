@@ -164,15 +164,9 @@ void run_terminal_keys(benchmark::State& state, const std::vector<std::string>& 
     ratios.push_back(varn::bench::spread(ours).median / varn::bench::spread(theirs).median);
     state.SetIterationTime(varn::bench::spread(ours).median / 1e6);
   }
-  auto put = [&](const std::string& name, const std::vector<double>& v) {
-    const varn::bench::Spread s = varn::bench::spread(v);
-    state.counters[name + "_min"] = s.min;
-    state.counters[name + "_med"] = s.median;
-    state.counters[name + "_max"] = s.max;
-  };
-  put("key_us", keys);
-  put("floor_us", floor_keys);
-  put("ratio", ratios);
+  varn::bench::put_spread(state, "key_us", keys);
+  varn::bench::put_spread(state, "floor_us", floor_keys);
+  varn::bench::put_spread(state, "ratio", ratios);
 }
 
 void BM_Terminal_Down(benchmark::State& state) { run_terminal_keys(state, {"\x1B[B"}); }

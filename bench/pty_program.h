@@ -23,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -166,6 +168,14 @@ inline Spread spread(std::vector<double> v) {
   if (v.empty()) return {};
   std::sort(v.begin(), v.end());
   return {v.front(), v[v.size() / 2], v.back()};
+}
+
+// Puts v's spread into the benchmark's counters NAME_min, NAME_med, NAME_max.
+inline void put_spread(benchmark::State& state, const std::string& name, const std::vector<double>& v) {
+  const Spread s = spread(v);
+  state.counters[name + "_min"] = s.min;
+  state.counters[name + "_med"] = s.median;
+  state.counters[name + "_max"] = s.max;
 }
 
 // The floor program's path (bench/ncurses_floor).

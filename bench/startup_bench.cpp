@@ -83,15 +83,9 @@ void BM_StartupToModuleMenu(benchmark::State& state) {
     faults.push_back(run.faults);
     floor_faults.push_back(floor.faults);
   }
-  auto put = [&](const std::string& name, const std::vector<double>& v) {
-    const varn::bench::Spread s = varn::bench::spread(v);
-    state.counters[name + "_min"] = s.min;
-    state.counters[name + "_med"] = s.median;
-    state.counters[name + "_max"] = s.max;
-  };
-  put("cpu_ms", cpu);
-  put("floor_cpu_ms", floor_cpu);
-  put("ratio", ratio);
+  varn::bench::put_spread(state, "cpu_ms", cpu);
+  varn::bench::put_spread(state, "floor_cpu_ms", floor_cpu);
+  varn::bench::put_spread(state, "ratio", ratio);
   // The whole run (to its end after Escape), user and system time apart.
   state.counters["user_ms_med"] = varn::bench::spread(user).median;
   state.counters["sys_ms_med"] = varn::bench::spread(sys).median;

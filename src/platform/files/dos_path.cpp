@@ -192,10 +192,4 @@ bool DosPaths::erase(std::string_view dos_name) const {
   return file_io::remove(host(dos_name)).is_ok();
 }
 
-Status DosPaths::rename(std::string_view from, std::string_view to, bool replace) const {
-  const std::filesystem::path source = host(from);
-  const std::filesystem::path target = host(to);
-  return replace ? file_io::rename_over(source, target) : file_io::rename_new(source, target);
-}
-
 }  // namespace varn

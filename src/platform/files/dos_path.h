@@ -54,11 +54,6 @@ class DosPaths {
   bool exists(std::string_view dos_name) const;
   // ERASE: true iff the file was removed.
   bool erase(std::string_view dos_name) const;
-  // RENAME: ok iff from now has the name to; else why not (the OS error of
-  // the failed call). Without replace it fails when to exists (EEXIST),
-  // atomically (no moment at which either name is missing or another
-  // station's file is lost).
-  Status rename(std::string_view from, std::string_view to, bool replace) const;
 
   const std::filesystem::path& drive_root() const { return drive_root_; }
   const std::string& current_directory() const { return current_directory_; }

@@ -136,22 +136,5 @@ TEST_F(DosPathsTest, EraseRemovesFilesOnly) {
   EXPECT_TRUE(std::filesystem::is_directory(drive / "VARNINV"));
 }
 
-TEST_F(DosPathsTest, RenameWithoutReplaceNeverOverwrites) {
-  drive.write("VARNPAS.$$$", "new table");
-  const Status refused = paths.rename("varnpas.$$$", "\\varnpos\\varnpas.cfg", false);
-  EXPECT_FALSE(refused);
-  EXPECT_EQ(refused.os_error(), EEXIST);
-  EXPECT_EQ(drive.read("varnpos/VARNPAS.CFG"), "cfg");
-  EXPECT_EQ(drive.read("VARNPAS.$$$"), "new table");
-
-  EXPECT_TRUE(paths.rename("varnpas.$$$", "\\varninv\\varnpas.cfg", false));
-  EXPECT_EQ(drive.read("VARNINV/VARNPAS.CFG"), "new table");
-  EXPECT_FALSE(std::filesystem::exists(drive / "VARNPAS.$$$"));
-
-  EXPECT_TRUE(paths.rename("\\VARNINV\\VARNPAS.CFG", "\\VARNPOS\\VARNPAS.CFG", true));
-  EXPECT_EQ(drive.read("varnpos/VARNPAS.CFG"), "new table");
-  EXPECT_FALSE(paths.rename("\\nothing", "\\something", false));
-}
-
 }  // namespace
 }  // namespace varn
