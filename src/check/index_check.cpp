@@ -1,5 +1,8 @@
 #include "check/index_check.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "check/fast_hash.h"
 #include "platform/db/ntx_verifier.h"
 #include "platform/files/file_io.h"
@@ -128,8 +131,15 @@ Result<db::NtxReport> IndexCheck::walk_entries(bool detailed) {
   previous_hash_ = 0;
   in_run_ = false;
   db::NtxVerifyOptions options;
+  if (!detailed && opened_.size() >= kPartBytes) {
+    // A large index is walked in parts side by side; where the parts show a
+    // repeated key, one walk in order names it.
+    Result<db::NtxReport> in_parts = walk_in_parts();
+    if (!in_parts || !parts_repeat()) return in_parts;
+    index_sum_ = entries_ = beyond_ = 0;
+  }
   uint32_t previous_recno = 0;
-  options.visit = [&](std::string_view key, uint32_t recno) {
+  options.visit = [&](unsigned, std::string_view key, uint32_t recno) {
     const uint64_t hash = key_hash(key);
     index_sum_ += entry_hash(hash, recno);
     ++entries_;
@@ -163,6 +173,42 @@ Result<db::NtxReport> IndexCheck::walk_entries(bool detailed) {
     }
   };
   return db::verify_ntx(opened_.path(), options);
+}
+
+Result<db::NtxReport> IndexCheck::walk_in_parts() {
+  const uint32_t records = table_.readable_records();
+  db::NtxVerifyOptions options;
+  options.parts = std::clamp(std::thread::hardware_concurrency(), 1u, kMostParts);
+  parts_.assign(options.parts, PartSums{});
+  options.restart = [&] { parts_.assign(parts_.size(), PartSums{}); };
+  options.visit = [&](unsigned part, std::string_view key, uint32_t recno) {
+    PartSums& p = parts_[part];
+    const uint64_t hash = key_hash(key);
+    p.sum += entry_hash(hash, recno);
+    if (p.entries == 0) p.first_hash = hash;
+    else if (hash == p.last_hash) p.repeat = true;
+    p.last_hash = hash;
+    ++p.entries;
+    if ((recno == 0 || recno > records) && p.beyond++ == 0) p.first_beyond = recno;
+  };
+  Result<db::NtxReport> report = db::verify_ntx(opened_.path(), options);
+  for (const PartSums& p : parts_) {
+    index_sum_ += p.sum;
+    entries_ += p.entries;
+    if (p.beyond > 0 && beyond_ == 0) first_beyond_ = p.first_beyond;
+    beyond_ += p.beyond;
+  }
+  return report;
+}
+
+bool IndexCheck::parts_repeat() const {
+  const PartSums* before = nullptr;
+  for (const PartSums& p : parts_) {
+    if (p.entries == 0) continue;
+    if (p.repeat || (before != nullptr && before->last_hash == p.first_hash)) return true;
+    before = &p;
+  }
+  return false;
 }
 
 bool IndexCheck::walk(Findings& findings) {

@@ -77,6 +77,14 @@ class IndexCheck {
   // One walk of the index summing its entries; detailed also marks each
   // record's entry, to count those named twice or never.
   Result<db::NtxReport> walk_entries(bool detailed);
+  // The sums in parts side by side, with whether a key may stand twice.
+  Result<db::NtxReport> walk_in_parts();
+  // True iff two entries side by side, in a part or across two, have one
+  // key's hash.
+  bool parts_repeat() const;
+  // An index of this size or more is walked in parts, up to this many.
+  static constexpr uint64_t kPartBytes = 4 << 20;
+  static constexpr unsigned kMostParts = 4;
 
   CheckedFile index_;
   OpenedFile opened_;
@@ -95,6 +103,14 @@ class IndexCheck {
   // What the walk changes at every entry, and what visit changes at every
   // record, each on cache lines of its own: the two run side by side.
   alignas(64) std::vector<bool> seen_;
+  // What each part of a walk in parts sums, on cache lines of its own.
+  struct alignas(64) PartSums {
+    uint64_t sum = 0, entries = 0, beyond = 0;
+    uint64_t first_hash = 0, last_hash = 0;
+    uint32_t first_beyond = 0;
+    bool repeat = false;
+  };
+  std::vector<PartSums> parts_;
   uint64_t index_sum_ = 0, entries_ = 0;
   bool detailed_ = false;
   uint64_t distinct_ = 0, beyond_ = 0, twice_ = 0;

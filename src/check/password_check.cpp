@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -53,20 +54,19 @@ void check_one(const CheckedFile& file, const Settings& settings, Findings& find
     Status scanned = Status::ok();
   };
   std::vector<Part> results(parts);
-  std::vector<DuplicateHashes> names;
-  std::vector<PasswordAudit> audits;
-  for (unsigned part = 0; part < parts; ++part) {
-    names.emplace_back(records / parts + 1);
-    audits.emplace_back(settings, parts);
-  }
+  // Each part makes its own sets, in its own thread: the making is
+  // mostly the memory's first touch, megabytes of it.
+  std::vector<std::optional<DuplicateHashes>> part_names(parts);
+  std::vector<std::optional<PasswordAudit>> part_audits(parts);
   auto scan_part = [&](unsigned part) {
     Part& r = results[part];
-    DuplicateHashes& hashes = names[part];
+    DuplicateHashes& hashes = part_names[part].emplace(records / parts + 1);
+    PasswordAudit& audit = part_audits[part].emplace(settings, parts);
     const uint32_t first = static_cast<uint32_t>(uint64_t{records} * part / parts) + 1;
     const uint32_t last = static_cast<uint32_t>(uint64_t{records} * (part + 1) / parts);
     r.scanned = for_each_record(*t->table, first, last, records, [&](const char* record, uint32_t recno) {
       const std::string_view name(record + name_at, name_length);
-      audits[part].add(recno, name, std::string_view(record + password_layout.offset, password_layout.spec.length));
+      audit.add(recno, name, std::string_view(record + password_layout.offset, password_layout.spec.length));
       if (names_master(name)) {
         r.any_master = true;
         r.matchable_master = r.matchable_master ||
@@ -81,6 +81,12 @@ void check_one(const CheckedFile& file, const Settings& settings, Findings& find
   for (unsigned part = 1; part < parts; ++part) helpers.emplace_back(scan_part, part);
   scan_part(0);
   for (std::thread& h : helpers) h.join();
+  std::vector<DuplicateHashes> names;
+  std::vector<PasswordAudit> audits;
+  for (unsigned part = 0; part < parts; ++part) {
+    names.push_back(std::move(*part_names[part]));
+    audits.push_back(std::move(*part_audits[part]));
+  }
   bool any_master = false, matchable_master = false;
   for (const Part& r : results) {
     if (!r.scanned) {

@@ -109,6 +109,31 @@ TEST(CheckHelpTable, AnIndexLeftByACutOffBuildIsBuiltAgain) {
   EXPECT_EQ(verified->header.expression, "MODULE+CALLPRG+HELPVAR");
 }
 
+// An index of megabytes is walked in parts side by side: what it finds is
+// what one walk finds, the repeated keys named in record order.
+TEST(CheckHelpTable, ALargeIndexGivesTheFindingsOfASmallOne) {
+  std::vector<HelpRow> rows;
+  for (int r = 1; r <= 150'000; ++r) rows.push_back({"VARNPAS", "R" + std::to_string(1'000'000 + r), "V", ""});
+  CheckSuite suite;
+  suite.write_help(rows);
+  ASSERT_GT(std::filesystem::file_size(suite / "VARN/VARNHELP.NTX"), 4u << 20);
+  const CheckRun sound = run_checker({suite.drive_arg()});
+  EXPECT_EQ(sound.status, kExitSound) << sound.out;
+  EXPECT_EQ(sound.out.find("VARNHELP"), std::string::npos) << sound.out;
+
+  // Keys stored twice, the first of them in key order far into the table.
+  rows[149'999] = rows[120'000];
+  rows[80'000] = rows[100'000];
+  rows[10] = rows[140'000];
+  suite.write_help(rows);
+  const CheckRun repeated = run_checker({suite.drive_arg()});
+  EXPECT_EQ(repeated.status, kExitProblems) << repeated.out;
+  EXPECT_NE(repeated.out.find("error: 3 help keys are stored in more than one record (the first: \"VARNPAS   R1100001  "
+                              "V         \" in records 80001, 100001)"),
+            std::string::npos)
+      << repeated.out;
+}
+
 // varnpas uses the help table of \VARN\, else the root's: both are checked.
 TEST(CheckHelpTable, TheRootsHelpTableIsCheckedBesideVarns) {
   CheckSuite suite;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -108,21 +110,208 @@ Result<NtxLayout> check_header(int fd, const std::filesystem::path& file, const 
   return layout;
 }
 
-// One check of a file whose header passed: the tree walk, then the free
-// chain, then the rest of the report. Each step returns the first fault it
-// finds; report holds what they counted.
+enum Use : uint8_t { unused, tree, free_chain };
+
+// What every walk of one file shares: its geometry and which page is used
+// for what, marked once per page (atomically: the parts of a walk mark
+// their pages side by side).
+struct NtxFileState {
+  const std::string& name;
+  const NtxVerifyOptions& options;
+  const NtxHeader& header;
+  NtxGeometry geometry;
+  uint32_t pages;
+  size_t key_size;
+  int fd;
+  uint64_t size;
+  std::vector<uint8_t> use;
+
+  Status fault(const std::string& what) const { return Status::corruption(what, name); }
+  bool valid(uint32_t off) const {
+    return off >= kNtxPageSize && off % kNtxPageSize == 0 && off / kNtxPageSize < pages;
+  }
+  // Marks off as in the tree: false when it was reached before.
+  bool mark_tree(uint32_t off) {
+    return std::atomic_ref<uint8_t>(use[off / kNtxPageSize]).exchange(tree) == unused;
+  }
+};
+
+// One walk in index order: of the whole tree from the root, or of a span of
+// the root's children with the root's keys between them (every key goes
+// with the child before it). It checks each page it reaches and the order
+// of what it emits; the first fault ends it.
+class TreeWalk {
+ public:
+  TreeWalk(NtxFileState& file, unsigned part)
+      : file_(file), part_(part), reader_(file.fd, file.size, file.name) {}
+
+  // The whole tree.
+  Status walk_whole() {
+    if (!file_.mark_tree(file_.header.root)) return file_.fault("root page reached twice");
+    if (Status s = push(file_.header.root, 1); !s) return s;
+    return walk();
+  }
+  // Children [first, end) of the root, whose page (checked already) is
+  // root_bytes.
+  Status walk_span(const Page& root_bytes, int first, int end) {
+    keep_previous();
+    stack_.emplace_back(file_.header.root, 1);
+    Frame& f = stack_.back();
+    f.bytes = root_bytes;
+    f.next = f.first = first;
+    f.end = end;
+    f.checked = true;
+    return walk();
+  }
+
+  uint64_t entries = 0;
+  uint32_t node_pages = 0;
+  int depth = 0;       // the deepest level reached
+  int leaf_depth = 0;  // of the leaves, 0 before the first
+  // The first and the last entry emitted (when entries > 0).
+  std::string first_key, last_key;
+  uint32_t first_recno = 0, last_recno = 0;
+  std::vector<IndexEntry> seen;  // when the options expect a set
+
+ private:
+  // Each frame keeps its page's bytes: a page is read once however many
+  // children it leads to.
+  struct Frame {
+    // The bytes are left unset: the read fills them.
+    Frame(uint32_t at, int level) : off(at), depth(level) {}
+    uint32_t off;
+    int depth;
+    int next = 0;   // the child to go down to next
+    int first = 0;  // children [first, end) are walked; end -1: all
+    int end = -1;
+    bool checked = false;
+    Page bytes;
+  };
+
+  Status walk();
+  // False when the entry is out of order (failure_ says so). No Status is
+  // made for an entry that is in order: this runs for every entry.
+  bool emit(const NtxPageView& v, int i, uint32_t off);
+  void keep_previous() {
+    if (previous_ == previous_key_.data()) return;
+    std::memcpy(previous_key_.data(), previous_, file_.key_size);
+    previous_ = previous_key_.data();
+  }
+  Status push(uint32_t off, int level) {
+    keep_previous();
+    stack_.emplace_back(off, level);
+    return reader_.read(off, stack_.back().bytes);
+  }
+  // The checks a page gets on its first visit, before it is trusted.
+  Status check_page(const Frame& f);
+
+  NtxFileState& file_;
+  const unsigned part_;
+  PageReader reader_;
+  std::vector<Frame> stack_;
+  // The previous entry's key: in its page while that page is being emitted
+  // (previous_ points there), copied into previous_key_ before the walk
+  // moves to another page, whose read may reuse the bytes.
+  std::array<char, kNtxMaxKeySize> previous_key_{};
+  const char* previous_ = previous_key_.data();
+  Status failure_;
+};
+
+inline bool TreeWalk::emit(const NtxPageView& v, int i, uint32_t off) {
+  const std::string_view key = v.key(i);
+  const uint32_t recno = v.recno(i);
+  if (entries > 0) {
+    const int c = compare_key_bytes(previous_, key.data(), file_.key_size);
+    if (c > 0 || (c == 0 && last_recno >= recno)) {
+      failure_ = file_.fault("entries out of order at page " + std::to_string(off) + " item " +
+                             std::to_string(i));
+      return false;
+    }
+  } else {
+    first_key.assign(key);
+    first_recno = recno;
+  }
+  ++entries;
+  if (file_.options.expected) seen.push_back({std::string(key), recno});
+  if (file_.options.visit) file_.options.visit(part_, key, recno);
+  previous_ = key.data();
+  last_recno = recno;
+  return true;
+}
+
+Status TreeWalk::check_page(const Frame& f) {
+  const std::span<const uint8_t> bytes(f.bytes.data(), f.bytes.size());
+  auto view = NtxPageView::decode(bytes, file_.geometry);
+  if (!view) return file_.fault(view.status().message() + " at page " + std::to_string(f.off));
+  const NtxPageView& v = *view;
+  const bool root = f.off == file_.header.root;
+  if (!root && v.count() < file_.header.half) {
+    return file_.fault("page " + std::to_string(f.off) + " holds " + std::to_string(v.count()) +
+                       " items, fewer than half " + std::to_string(file_.header.half));
+  }
+  if (root && !v.leaf() && v.count() == 0) return file_.fault("interior root without items");
+  ++node_pages;
+  depth = std::max(depth, f.depth);
+  return Status::ok();
+}
+
+Status TreeWalk::walk() {
+  while (!stack_.empty()) {
+    Frame& f = stack_.back();
+    const std::span<const uint8_t> bytes(f.bytes.data(), f.bytes.size());
+    // A page is trusted only once decode checked it, on its first visit: its
+    // offsets may point anywhere before that.
+    if (!f.checked) {
+      if (Status s = check_page(f); !s) return s;
+      f.checked = true;
+    }
+    const NtxPageView v = NtxPageView::trusted(bytes, file_.geometry);
+    if (v.leaf()) {
+      if (leaf_depth == 0) leaf_depth = f.depth;
+      if (f.depth != leaf_depth) {
+        return file_.fault("leaf page " + std::to_string(f.off) + " at depth " + std::to_string(f.depth) +
+                           ", others at " + std::to_string(leaf_depth));
+      }
+      for (int i = 0; i < v.count(); ++i)
+        if (!emit(v, i, f.off)) return failure_;
+      keep_previous();
+      stack_.pop_back();
+      continue;
+    }
+    const int end = f.end < 0 ? v.count() + 1 : f.end;
+    // The key between the child walked last and the next.
+    if (f.next > f.first && f.next - 1 < v.count() && !emit(v, f.next - 1, f.off)) return failure_;
+    if (f.next >= end) {
+      keep_previous();
+      stack_.pop_back();
+      continue;
+    }
+    const uint32_t child = v.child(f.next);
+    const int level = f.depth + 1;
+    ++f.next;  // f and v are not used past the push below
+    if (!file_.valid(child)) {
+      return file_.fault("child page offset " + std::to_string(child) + " outside the file");
+    }
+    if (!file_.mark_tree(child)) {
+      return file_.fault("page " + std::to_string(child) + " reached twice (a cycle or a shared page)");
+    }
+    if (Status s = push(child, level); !s) return s;
+  }
+  keep_previous();
+  if (entries > 0) last_key.assign(previous_key_.data(), file_.key_size);
+  return Status::ok();
+}
+
+// One check of a file whose header passed: the tree walk (whole, or in
+// parts side by side), then the free chain, then the rest of the report.
+// Each step returns the first fault it finds; report holds what they
+// counted.
 class NtxCheck {
  public:
-  NtxCheck(int fd, const NtxLayout& layout, const std::string& name,
-           const NtxVerifyOptions& options)
-      : name_(name),
-        options_(options),
-        header_(layout.header),
-        geometry_(NtxGeometry::of(layout.header)),
-        pages_(layout.pages),
-        key_size_(static_cast<size_t>(geometry_.key_size)),
-        use_(layout.pages, unused),
-        reader_(fd, layout.size, name) {
+  NtxCheck(int fd, const NtxLayout& layout, const std::string& name, const NtxVerifyOptions& options)
+      : file_{name,        options,     layout.header, NtxGeometry::of(layout.header), layout.pages,
+              0,           fd,          layout.size,   std::vector<uint8_t>(layout.pages, unused)} {
+    file_.key_size = static_cast<size_t>(file_.geometry.key_size);
     report.header = layout.header;
   }
 
@@ -133,154 +322,105 @@ class NtxCheck {
   NtxReport report;
 
  private:
-  enum Use : uint8_t { unused, tree, free_chain };
-
-  // Each frame keeps its page's bytes: a page is read once however many
-  // children it leads to.
-  struct Frame {
-    // The bytes are left unset: the read fills them.
-    Frame(uint32_t at, int level) : off(at), depth(level) {}
-    uint32_t off;
-    int depth;
-    int next = 0;
-    Page bytes;
-  };
-
-  Status fault(const std::string& what) const { return Status::corruption(what, name_); }
-  bool valid(uint32_t off) const {
-    return off >= kNtxPageSize && off % kNtxPageSize == 0 && off / kNtxPageSize < pages_;
-  }
-  // False when the entry is out of order (failure_ says so). No Status is
-  // made for an entry that is in order: this runs for every entry.
-  bool emit(const NtxPageView& v, int i, uint32_t off);
-  void keep_previous() {
-    if (previous_ == previous_key_.data()) return;
-    std::memcpy(previous_key_.data(), previous_, key_size_);
-    previous_ = previous_key_.data();
-  }
-  Status push(uint32_t off, int depth) {
-    keep_previous();
-    stack_.emplace_back(off, depth);
-    return reader_.read(off, stack_.back().bytes);
-  }
-  // The checks a page gets on its first visit, before it is trusted.
-  Status check_page(const Frame& f);
+  Status walk_whole();
+  // The walk in parts: false when it cannot be (a small tree, a root that
+  // cannot be read) or met a fault; the whole walk then tells.
+  bool walked_in_parts();
   Status compare_expected() const;
 
-  const std::string& name_;
-  const NtxVerifyOptions& options_;
-  const NtxHeader& header_;
-  const NtxGeometry geometry_;
-  const uint32_t pages_;
-  const size_t key_size_;
-  std::vector<uint8_t> use_;
-  PageReader reader_;
-  std::vector<Frame> stack_;
+  NtxFileState file_;
+  bool parts_started_ = false;
   std::vector<IndexEntry> seen_;
-  // The previous entry's key: in its page while that page is being emitted
-  // (previous_ points there), copied into previous_key_ before the walk
-  // moves to another page, whose read may reuse the bytes.
-  std::array<char, kNtxMaxKeySize> previous_key_{};
-  const char* previous_ = previous_key_.data();
-  uint32_t previous_recno_ = 0;
-  bool any_ = false;
-  Status failure_;
 };
 
-inline bool NtxCheck::emit(const NtxPageView& v, int i, uint32_t off) {
-  const std::string_view key = v.key(i);
-  const uint32_t recno = v.recno(i);
-  if (any_) {
-    const int c = compare_key_bytes(previous_, key.data(), key_size_);
-    if (c > 0 || (c == 0 && previous_recno_ >= recno)) {
-      failure_ = fault("entries out of order at page " + std::to_string(off) + " item " +
-                       std::to_string(i));
-      return false;
-    }
+Status NtxCheck::walk_whole() {
+  TreeWalk walk(file_, 0);
+  const Status s = walk.walk_whole();
+  report.entries = walk.entries;
+  report.node_pages = walk.node_pages;
+  report.depth = walk.depth;
+  report.parts = 1;
+  seen_ = std::move(walk.seen);
+  return s;
+}
+
+bool NtxCheck::walked_in_parts() {
+  const NtxVerifyOptions& options = file_.options;
+  if (options.parts < 2 || options.expected) return false;
+  Page root{};
+  PageReader reader(file_.fd, file_.size, file_.name);
+  if (!reader.read(file_.header.root, root)) return false;
+  auto view = NtxPageView::decode(std::span<const uint8_t>(root.data(), root.size()), file_.geometry);
+  if (!view || view->leaf() || view->count() == 0) return false;
+  const int children = view->count() + 1;
+  const unsigned parts = std::min<unsigned>(options.parts, static_cast<unsigned>(children));
+  parts_started_ = true;
+  file_.mark_tree(file_.header.root);
+  std::vector<TreeWalk> walks;
+  walks.reserve(parts);
+  for (unsigned p = 0; p < parts; ++p) walks.emplace_back(file_, p);
+  std::vector<Status> results(parts, Status::ok());
+  auto walk_part = [&](unsigned p) {
+    results[p] = walks[p].walk_span(root, static_cast<int>(children * p / parts),
+                                    static_cast<int>(children * (p + 1) / parts));
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned p = 1; p < parts; ++p) helpers.emplace_back(walk_part, p);
+  walk_part(0);
+  for (std::thread& h : helpers) h.join();
+
+  // Each part was in order and its leaves at one depth: the parts must
+  // follow on from each other, their leaves all at the same depth.
+  int leaf_depth = 0;
+  for (unsigned p = 0; p < parts; ++p) {
+    if (!results[p]) return false;
+    if (walks[p].leaf_depth == 0) continue;
+    if (leaf_depth != 0 && walks[p].leaf_depth != leaf_depth) return false;
+    leaf_depth = walks[p].leaf_depth;
   }
-  ++report.entries;
-  if (options_.expected) seen_.push_back({std::string(key), recno});
-  if (options_.visit) options_.visit(key, recno);
-  previous_ = key.data();
-  previous_recno_ = recno;
-  any_ = true;
+  const TreeWalk* before = nullptr;
+  for (const TreeWalk& w : walks) {
+    if (w.entries == 0) continue;
+    if (before != nullptr) {
+      const int c = compare_key_bytes(before->last_key.data(), w.first_key.data(), file_.key_size);
+      if (c > 0 || (c == 0 && before->last_recno >= w.first_recno)) return false;
+    }
+    before = &w;
+  }
+  report.node_pages = 1;
+  report.depth = 1;
+  for (const TreeWalk& w : walks) {
+    report.entries += w.entries;
+    report.node_pages += w.node_pages;
+    report.depth = std::max(report.depth, w.depth);
+  }
+  report.parts = parts;
   return true;
 }
 
-Status NtxCheck::check_page(const Frame& f) {
-  const std::span<const uint8_t> bytes(f.bytes.data(), f.bytes.size());
-  auto view = NtxPageView::decode(bytes, geometry_);
-  if (!view) return fault(view.status().message() + " at page " + std::to_string(f.off));
-  const NtxPageView& v = *view;
-  const bool root = f.off == header_.root;
-  if (!root && v.count() < header_.half) {
-    return fault("page " + std::to_string(f.off) + " holds " + std::to_string(v.count()) +
-                 " items, fewer than half " + std::to_string(header_.half));
-  }
-  if (root && !v.leaf() && v.count() == 0) return fault("interior root without items");
-  ++report.node_pages;
-  report.depth = std::max(report.depth, f.depth);
-  return Status::ok();
-}
-
 Status NtxCheck::walk_tree() {
-  if (!valid(header_.root)) return fault("root page outside the file");
-  stack_.reserve(32);
-  use_[header_.root / kNtxPageSize] = tree;
-  if (Status s = push(header_.root, 1); !s) return s;
-  int leaf_depth = 0;
-  while (!stack_.empty()) {
-    Frame& f = stack_.back();
-    const std::span<const uint8_t> bytes(f.bytes.data(), f.bytes.size());
-    // A page is trusted only once decode checked it, on its first visit: its
-    // offsets may point anywhere before that.
-    if (f.next == 0) {
-      if (Status s = check_page(f); !s) return s;
-    }
-    const NtxPageView v = NtxPageView::trusted(bytes, geometry_);
-    if (v.leaf()) {
-      if (leaf_depth == 0) leaf_depth = f.depth;
-      if (f.depth != leaf_depth) {
-        return fault("leaf page " + std::to_string(f.off) + " at depth " + std::to_string(f.depth) +
-                     ", others at " + std::to_string(leaf_depth));
-      }
-      for (int i = 0; i < v.count(); ++i)
-        if (!emit(v, i, f.off)) return failure_;
-      keep_previous();
-      stack_.pop_back();
-      continue;
-    }
-    if (f.next > v.count()) {
-      stack_.pop_back();
-      continue;
-    }
-    if (f.next > 0 && !emit(v, f.next - 1, f.off)) return failure_;
-    const uint32_t child = v.child(f.next);
-    const int depth = f.depth + 1;
-    ++f.next;  // f and v are not used past the push below
-    if (!valid(child)) {
-      return fault("child page offset " + std::to_string(child) + " outside the file");
-    }
-    if (use_[child / kNtxPageSize] != unused) {
-      return fault("page " + std::to_string(child) + " reached twice (a cycle or a shared page)");
-    }
-    use_[child / kNtxPageSize] = tree;
-    if (Status s = push(child, depth); !s) return s;
+  if (!file_.valid(file_.header.root)) return file_.fault("root page outside the file");
+  if (walked_in_parts()) return Status::ok();
+  if (parts_started_) {
+    // Whatever the parts met is told again, exactly, by one walk.
+    std::fill(file_.use.begin(), file_.use.end(), unused);
+    report.entries = 0;
+    if (file_.options.restart) file_.options.restart();
   }
-  return Status::ok();
+  return walk_whole();
 }
 
 Status NtxCheck::walk_free_chain() {
   Page head{};
-  for (uint32_t off = header_.free; off != 0;) {
-    if (!valid(off)) return fault("free page offset " + std::to_string(off) + " outside the file");
-    if (use_[off / kNtxPageSize] == tree) {
-      return fault("free page " + std::to_string(off) + " is in the tree");
-    }
-    if (use_[off / kNtxPageSize] == free_chain) return fault("free chain has a cycle");
-    use_[off / kNtxPageSize] = free_chain;
+  PageReader reader(file_.fd, file_.size, file_.name);
+  for (uint32_t off = file_.header.free; off != 0;) {
+    if (!file_.valid(off)) return file_.fault("free page offset " + std::to_string(off) + " outside the file");
+    uint8_t& use = file_.use[off / kNtxPageSize];
+    if (use == tree) return file_.fault("free page " + std::to_string(off) + " is in the tree");
+    if (use == free_chain) return file_.fault("free chain has a cycle");
+    use = free_chain;
     ++report.free_pages;
-    if (Status s = reader_.read(off, head); !s) return s;
+    if (Status s = reader.read(off, head); !s) return s;
     off = ntx_next_free(std::span<const uint8_t>(head.data(), head.size()));
   }
   return Status::ok();
@@ -288,19 +428,19 @@ Status NtxCheck::walk_free_chain() {
 
 // The orphan count, then, when asked, the entries against the expected set.
 Status NtxCheck::finish_report() {
-  for (uint32_t p = 1; p < pages_; ++p) {
-    if (use_[p] == unused) ++report.orphan_pages;
+  for (uint32_t p = 1; p < file_.pages; ++p) {
+    if (file_.use[p] == unused) ++report.orphan_pages;
   }
-  if (report.orphan_pages > 0 && !options_.allow_orphans) {
-    return fault(std::to_string(report.orphan_pages) + " pages neither in the tree nor free");
+  if (report.orphan_pages > 0 && !file_.options.allow_orphans) {
+    return file_.fault(std::to_string(report.orphan_pages) + " pages neither in the tree nor free");
   }
-  if (options_.expected) return compare_expected();
+  if (file_.options.expected) return compare_expected();
   return Status::ok();
 }
 
 Status NtxCheck::compare_expected() const {
-  std::vector<IndexEntry> want = *options_.expected;
-  for (IndexEntry& e : want) e.key.resize(geometry_.key_size, ' ');
+  std::vector<IndexEntry> want = *file_.options.expected;
+  for (IndexEntry& e : want) e.key.resize(file_.geometry.key_size, ' ');
   std::sort(want.begin(), want.end(), entry_less);
   if (want == seen_) return Status::ok();
   size_t i = 0;
@@ -309,7 +449,7 @@ Status NtxCheck::compare_expected() const {
       i < want.size()
           ? "expected \"" + want[i].key + "\" record " + std::to_string(want[i].recno)
           : "unexpected \"" + seen_[i].key + "\" record " + std::to_string(seen_[i].recno);
-  return fault("entries differ from the expected set: " + where);
+  return file_.fault("entries differ from the expected set: " + where);
 }
 
 }  // namespace

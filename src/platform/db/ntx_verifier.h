@@ -13,7 +13,8 @@
 // The first fault found is a corruption Status naming it; the file is only
 // read, without the index lock (no station may change it meanwhile). Pages
 // are read in runs of 64 through a small cache: memory stays a few bytes a
-// page however large the file.
+// page however large the file (and a few runs for each part of a walk in
+// parts).
 #pragma once
 
 #include <cstdint>
@@ -34,9 +35,17 @@ struct NtxVerifyOptions {
   bool allow_orphans = false;
   // When set, the entries must be exactly these, in any order. Borrowed.
   const std::vector<IndexEntry>* expected = nullptr;
-  // When set, called with every entry in index order (the key as stored,
-  // key size bytes).
-  std::function<void(std::string_view key, uint32_t recno)> visit;
+  // When set, called with every entry (the key as stored, key size bytes)
+  // and the part of the walk it lies in: each part's entries in index
+  // order, part 0's first, then part 1's, and so on.
+  std::function<void(unsigned part, std::string_view key, uint32_t recno)> visit;
+  // Up to this many parts are walked side by side, each in a thread of its
+  // own (visit is called from them): the root's subtrees, shared out. A
+  // walk in parts that meets a fault is done again as one walk, for the
+  // exact first fault; restart is called before it (visit then sees the
+  // entries again, all in part 0).
+  unsigned parts = 1;
+  std::function<void()> restart;
 };
 
 struct NtxReport {
@@ -45,6 +54,7 @@ struct NtxReport {
   uint32_t node_pages = 0;
   uint32_t free_pages = 0;
   uint32_t orphan_pages = 0;
+  unsigned parts = 1;  // how many parts the entries were walked in
   NtxHeader header;
 };
 

@@ -2,7 +2,11 @@
 // from a change, and from the verifier; never a crash or a hang.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <mutex>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -113,6 +117,88 @@ TEST(NtxDamage, VerifierFindsFreeChainFaults) {
   auto report = verify_ntx(dir / "ORPHAN.NTX", options);
   ASSERT_TRUE(report.is_ok()) << report.status().to_string();
   EXPECT_EQ(report->orphan_pages, 1u);
+}
+
+// What a walk tells: its status, or its counts with every entry in the
+// order the parts give them (part 0's first).
+struct Walked {
+  std::string status;
+  uint64_t entries = 0;
+  uint32_t node_pages = 0, free_pages = 0;
+  int depth = 0;
+  unsigned parts = 0;
+  std::vector<std::pair<std::string, uint32_t>> visited;
+  int restarts = 0;
+};
+
+Walked walk(const std::filesystem::path& file, unsigned parts) {
+  Walked w;
+  std::vector<std::vector<std::pair<std::string, uint32_t>>> by_part(parts);
+  std::mutex lock;
+  NtxVerifyOptions options;
+  options.parts = parts;
+  options.visit = [&](unsigned part, std::string_view key, uint32_t recno) {
+    std::lock_guard<std::mutex> hold(lock);
+    by_part.at(part).emplace_back(std::string(key), recno);
+  };
+  options.restart = [&] {
+    ++w.restarts;
+    for (auto& p : by_part) p.clear();
+  };
+  auto report = verify_ntx(file, options);
+  w.status = report.status().to_string();
+  if (report.is_ok()) {
+    w.entries = report->entries;
+    w.node_pages = report->node_pages;
+    w.free_pages = report->free_pages;
+    w.depth = report->depth;
+    w.parts = report->parts;
+  }
+  for (auto& p : by_part) w.visited.insert(w.visited.end(), p.begin(), p.end());
+  return w;
+}
+
+TEST(NtxDamage, AWalkInPartsTellsWhatOneWalkTells) {
+  // Sound files: the same counts and the same entries in the same order,
+  // walked in parts indeed.
+  for (bool equal_keys : {false, true}) {
+    TempDir dir;
+    built_file(dir, equal_keys);
+    const Walked one = walk(dir / "GOOD.NTX", 1), parts = walk(dir / "GOOD.NTX", 4);
+    ASSERT_EQ(parts.status, one.status);
+    EXPECT_EQ(parts.parts, 4u);
+    EXPECT_EQ(one.visited.size(), 300u);
+    EXPECT_TRUE(parts.visited == one.visited) << parts.visited.size() << " entries against " << one.visited.size();
+    EXPECT_EQ(std::tie(parts.entries, parts.node_pages, parts.free_pages, parts.depth),
+              std::tie(one.entries, one.node_pages, one.free_pages, one.depth));
+    EXPECT_EQ(parts.restarts, 0);
+  }
+  // Damaged files, and damage that only the seam between two parts shows:
+  // the same first fault, found again by one walk after a restart.
+  std::vector<Damage> cases(std::begin(kDamage), std::end(kDamage));
+  cases.push_back({"a later subtree's first key below the keys before it", false, [](std::string& b) {
+                     const uint32_t root = root_of(b);
+                     uint32_t page = get_u32(b, item_at(b, root, get_u16(b, root)));  // the last child
+                     while (get_u32(b, item_at(b, page, 0)) != 0) page = get_u32(b, item_at(b, page, 0));
+                     b.replace(item_at(b, page, 0) + 8, 6, "000000");
+                   }});
+  cases.push_back({"leaves at two depths", false, [](std::string& b) {
+                     // The last child of the root made a leaf: its subtree ends a level higher.
+                     const uint32_t root = root_of(b);
+                     const uint32_t last = get_u32(b, item_at(b, root, get_u16(b, root)));
+                     for (int i = 0; i <= get_u16(b, last); ++i) put_u32(b, item_at(b, last, i), 0);
+                   }});
+  for (const Damage& d : cases) {
+    SCOPED_TRACE(d.what);
+    TempDir dir;
+    std::string bytes = built_file(dir, d.equal_keys);
+    d.apply(bytes);
+    write_bytes(dir / "BAD.NTX", bytes);
+    const Walked one = walk(dir / "BAD.NTX", 1), parts = walk(dir / "BAD.NTX", 4);
+    EXPECT_NE(one.status, "OK");
+    EXPECT_EQ(parts.status, one.status);
+    EXPECT_TRUE(parts.visited == one.visited) << parts.visited.size() << " entries against " << one.visited.size();
+  }
 }
 
 TEST(NtxDamage, OtherSignaturesAreReadButNotChanged) {
