@@ -140,15 +140,27 @@ bool check_once(const std::string& name, const Suite& suite, Findings& findings,
   const bool memo_open = table->shape.header.has_memo_fields() && memo.open(opened);
   Status scanned = Status::ok();
   if (index_there || memo_open || hash_keys) {
-    char key[30];
-    scanned = for_each_record(*table->table, table->readable_records(), [&](const char* r, uint32_t recno) {
-      if (index_there) index.visit(r, recno);
-      if (memo_open) memo.visit(r, recno);
-      if (hash_keys) {
-        key_fields.into(r, key);
-        keys.add(bytes_hash(key, 30));
-      }
+    // Read in parts side by side, but where the keys are hashed: their
+    // sets would take a part's memory each.
+    const uint32_t records = table->readable_records();
+    const unsigned parts = hash_keys ? 1 : record_parts(records);
+    std::vector<IndexCheck::TablePart> index_parts(parts);
+    std::vector<MemoCheck::TablePart> memo_parts(parts);
+    scanned = in_parts(records, parts, [&](unsigned part, uint32_t first, uint32_t last) {
+      char key[30];
+      return for_each_record(*table->table, first, last, records, [&](const char* r, uint32_t recno) {
+        if (index_there) index.visit(index_parts[part], r, recno);
+        if (memo_open) memo.visit(memo_parts[part], r, recno);
+        if (hash_keys) {
+          key_fields.into(r, key);
+          keys.add(bytes_hash(key, 30));
+        }
+      });
     });
+    for (unsigned part = 0; part < parts; ++part) {
+      index.add(index_parts[part]);
+      memo.add(memo_parts[part]);
+    }
   }
   if (walker.joinable()) walker.join();
   for (Finding& f : walked.list()) findings.add(std::move(f));

@@ -240,17 +240,17 @@ bool IndexCheck::walk(Findings& findings) {
   return true;
 }
 
-void IndexCheck::visit(const char* record, uint32_t recno) {
+void IndexCheck::visit(TablePart& part, const char* record, uint32_t recno) const {
   if (!expression_) return;
   if (span_ >= 0) {
-    table_sum_ += entry_hash(key_hash(std::string_view(record + span_, static_cast<size_t>(key_size_))), recno);
+    part.sum += entry_hash(key_hash(std::string_view(record + span_, static_cast<size_t>(key_size_))), recno);
     return;
   }
   const db::RecordView view(std::string_view(record, table_.shape.header.record_length),
                             table_.shape.header.fields, recno);
-  expression_->key_into(view, key_size_, decimals_, key_);
-  key_.resize(static_cast<size_t>(key_size_), ' ');
-  table_sum_ += entry_hash(key_hash(key_), recno);
+  expression_->key_into(view, key_size_, decimals_, part.key);
+  part.key.resize(static_cast<size_t>(key_size_), ' ');
+  part.sum += entry_hash(key_hash(part.key), recno);
 }
 
 void IndexCheck::finish(Findings& findings) {

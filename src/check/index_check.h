@@ -45,8 +45,16 @@ class IndexCheck {
   // its header changed since prepare (changed() tells; the sums are then
   // no test): finish need not be called.
   bool walk(Findings& findings);
-  // Each record of the table (its bytes as stored), in any order.
-  void visit(const char* record, uint32_t recno);
+  // What one part of the table's records sums to (parts may be read side
+  // by side, each with its own).
+  struct alignas(64) TablePart {
+    uint64_t sum = 0;
+    std::string key;
+  };
+  // Each record of the table (its bytes as stored), in any order and any
+  // part; then each part once through add.
+  void visit(TablePart& part, const char* record, uint32_t recno) const;
+  void add(const TablePart& part) { table_sum_ += part.sum; }
   void finish(Findings& findings);
   // Help keys that stand in more than one entry, as the walk meets them
   // in key order (equal keys in record order): the number of such keys,
@@ -100,8 +108,8 @@ class IndexCheck {
   std::optional<db::NtxHeader> header_;  // as prepare read it
   std::string problem_;                   // what is wrong with its key, or ""
   bool changed_ = false;
-  // What the walk changes at every entry, and what visit changes at every
-  // record, each on cache lines of its own: the two run side by side.
+  // What the walk changes at every entry, on cache lines of its own (the
+  // table's records are visited meanwhile).
   alignas(64) std::vector<bool> seen_;
   // What each part of a walk in parts sums, on cache lines of its own.
   struct alignas(64) PartSums {
@@ -120,8 +128,6 @@ class IndexCheck {
   bool in_run_ = false;
   bool matches_ = false;
   alignas(64) uint64_t table_sum_ = 0;
-  std::string key_;
-  alignas(64) char end_[1] = {};  // nothing after visit's line shares it
 };
 
 }  // namespace varn::check

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -95,28 +96,52 @@ void MemoCheck::note(Problem& p, uint32_t recno, uint32_t block) {
   }
 }
 
-void MemoCheck::visit(const char* record, uint32_t recno) {
+void MemoCheck::visit(TablePart& part, const char* record, uint32_t recno) {
   for (auto [offset, length] : memo_fields_) {
     if (all_blank(record + offset, length)) continue;  // no note, as most records
     const int64_t block = pointer(std::string_view(record + offset, length));
     if (block < 0) {
-      note(not_number_, recno, 0);
+      note(part.not_number, recno, 0);
       continue;
     }
     if (block == 0) {  // "0": no note as varnpas reads it, but no writer of the format stores it
-      note(zero_, recno, 0);
+      note(part.zero, recno, 0);
       continue;
     }
     if (static_cast<uint64_t>(block) >= blocks_) {
-      note(outside_, recno, static_cast<uint32_t>(std::min<int64_t>(block, UINT32_MAX)));
+      note(part.outside, recno, static_cast<uint32_t>(std::min<int64_t>(block, UINT32_MAX)));
       continue;
     }
     const uint32_t b = static_cast<uint32_t>(block);
-    uint64_t& word = starts_[b / 64];
     const uint64_t bit = uint64_t{1} << (b % 64);
-    if (word & bit) note(shared_, recno, b);  // a second record names the same note
-    word |= bit;
+    // A second record names the same note.
+    if (std::atomic_ref<uint64_t>(starts_[b / 64]).fetch_or(bit, std::memory_order_relaxed) & bit)
+      note(part.shared, recno, b);
   }
+}
+
+void MemoCheck::add(const TablePart& part) {
+  ++parts_;
+  for (auto [into, from] : {std::pair{&not_number_, &part.not_number}, {&outside_, &part.outside},
+                            {&shared_, &part.shared}, {&zero_, &part.zero}}) {
+    if (from->count > 0 && into->count == 0) *into = {0, from->first_record, from->first_block};
+    into->count += from->count;
+  }
+}
+
+void MemoCheck::name_shared() {
+  shared_ = {};
+  std::vector<uint64_t> named(starts_.size());
+  (void)for_each_record(*table_.table, table_.readable_records(), [&](const char* record, uint32_t recno) {
+    for (auto [offset, length] : memo_fields_) {
+      const int64_t block = pointer(std::string_view(record + offset, length));
+      if (block <= 0 || static_cast<uint64_t>(block) >= blocks_) continue;
+      const uint32_t b = static_cast<uint32_t>(block);
+      const uint64_t bit = uint64_t{1} << (b % 64);
+      if (named[b / 64] & bit) note(shared_, recno, b);
+      named[b / 64] |= bit;
+    }
+  });
 }
 
 uint64_t MemoCheck::note_end(uint64_t start) {
@@ -178,6 +203,7 @@ void MemoCheck::finish(Findings& findings) {
     }
   }
   notes_end_ = static_cast<uint32_t>(std::min<uint64_t>(covered, UINT32_MAX));
+  if (shared_.count > 0 && parts_ > 1) name_shared();
   if (read_failed_) {
     findings.add({memo_, "memo", Severity::error, "the memo file cannot be read through"});
     return;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "check/duplicate_hashes.h"
@@ -26,15 +25,6 @@ namespace {
 // part of the name the prompt compares).
 uint64_t name_hash(std::string_view name) { return bytes_hash(name.data(), name.size()); }
 
-// A table of millions is read in parts side by side, one thread each.
-constexpr uint32_t kRecordsPerPart = 100'000;
-constexpr unsigned kMostParts = 4;
-
-unsigned part_count(uint32_t records) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<unsigned>(records / kRecordsPerPart, 1, std::min(kMostParts, cores));
-}
-
 void check_one(const CheckedFile& file, const Settings& settings, Findings& findings) {
   const TableRole role{"password-table", "the table", {"NAME", "PASSWORD"}};
   std::optional<CheckedTable> t = check_table(file, role, findings);
@@ -48,23 +38,20 @@ void check_one(const CheckedFile& file, const Settings& settings, Findings& find
   const db::FieldLayout& password_layout = t->shape.header.fields[password_field];
   const size_t name_at = static_cast<size_t>(name_layout.offset), name_length = name_layout.spec.length;
   const uint32_t records = t->readable_records();
-  const unsigned parts = part_count(records);
+  const unsigned parts = record_parts(records);
   struct Part {
     bool any_master = false, matchable_master = false;
-    Status scanned = Status::ok();
   };
   std::vector<Part> results(parts);
   // Each part makes its own sets, in its own thread: the making is
   // mostly the memory's first touch, megabytes of it.
   std::vector<std::optional<DuplicateHashes>> part_names(parts);
   std::vector<std::optional<PasswordAudit>> part_audits(parts);
-  auto scan_part = [&](unsigned part) {
+  const Status scanned = in_parts(records, parts, [&](unsigned part, uint32_t first, uint32_t last) {
     Part& r = results[part];
     DuplicateHashes& hashes = part_names[part].emplace(records / parts + 1);
     PasswordAudit& audit = part_audits[part].emplace(settings, parts);
-    const uint32_t first = static_cast<uint32_t>(uint64_t{records} * part / parts) + 1;
-    const uint32_t last = static_cast<uint32_t>(uint64_t{records} * (part + 1) / parts);
-    r.scanned = for_each_record(*t->table, first, last, records, [&](const char* record, uint32_t recno) {
+    return for_each_record(*t->table, first, last, records, [&](const char* record, uint32_t recno) {
       const std::string_view name(record + name_at, name_length);
       audit.add(recno, name, std::string_view(record + password_layout.offset, password_layout.spec.length));
       if (names_master(name)) {
@@ -76,25 +63,19 @@ void check_one(const CheckedFile& file, const Settings& settings, Findings& find
       const std::string_view user = trim_blanks(name);
       if (!user.empty()) hashes.add(name_hash(user));
     });
-  };
-  std::vector<std::thread> helpers;
-  for (unsigned part = 1; part < parts; ++part) helpers.emplace_back(scan_part, part);
-  scan_part(0);
-  for (std::thread& h : helpers) h.join();
+  });
+  if (!scanned) {
+    findings.add({file, "password-table", Severity::error, "cannot be read: " + t->told(scanned)});
+    return;
+  }
   std::vector<DuplicateHashes> names;
   std::vector<PasswordAudit> audits;
+  bool any_master = false, matchable_master = false;
   for (unsigned part = 0; part < parts; ++part) {
     names.push_back(std::move(*part_names[part]));
     audits.push_back(std::move(*part_audits[part]));
-  }
-  bool any_master = false, matchable_master = false;
-  for (const Part& r : results) {
-    if (!r.scanned) {
-      findings.add({file, "password-table", Severity::error, "cannot be read: " + t->told(r.scanned)});
-      return;
-    }
-    any_master = any_master || r.any_master;
-    matchable_master = matchable_master || r.matchable_master;
+    any_master = any_master || results[part].any_master;
+    matchable_master = matchable_master || results[part].matchable_master;
   }
   if (!matchable_master) {
     findings.add({file, "no-master", Severity::error,

@@ -134,6 +134,27 @@ TEST(CheckHelpTable, ALargeIndexGivesTheFindingsOfASmallOne) {
       << repeated.out;
 }
 
+// A table of hundreds of thousands is read in parts side by side: the note
+// two records name is told of the later record, as one read in order
+// tells it, though the later one's part may come to it first.
+TEST(CheckHelpTable, ANoteTwoRecordsNameIsToldOfTheLaterOneWhenReadInParts) {
+  std::vector<HelpRow> rows;
+  for (int r = 1; r <= 200'000; ++r) rows.push_back({"VARNPAS", "R" + std::to_string(1'000'000 + r), "V", ""});
+  rows[99'999].note = "The note of record 100000.";
+  rows[100'000].note = "The note of record 100001.";
+  CheckSuite suite;
+  suite.write_help(rows);
+  std::string table = read_bytes(suite / "VARN/VARNHELP.DBF");
+  table.replace(help_note_at(table, 100'000), 10, "         1");  // record 100001 names record 100000's note
+  testing::write_bytes(suite / "VARN/VARNHELP.DBF", table);
+  const CheckRun run = run_checker({suite.drive_arg()});
+  EXPECT_EQ(run.status, kExitProblems) << run.out;
+  EXPECT_NE(run.out.find("1 record's note in \\VARN\\VARNHELP.DBF shares blocks with another note (the first: "
+                         "record 100001, block 1)"),
+            std::string::npos)
+      << run.out;
+}
+
 // varnpas uses the help table of \VARN\, else the root's: both are checked.
 TEST(CheckHelpTable, TheRootsHelpTableIsCheckedBesideVarns) {
   CheckSuite suite;
