@@ -13,7 +13,9 @@
 // count of entries; only when they disagree (or the index is unique) is the
 // index walked with one bit per record for the record numbers seen, to say
 // what is wrong. A key that is a span of the record (fields side by side)
-// is hashed where it lies.
+// is hashed where it lies. An index of megabytes is walked in parts side
+// by side; where they show a key in two entries, once more in order, to
+// name it.
 #pragma once
 
 #include <cstdint>
