@@ -109,11 +109,24 @@ TEST(CheckHelpTable, AnIndexLeftByACutOffBuildIsBuiltAgain) {
   EXPECT_EQ(verified->header.expression, "MODULE+CALLPRG+HELPVAR");
 }
 
+// Rows 1..n, each with a help key of its own in record order.
+std::vector<HelpRow> numbered_rows(int n) {
+  std::vector<HelpRow> rows;
+  for (int r = 1; r <= n; ++r) rows.push_back({"VARNPAS", "R" + std::to_string(1'000'000 + r), "V", ""});
+  return rows;
+}
+
+// The check of the suite finds problems, these words among them.
+void expect_problem(const CheckSuite& suite, const std::string& words) {
+  const CheckRun run = run_checker({suite.drive_arg()});
+  EXPECT_EQ(run.status, kExitProblems) << run.out;
+  EXPECT_NE(run.out.find(words), std::string::npos) << run.out;
+}
+
 // An index of megabytes is walked in parts side by side: what it finds is
 // what one walk finds, the repeated keys named in record order.
 TEST(CheckHelpTable, ALargeIndexGivesTheFindingsOfASmallOne) {
-  std::vector<HelpRow> rows;
-  for (int r = 1; r <= 150'000; ++r) rows.push_back({"VARNPAS", "R" + std::to_string(1'000'000 + r), "V", ""});
+  std::vector<HelpRow> rows = numbered_rows(150'000);
   CheckSuite suite;
   suite.write_help(rows);
   ASSERT_GT(std::filesystem::file_size(suite / "VARN/VARNHELP.NTX"), 4u << 20);
@@ -126,20 +139,16 @@ TEST(CheckHelpTable, ALargeIndexGivesTheFindingsOfASmallOne) {
   rows[80'000] = rows[100'000];
   rows[10] = rows[140'000];
   suite.write_help(rows);
-  const CheckRun repeated = run_checker({suite.drive_arg()});
-  EXPECT_EQ(repeated.status, kExitProblems) << repeated.out;
-  EXPECT_NE(repeated.out.find("error: 3 help keys are stored in more than one record (the first: \"VARNPAS   R1100001  "
-                              "V         \" in records 80001, 100001)"),
-            std::string::npos)
-      << repeated.out;
+  expect_problem(suite,
+                 "error: 3 help keys are stored in more than one record (the first: \"VARNPAS   R1100001  V         \" "
+                 "in records 80001, 100001)");
 }
 
 // A table of hundreds of thousands is read in parts side by side: the note
 // two records name is told of the later record, as one read in order
 // tells it, though the later one's part may come to it first.
 TEST(CheckHelpTable, ANoteTwoRecordsNameIsToldOfTheLaterOneWhenReadInParts) {
-  std::vector<HelpRow> rows;
-  for (int r = 1; r <= 200'000; ++r) rows.push_back({"VARNPAS", "R" + std::to_string(1'000'000 + r), "V", ""});
+  std::vector<HelpRow> rows = numbered_rows(200'000);
   rows[99'999].note = "The note of record 100000.";
   rows[100'000].note = "The note of record 100001.";
   CheckSuite suite;
@@ -147,12 +156,9 @@ TEST(CheckHelpTable, ANoteTwoRecordsNameIsToldOfTheLaterOneWhenReadInParts) {
   std::string table = read_bytes(suite / "VARN/VARNHELP.DBF");
   table.replace(help_note_at(table, 100'000), 10, "         1");  // record 100001 names record 100000's note
   testing::write_bytes(suite / "VARN/VARNHELP.DBF", table);
-  const CheckRun run = run_checker({suite.drive_arg()});
-  EXPECT_EQ(run.status, kExitProblems) << run.out;
-  EXPECT_NE(run.out.find("1 record's note in \\VARN\\VARNHELP.DBF shares blocks with another note (the first: "
-                         "record 100001, block 1)"),
-            std::string::npos)
-      << run.out;
+  expect_problem(suite,
+                 "1 record's note in \\VARN\\VARNHELP.DBF shares blocks with another note (the first: record 100001, "
+                 "block 1)");
 }
 
 // varnpas uses the help table of \VARN\, else the root's: both are checked.
