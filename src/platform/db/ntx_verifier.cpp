@@ -116,14 +116,25 @@ enum Use : uint8_t { unused, tree, free_chain };
 // for what, marked once per page (atomically: the parts of a walk mark
 // their pages side by side).
 struct NtxFileState {
+  NtxFileState(int file, const NtxLayout& layout, const std::string& file_name, const NtxVerifyOptions& asked)
+      : name(file_name),
+        options(asked),
+        header(layout.header),
+        geometry(NtxGeometry::of(layout.header)),
+        pages(layout.pages),
+        key_size(static_cast<size_t>(geometry.key_size)),
+        fd(file),
+        size(layout.size),
+        use(layout.pages, unused) {}
+
   const std::string& name;
   const NtxVerifyOptions& options;
   const NtxHeader& header;
-  NtxGeometry geometry;
-  uint32_t pages;
-  size_t key_size;
-  int fd;
-  uint64_t size;
+  const NtxGeometry geometry;
+  const uint32_t pages;
+  const size_t key_size;
+  const int fd;
+  const uint64_t size;
   std::vector<uint8_t> use;
 
   Status fault(const std::string& what) const { return Status::corruption(what, name); }
@@ -309,9 +320,7 @@ Status TreeWalk::walk() {
 class NtxCheck {
  public:
   NtxCheck(int fd, const NtxLayout& layout, const std::string& name, const NtxVerifyOptions& options)
-      : file_{name,        options,     layout.header, NtxGeometry::of(layout.header), layout.pages,
-              0,           fd,          layout.size,   std::vector<uint8_t>(layout.pages, unused)} {
-    file_.key_size = static_cast<size_t>(file_.geometry.key_size);
+      : file_(fd, layout, name, options) {
     report.header = layout.header;
   }
 
@@ -404,7 +413,6 @@ Status NtxCheck::walk_tree() {
   if (parts_started_) {
     // Whatever the parts met is told again, exactly, by one walk.
     std::fill(file_.use.begin(), file_.use.end(), unused);
-    report.entries = 0;
     if (file_.options.restart) file_.options.restart();
   }
   return walk_whole();
