@@ -193,6 +193,16 @@ TEST(FileIo, ANewNameNeverFollowsOrTruncatesWhatStandsThere) {
   EXPECT_EQ(read_bytes(file), "theirs");
 }
 
+// Only a copy leaves its source behind: on a share without links (nor the
+// no-replace rename) the server may refuse the removal for a moment after
+// the copy's close, still holding the file open; it is left whole for the
+// next clean-up of temporaries. True where that may happen: links fail in
+// dir (the probe is left in it).
+bool copy_may_leave_its_source(const std::filesystem::path& dir) {
+  write_bytes(dir / "PROBE", "");
+  return ::link((dir / "PROBE").c_str(), (dir / "PROBE.LINK").c_str()) != 0;
+}
+
 // What a file system offers for rename_new, played with the fault plan:
 // everything, hard links but no no-replace rename, or neither (an SMB share
 // through FUSE: EINVAL and EPERM).
@@ -228,12 +238,7 @@ TEST_P(RenameNew, ANameGivenOnlyWhereNoneStandsWholeWithItsMode) {
   EXPECT_TRUE(file_io::rename_new(dir.path() / "NEW", dir.path() / "FREE").is_ok());
   EXPECT_EQ(read_bytes(dir.path() / "FREE"), bytes);
   if (std::filesystem::exists(dir.path() / "NEW")) {
-    // Only a copy leaves its source: a share (neither call) may refuse the
-    // removal for a moment after the close, its server still holding the
-    // file open; it is left whole for the next clean-up of temporaries.
-    write_bytes(dir.path() / "PROBE", "");
-    EXPECT_NE(::link((dir.path() / "PROBE").c_str(), (dir.path() / "PROBE2").c_str()), 0)
-        << "the source was left where a link would have moved it";
+    EXPECT_TRUE(copy_may_leave_its_source(dir.path())) << "the source was left where a link would have moved it";
     EXPECT_EQ(read_bytes(dir.path() / "NEW"), bytes);
   }
   ASSERT_EQ(::stat((dir.path() / "FREE").c_str(), &st), 0);
@@ -294,6 +299,11 @@ TEST(FileIo, WhatAFileSystemLacksIsLearnedOnceAndForgottenWithThePlan) {
   EXPECT_EQ(FaultPlan::calls(), 1);  // tried again: nothing is known any more
   FaultPlan::disarm();
   std::vector<std::string> names;
+  if (std::filesystem::exists(dir.path() / "F")) {
+    EXPECT_TRUE(copy_may_leave_its_source(dir.path())) << "the source was left where a link would have moved it";
+    std::filesystem::remove(dir.path() / "F");
+    std::filesystem::remove(dir.path() / "PROBE");
+  }
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
