@@ -44,7 +44,7 @@ struct Session {
   explicit Session(const std::filesystem::path& table)
       : term(clock), platform(term, clock, tones, varn::bench::settings_for(table.parent_path())),
         program(platform) {
-    program.colours = varn::colour_table();
+    program.theme.colours = varn::colour_table();
     platform.tables.set_exclusive(false);
     ok = platform.tables.use(table.filename().string(), false);
   }
@@ -103,7 +103,7 @@ int browse_on_terminal(const std::filesystem::path& table) {
   {
     varn::Platform platform(**started, clock, tones, varn::bench::settings_for(table.parent_path()));
     varn::Program program(platform);
-    program.colours = varn::colour_table();
+    program.theme.colours = varn::colour_table();
     platform.tables.set_exclusive(false);
     if (!platform.tables.use(table.filename().string(), false)) return 3;
     varn::browse_passwords(program, "\\VARNPOS\\");

@@ -99,7 +99,7 @@ void Cindex(benchmark::State& state) {
   RecordingToneSink tones;
   Platform platform(term, clock, tones, settings_for(work_dir()));
   Program program(platform);
-  program.colours = colour_table();
+  program.theme.colours = colour_table();
   platform.tables.set_exclusive(false);
   platform.tables.select(9);
   if (!open_table_retrying(program, "VARNHELP")) {

@@ -63,11 +63,11 @@ struct Station {
       : term(clock),
         platform(term, clock, tones, varn::bench::settings_for(drive)),
         program(platform) {
-    program.colours = varn::colour_table();
+    program.theme.colours = varn::colour_table();
     platform.tables.set_exclusive(false);
     varn::wire_subsystems(program);
     varn::register_error_procedures(program);
-    program.signed_in_user = "MASTER";
+    program.session.signed_in_user = "MASTER";
     modules.build_and_load(platform);
   }
   varn::FakeClock clock;
@@ -214,7 +214,7 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
   measure_runs(counter, side.sign_in.floor, "floor sign-in", floor_root, {.op = [&](int run) {
                  return floor_sign_in((floor_root / module_of(run) / "VARNPAS.CFG").c_str()) == 0;
                }});
-  const std::string warmup_key = varn::help_key(s.program.module_name, "WARMUP", "");
+  const std::string warmup_key = varn::help_key(s.program.session.module_name, "WARMUP", "");
   measure_runs(counter, side.help_open.floor, "floor help open", floor_root, {.op = [&](int) {
                  return floor_help_open(help_dir.c_str(), warmup_key.data(), warmup_key.size()) ==
                         0;
@@ -223,7 +223,7 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
   measure_runs(counter, side.note_save.floor, "floor note save", floor_root,
                {[&](int run) {
                   floor_key =
-                      varn::help_key(s.program.module_name, "FLOOR" + std::to_string(run), "");
+                      varn::help_key(s.program.session.module_name, "FLOOR" + std::to_string(run), "");
                 },
                 [&](int) {
                   return floor_note_save(help_dir.c_str(), floor_key.data(), floor_key.size(),

@@ -68,7 +68,7 @@ class Viewing {
  public:
   Viewing() : term_(clock_), platform_(term_, clock_, tones_, settings_for(work_dir())), program_(platform_) {
     manual();
-    program_.colours = colour_table();
+    program_.theme.colours = colour_table();
   }
 
   // One search; returns false when the viewer left keys or showed no hit.

@@ -77,7 +77,7 @@ bool PRINT_ERROR(Program& program, const std::string& name, int line) {
         printer.set_device_printer(false);
         printer.set_console(true);
         screen.set_cursor_visible(true);
-        program.colour("W+/N");
+        program.theme.colour("W+/N");
         switch_mouse_off(program);
         throw Quit{};
       default:

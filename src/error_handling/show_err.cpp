@@ -40,9 +40,9 @@ void append_log(Program& program, const std::string& message) {
     }
   }
   LocalTime now = p.clock.local();
-  program.error_line = "Date: " + now.date.text() + " Time: " + now.text() + " ** Error: " + message;
+  program.error_report.error_line = "Date: " + now.date.text() + " Time: " + now.text() + " ** Error: " + message;
   if (handle < 0) return;
-  const std::string line = program.error_line + "\r\n";
+  const std::string line = program.error_report.error_line + "\r\n";
   const bool written = files.write(handle, line) == static_cast<int64_t>(line.size());
   files.close(handle);
   if (!written || erased) return;
@@ -63,12 +63,12 @@ void SHOW_ERR(Program& program, const std::string& message, const std::string& s
   p.printer.set_console(true);
   p.printer.set_device_printer(false);
 
-  program.colour(program.colours.RBLINK);
+  program.theme.colour(program.theme.colours.RBLINK);
   screen.clear(kBox);
   screen.frame(kBox, FrameStyle::double_line);
-  program.colour(program.colours.CYAN);
+  program.theme.colour(program.theme.colours.CYAN);
   screen.say(6, 3, "*** An unrecoverable error has occurred! ***");
-  program.colour(program.colours.WHITE);
+  program.theme.colour(program.theme.colours.WHITE);
   screen.say(7, 3, "Consult your programmer or consultant!");
   screen.say(8, 3, "When reporting errors, be sure to include all the following information:");
   screen.say(9, 3, (std::string(kShownPrefix) + (shown.empty() ? message : shown)).substr(0, kShownWidth));
@@ -77,7 +77,7 @@ void SHOW_ERR(Program& program, const std::string& message, const std::string& s
 
   append_log(program, message);
 
-  program.colour(program.colours.YELLOW);
+  program.theme.colour(program.theme.colours.YELLOW);
   screen.say(11, 3, "Press any key to continue... <BREAK>");
   p.keyboard.discard_typeahead();
   p.keyboard.inkey(std::chrono::seconds(60));

@@ -6,7 +6,7 @@
 //
 // The log line, ended by CR LF:
 //   "Date: MM/DD/YY Time: HH:MM:SS ** Error: " + message
-// The line is kept in program.error_line too, for stderr once the terminal
+// The line is kept in program.error_report.error_line too, for stderr once the terminal
 // is given back. The log is emptied first when it holds more than 32000 bytes. Writing it is
 // best effort: a log that cannot be created, opened or written changes
 // nothing else, and row 10 says "Creating Error File" or "Appending Error

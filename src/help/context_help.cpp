@@ -49,7 +49,7 @@ void leave(Program& program, const CallerState& caller) {
 // pointer stands on, the help call gives up.
 void say_busy(Program& program) {
   Platform& p = program.platform;
-  program.colour(program.colours.INVERSE1);
+  program.theme.colour(program.theme.colours.INVERSE1);
   p.screen.say(24, 0, std::string(80, ' '));
   p.screen.say(24, 1, "The help table is in use at another station: the note cannot be added now.");
   sound_tone(program, 1033, 2);
@@ -66,10 +66,10 @@ Keyboard::HotKey help_hot_key(Program& program) {
 
 int note_editor_action(Program& program, int /*mode*/, int line, int column) {
   Routine routine(program.platform.routines, "HELP_UDF");
-  program.colour(program.colours.INVERSE2);
+  program.theme.colour(program.theme.colours.INVERSE2);
   program.platform.screen.say(22, 68,
                               pad_right(std::to_string(line) + "/" + std::to_string(column), 10));
-  program.colour(program.colours.WHITE);
+  program.theme.colour(program.theme.colours.WHITE);
   return MemoAnswer::default_action;
 }
 
@@ -86,16 +86,16 @@ void run_context_help(Program& program, const std::string& routine_name, int /*l
   caller.rows = s.save(kCallerRows);
   caller.colour = s.colour();
 
-  program.colour(program.colours.BLUE);
+  program.theme.colour(program.theme.colours.BLUE);
   s.clear({24, 0, 24, 79});
   s.clear(kWindow);
   s.frame(kWindow, FrameStyle::single);
-  program.colour(program.colours.INVERSE);
+  program.theme.colour(program.theme.colours.INVERSE);
   say_centred(program,
-              "[ " + std::string(trim_blanks(program.module_name)) +
+              "[ " + std::string(trim_blanks(program.session.module_name)) +
                   " HELP     Program:" + routine_name + "   Variable: " + variable + " ]",
               1);
-  program.colour(program.colours.CYAN);
+  program.theme.colour(program.theme.colours.CYAN);
 
   if (const auto& summary = key_summary_for(routine_name); !summary.empty()) {
     show_key_summary(program, summary);
@@ -134,7 +134,7 @@ void run_context_help(Program& program, const std::string& routine_name, int /*l
   // The record of a new context is added with its key, under the lock
   // every adding station takes and with the seek made again once it is
   // held: no context ever gets two records.
-  const std::string key = help_key(program.module_name, routine_name, variable);
+  const std::string key = help_key(program.session.module_name, routine_name, variable);
   std::string note_text;
   switch (p.tables.seek_or_append(key, {{"MODULE", key.substr(0, 10)},
                                         {"CALLPRG", key.substr(10, 10)},
@@ -154,37 +154,37 @@ void run_context_help(Program& program, const std::string& routine_name, int /*l
   }
 
   s.set_cursor_visible(false);
-  program.colour(program.colours.BLUE);
+  program.theme.colour(program.theme.colours.BLUE);
   s.clear(kWindow);
   s.frame(kWindow, FrameStyle::single);
   s.say(21, 0, "\xC3" + std::string(78, '\xC4') + "\xB4");
-  program.colour(program.colours.INVERSE);
+  program.theme.colour(program.theme.colours.INVERSE);
   const Value callprg = p.tables.get("CALLPRG");
   say_centred(program,
               "[ VARN HELP    Called by Program: " +
                   pad_right(is_text(callprg) ? std::get<std::string>(callprg) : "", 10) +
                   "   Variable: " + variable + " ]",
               1);
-  program.colour(program.colours.INVERSE2);
+  program.theme.colour(program.theme.colours.INVERSE2);
   s.say(22, 1, std::string(78, ' '));
   s.say(22, 5, "Esc  (Exit)   Ctrl W (Save Changes)   F1 (Read Manual)");
 
   // The note as read above (a new context's record has none): reading it
   // again would cost the memo file's reads once more.
   if (empty_text(note_text)) {
-    program.colour(program.colours.INVERSE1);
+    program.theme.colour(program.theme.colours.INVERSE1);
     s.clear({10, 12, 18, 69});
     s.frame({10, 12, 18, 69}, FrameStyle::double_line);
     s.say(11, 17, "No Online Help Messages Exist for this prompt...");
     s.say(13, 17, "You can type in any help message you wish, or");
-    s.say(14, 17, "press  F1  to view the document for " + program.module_name + ".");
-    program.colour(program.colours.BINVERSE);
+    s.say(14, 17, "press  F1  to view the document for " + program.session.module_name + ".");
+    program.theme.colour(program.theme.colours.BINVERSE);
     s.say(17, 17, "          Press any key to continue...");
     if (p.keyboard.inkey(10s) == key::kF1) p.keyboard.queue({key::kF1});
   }
 
   HelpCall call;
-  program.colour(program.colours.WHITE);
+  program.theme.colour(program.theme.colours.WHITE);
   s.set_cursor_visible(true);
   p.keyboard.bind(key::kF1, showdoc_hot_key(program, call));
   call.chapters_built = false;
@@ -207,8 +207,8 @@ void run_context_help(Program& program, const std::string& routine_name, int /*l
     if (p.tables.rlock_waiting())
       p.tables.put_fields({{"HELP_NOTE", note_text},
                            {"LASTDATE", p.clock.local().date},
-                           {"LASTUSER", program.signed_in_user.empty() ? program.last_signed_in_user
-                                                                       : program.signed_in_user}});
+                           {"LASTUSER", program.session.signed_in_user.empty() ? program.session.last_signed_in_user
+                                                                       : program.session.signed_in_user}});
     p.tables.unlock();
     p.tables.commit();
   }

@@ -76,12 +76,12 @@ const std::vector<SummaryLine>& key_summary_for(std::string_view routine) {
 void show_key_summary(Program& program, const std::vector<SummaryLine>& summary) {
   Screen& s = program.platform.screen;
   for (const SummaryLine& line : summary) {
-    program.colour(program.colours.*line.colour);
+    program.theme.colour(program.theme.colours.*line.colour);
     s.say(line.row, line.col, line.text);
   }
-  program.colour(program.colours.RBLINK);
+  program.theme.colour(program.theme.colours.RBLINK);
   s.say(24, 0, "   Press any key to continue...   ");
-  program.colour(program.colours.WHITE);
+  program.theme.colour(program.theme.colours.WHITE);
 }
 
 }  // namespace varn

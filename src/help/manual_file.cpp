@@ -15,8 +15,8 @@ ManualFile::ManualFile(ManualFile&& other) noexcept
 std::optional<ManualFile> open_manual(Program& program, const std::string& document) {
   Platform& p = program.platform;
   if (p.paths.exists(document)) return ManualFile(p.files, p.files.open(document, LowFiles::read_only));
-  if (program.installed_data.empty()) return std::nullopt;
-  const std::filesystem::path installed = program.installed_data / document;
+  if (program.session.installed_data.empty()) return std::nullopt;
+  const std::filesystem::path installed = program.session.installed_data / document;
   std::error_code error;
   if (!std::filesystem::is_regular_file(installed, error)) return std::nullopt;
   return ManualFile(p.files, p.files.open_host(installed, LowFiles::read_only));

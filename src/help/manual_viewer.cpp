@@ -51,11 +51,11 @@ class Viewer {
     p_.keyboard.bind(key::kF1, nullptr);
     std::fill(buffer_.begin(), buffer_.end(), ' ');
     p_.screen.set_cursor_visible(false);
-    program_.colour(program_.colours.CYAN);
+    program_.theme.colour(program_.theme.colours.CYAN);
     fresh_page();
     find_text_.clear();
 
-    const std::string document = std::string(trim_right_blanks(program_.module_name)) + ".DOC";
+    const std::string document = std::string(trim_right_blanks(program_.session.module_name)) + ".DOC";
     if (std::optional<ManualFile> opened = open_manual(program_, document)) {
       manual_ = &*opened;
       manual_->seek(0);
@@ -65,7 +65,7 @@ class Viewer {
 
     p_.screen.restore(whole);
     p_.keyboard.queue({key::kLeft, key::kRight});
-    program_.colour(program_.colours.WHITE);
+    program_.theme.colour(program_.theme.colours.WHITE);
     p_.screen.set_cursor_visible(true);
     p_.keyboard.bind(key::kF1, showdoc_hot_key(program_, call_));
     // An empty stored note with nothing typed: the editor has nothing to
@@ -86,9 +86,9 @@ class Viewer {
       if (read_block() < kBlock) {
         fresh_page();
         write_buffer();
-        program_.colour(program_.colours.BINVERSE2);
+        program_.theme.colour(program_.theme.colours.BINVERSE2);
         p_.screen.console_out(kEndMessage);
-        program_.colour(program_.colours.CYAN);
+        program_.theme.colour(program_.theme.colours.CYAN);
         remember_and_draw_key_bar();
       } else {
         show_block();
@@ -157,11 +157,11 @@ class Viewer {
   }
 
   void draw_key_bar() {
-    program_.colour(program_.colours.INVERSE1);
+    program_.theme.colour(program_.theme.colours.INVERSE1);
     p_.screen.clear({0, 0, 0, 79});
     p_.screen.say(0, 0, kKeyBar);
     p_.screen.move_cursor(rrow_, ccol_);
-    program_.colour(program_.colours.CYAN);
+    program_.theme.colour(program_.theme.colours.CYAN);
   }
 
   void fresh_page() {
@@ -180,12 +180,12 @@ class Viewer {
     const Rect region{6, 2, 22, 77};
     const Screen::Saved under = p_.screen.save(region);
     const int row = p_.screen.row(), col = p_.screen.col();
-    const ColourVariables& c = program_.colours;
-    program_.colour(c.INVERSE1);
+    const ColourVariables& c = program_.theme.colours;
+    program_.theme.colour(c.INVERSE1);
     p_.screen.clear(region);
     p_.screen.frame(region, FrameStyle::double_line);
     p_.screen.set_cursor_visible(true);
-    const std::string module(trim_blanks(program_.module_name));
+    const std::string module(trim_blanks(program_.session.module_name));
     struct Line {
       int row, col;
       const std::string* colour;
@@ -211,13 +211,13 @@ class Viewer {
         {14, 36, &c.INVERSE, "REPORTS"},
     };
     for (const Line& l : lines) {
-      program_.colour(*l.colour);
+      program_.theme.colour(*l.colour);
       p_.screen.say(l.row, l.col, l.text);
     }
-    program_.colour(c.BINVERSE);
+    program_.theme.colour(c.BINVERSE);
     say_centred(program_, "Press any key to continue...", 21);
     p_.keyboard.inkey(30s);
-    program_.colour(c.CYAN);
+    program_.theme.colour(c.CYAN);
     p_.screen.restore(under);
     p_.screen.move_cursor(row, col);
   }
@@ -226,15 +226,15 @@ class Viewer {
   bool panel() {
     const Rect region{3, 0, 21, 79};
     const Screen::Saved under = p_.screen.save(region);
-    program_.colour(program_.colours.BLUE);
+    program_.theme.colour(program_.theme.colours.BLUE);
     p_.screen.clear({3, 7, 21, 72});
     p_.screen.frame({3, 7, 21, 72}, FrameStyle::double_line);
-    program_.colour(program_.colours.INVERSE);
+    program_.theme.colour(program_.theme.colours.INVERSE);
     say_centred(program_, "[ Select Chapter or Find A String ]", 3);
 
     search_start_ = manual_->position();
     manual_->seek(0);
-    program_.colour(program_.colours.RBLINK);
+    program_.theme.colour(program_.theme.colours.RBLINK);
     p_.screen.say(8, 35, "Standby!");
     std::fill(buffer_.begin(), buffer_.end(), ' ');
     if (!call_.chapters_built) {
@@ -245,12 +245,12 @@ class Viewer {
     p_.screen.say(8, 35, std::string(8, ' '));
     manual_->seek(0);
     p_.screen.set_cursor_visible(false);
-    program_.colour(program_.colours.WHITE);
+    program_.theme.colour(program_.theme.colours.WHITE);
     OptionBox box;
     box.rect = {4, 9, 20, 70};
     box.items = offered_chapters(call_.chapter_menu);
     const int choice = achoice(p_.screen, p_.keyboard, box);
-    program_.colour(program_.colours.CYAN);
+    program_.theme.colour(program_.theme.colours.CYAN);
 
     if (choice == 0) {
       p_.screen.restore(under);
@@ -271,7 +271,7 @@ class Viewer {
 
     std::fill(buffer_.begin(), buffer_.end(), ' ');
     p_.screen.set_cursor_visible(false);
-    program_.colour(program_.colours.CYAN);
+    program_.theme.colour(program_.theme.colours.CYAN);
     p_.screen.restore(under);
     find_text_ = std::string(trim_blanks(find_text_));
     p_.screen.move_cursor(rrow_, ccol_);
@@ -299,11 +299,11 @@ class Viewer {
   void search() {
     const Rect region{12, 35, 14, 46};
     const Screen::Saved under = p_.screen.save(region);
-    program_.colour(program_.colours.BINVERSE2);
+    program_.theme.colour(program_.theme.colours.BINVERSE2);
     p_.screen.clear(region);
     p_.screen.frame(region, FrameStyle::double_line);
     p_.screen.say(13, 36, "Searching!");
-    program_.colour(program_.colours.CYAN);
+    program_.theme.colour(program_.theme.colours.CYAN);
     p_.display.present();  // the box stands while the manual is searched
 
     const bool found = search_windows(*manual_, WindowSearch(find_text_), search_start_, buffer_);

@@ -37,16 +37,16 @@ std::optional<std::string> install_dialogue(Program& program, ModuleTable& modul
                                             const Screen::Saved& menu_screen) {
   Platform& p = program.platform;
   Screen& s = p.screen;
-  const ColourVariables& c = program.colours;
+  const ColourVariables& c = program.theme.colours;
 
-  program.colour(c.BLUE);
+  program.theme.colour(c.BLUE);
   s.clear({12, 1, 16, 78});
   s.frame({12, 1, 16, 78}, FrameStyle::double_line);
-  program.colour(c.WHITE);
+  program.theme.colour(c.WHITE);
   s.say(13, 5, "Passwords Not Installed In: ");
-  program.colour(c.WBLINK);
+  program.theme.colour(c.WBLINK);
   s.say_here(modules.title(k));
-  program.colour(c.WHITE);
+  program.theme.colour(c.WHITE);
   s.set_cursor_visible(true);
   s.say(15, 5, "Install?  (Y/N)");
 
@@ -56,9 +56,9 @@ std::optional<std::string> install_dialogue(Program& program, ModuleTable& modul
     return std::nullopt;
   }
 
-  program.colour(c.GREEN);
+  program.theme.colour(c.GREEN);
   s.say(14, 5, "(ie: C:\\VARNPOS\\)");
-  program.colour(c.WHITE);
+  program.theme.colour(c.WHITE);
   const Value& directory = modules.directory(k);
   std::string directory_typed =
       pad_right(ascii_upper(is_text(directory) ? std::get<std::string>(directory) : ""), 60);

@@ -52,13 +52,13 @@ class MainRoutine {
       shutdown();
     } catch (const Break& b) {
       // The recovery point: the screen stays as the break left it.
-      program_.break_message = b.message;
+      program_.error_report.break_message = b.message;
       mouse_off(program_);
     } catch (const Hangup&) {
       try {
         shutdown();
       } catch (const Break& b) {
-        program_.break_message = b.message;
+        program_.error_report.break_message = b.message;
         mouse_off(program_);
       }
     } catch (const Quit&) {
@@ -78,7 +78,7 @@ class MainRoutine {
     play_logo(program_);
     p_.tables.set_exclusive(false);
     draw_menu_screen(program_);
-    program_.colour(program_.colours.WHITE);
+    program_.theme.colour(program_.theme.colours.WHITE);
     modules_.build_and_load(p_);
     module_ = 1;
   }
@@ -86,7 +86,7 @@ class MainRoutine {
   void module_menu() {
     for (;;) {
       mouse_on(program_);
-      program_.colour(program_.colours.WHITE);
+      program_.theme.colour(program_.theme.colours.WHITE);
       module_ = achoice(p_.screen, p_.keyboard,
                         OptionBox{{3, 2, 17, 36}, modules_.titles(), {}, module_, 0});
       const Screen::Saved menu_screen = p_.screen.save_all();
@@ -124,7 +124,7 @@ class MainRoutine {
     s.restore(FIRSTSCRN_);
     p_.tables.close_all();
     s.set_cursor_visible(true);
-    program_.colour(program_.colours.WHITE);
+    program_.theme.colour(program_.theme.colours.WHITE);
     s.move_cursor(24, 0);
     s.console_out("\r\n");
     mouse_off(program_);
@@ -140,8 +140,8 @@ class MainRoutine {
 }  // namespace
 
 void declare_shared_variables(Program& program) {
-  program.module_name = "VARNPAS";
-  program.colours = ColourVariables{};
+  program.session.module_name = "VARNPAS";
+  program.theme.colours = ColourVariables{};
 }
 
 void run_program(Program& program) { MainRoutine(program).run(); }

@@ -18,7 +18,7 @@ namespace varn {
 // variables (blank until COLORSET gives them their values).
 void declare_shared_variables(Program& program);
 
-// Runs the program. Returns when it ends; program.break_message then holds
+// Runs the program. Returns when it ends; program.error_report.break_message then holds
 // what a break left for stderr (empty when the program ended normally or
 // the error screen showed the error). The exit status is 0 either way.
 void run_program(Program& program);

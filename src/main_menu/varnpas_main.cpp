@@ -77,13 +77,13 @@ int run_varnpas(int argc, char** argv) {
   {
     Platform platform(terminal, clock, *tones, std::move(*settings));
     Program program(platform);
-    program.installed_data = installed_data_directory();
+    program.session.installed_data = installed_data_directory();
     wire_subsystems(program);
     register_error_procedures(program);
     try {
       run_program(program);
-      message = program.break_message;
-      error_line = program.error_line;
+      message = program.error_report.break_message;
+      error_line = program.error_report.error_line;
     } catch (const std::exception& e) {
       // A fault of the program itself, not a run-time error of the suite's
       // files: the terminal is given back and the fault named.

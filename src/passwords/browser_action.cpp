@@ -50,7 +50,7 @@ void tell_not_added(Program& program) {
   Platform& p = program.platform;
   const Screen::Saved row = p.screen.save({24, 0, 24, 79});
   const ColourSetting colour = p.screen.colour();
-  program.colour(program.colours.WHITE);
+  program.theme.colour(program.theme.colours.WHITE);
   p.screen.clear({24, 0, 24, 79});
   p.screen.say(24, 0, "Password file locked by another station...  Record not added");
   p.tone.tone(52, 2);
@@ -62,18 +62,18 @@ void tell_not_added(Program& program) {
 // Steps shared by the add and the edit once the form is done.
 int after_form(Program& program) {
   Platform& p = program.platform;
-  program.colour(program.colours.YELLOW);
+  program.theme.colour(program.theme.colours.YELLOW);
   write_panel_values(program);
-  program.colour(program.colours.BLUE);
+  program.theme.colour(program.theme.colours.BLUE);
   p.screen.say(1, 3, std::string(17, '\xCD'));
-  program.colour(program.colours.WHITE);
+  program.theme.colour(program.theme.colours.WHITE);
   show_record_status(program);
   return BrowseAnswer::reread;
 }
 
 int add_record(Program& program) {
   Platform& p = program.platform;
-  program.colour(program.colours.RBLINK);
+  program.theme.colour(program.theme.colours.RBLINK);
   p.screen.say(1, 3, "[ Add Record ]");
   RecordForm form = blank_record_form(program);
   if (read_record_form(program, form)) {
@@ -90,7 +90,7 @@ int add_record(Program& program) {
 
 int edit_record(Program& program) {
   Platform& p = program.platform;
-  program.colour(program.colours.RBLINK);
+  program.theme.colour(program.theme.colours.RBLINK);
   p.screen.say(1, 3, "[ Edit Record ]");
   const RecordForm before = current_record_form(program);
   RecordForm form = before;
@@ -118,9 +118,9 @@ int browser_action(Program& program, int mode, int /*column*/) {
   const int keystroke = p.keyboard.last_key();
 
   if (mode != BrowseMode::other_key) {
-    program.colour(program.colours.YELLOW);
+    program.theme.colour(program.theme.colours.YELLOW);
     write_panel_values(program);
-    program.colour(program.colours.WHITE);
+    program.theme.colour(program.theme.colours.WHITE);
     show_record_status(program);
     return BrowseAnswer::go_on;
   }

@@ -13,14 +13,14 @@ namespace varn {
 std::optional<std::string> master_prompt(Program& program, const std::string& directory,
                                          const std::string& routine) {
   Platform& p = program.platform;
-  program.colour(program.colours.BLUE);
+  program.theme.colour(program.theme.colours.BLUE);
   const Rect box{11, 2, 15, 77};
   p.screen.clear(box);
   p.screen.frame(box, FrameStyle::single);
-  program.colour(program.colours.GREEN);
+  program.theme.colour(program.theme.colours.GREEN);
   p.screen.say(12, 5, "Module: " + directory);
 
-  program.colour(program.colours.WHITE);
+  program.theme.colour(program.theme.colours.WHITE);
   p.tables.go_top();
   p.screen.set_cursor_visible(true);
   std::string theuser(7, ' ');

@@ -22,10 +22,10 @@ constexpr std::string_view kKeyLine =
 class SignedIn {
  public:
   SignedIn(Program& program, std::string name) : program_(program) {
-    program_.signed_in_user = name;
-    program_.last_signed_in_user = std::move(name);
+    program_.session.signed_in_user = name;
+    program_.session.last_signed_in_user = std::move(name);
   }
-  ~SignedIn() { program_.signed_in_user.clear(); }
+  ~SignedIn() { program_.session.signed_in_user.clear(); }
   SignedIn(const SignedIn&) = delete;
   SignedIn& operator=(const SignedIn&) = delete;
 
@@ -52,26 +52,26 @@ void browse_passwords(Program& program, const std::string& directory) {
   std::vector<std::string> arrtemp;
   for (int i = 0; i < p.tables.field_count(); ++i) arrtemp.push_back(p.tables.field(i).name);
 
-  program.colour(program.colours.BLUE);
+  program.theme.colour(program.theme.colours.BLUE);
   p.screen.clear({1, 0, 24, 79});
   p.screen.frame({1, 0, 7, 79}, FrameStyle::double_line);
   p.screen.frame({8, 0, 23, 79}, FrameStyle::double_line);
 
-  program.colour(program.colours.INVERSE);
+  program.theme.colour(program.theme.colours.INVERSE);
   say_centred(program, browser_title(directory), 1);
 
-  program.colour(program.colours.INVERSE1);
+  program.theme.colour(program.theme.colours.INVERSE1);
   p.screen.say(22, 1, std::string(78, ' '));
   p.screen.say(22, 1, kKeyLine);
 
-  program.colour(program.colours.GREEN);
+  program.theme.colour(program.theme.colours.GREEN);
   write_panel_captions(program);
 
   p.tables.go_top();
-  program.colour(program.colours.YELLOW);
+  program.theme.colour(program.theme.colours.YELLOW);
   write_panel_values(program);
 
-  program.colour(program.colours.WHITE);
+  program.theme.colour(program.theme.colours.WHITE);
   if (program.context_help) p.keyboard.bind(key::kF1, program.context_help);
 
   TableBrowse browse;

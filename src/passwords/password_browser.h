@@ -13,7 +13,7 @@ struct Program;
 // Pre: the module's password table is open and current in work area 1
 // (open_password_table answered true).
 // The table stays open; the caller restores the
-// screen. While the browser runs program.signed_in_user holds the name of
+// screen. While the browser runs program.session.signed_in_user holds the name of
 // the master record that let the user in (also kept in
 // last_signed_in_user); it is cleared when run_password_browser returns. F1 is bound to
 // program.context_help (when set) before the records are shown, and stays

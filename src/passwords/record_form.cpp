@@ -99,7 +99,7 @@ bool read_record_form(Program& program, RecordForm& form) {
       return true;
     }
     const ColourSetting form_colour = p.screen.colour();
-    program.colour(program.colours.WHITE);
+    program.theme.colour(program.theme.colours.WHITE);
     p.screen.clear({kMessageRow, 0, kMessageRow, 79});
     p.screen.say(kMessageRow, 0, reason);
     p.screen.set_colour(form_colour);

@@ -77,13 +77,13 @@ void load_colours(Program& program) {
     p.tables.select(10);
     p.tables.use_for_reading(kColourFileName);
     for (const auto& v : kColourVariableNames) {
-      program.colours.*v.member = colour_field(program, colour_field_name(v.name));
+      program.theme.colours.*v.member = colour_field(program, colour_field_name(v.name));
     }
     p.tables.close();
     p.tables.select(1);
     return;
   }
-  program.colours = p.screen.monochrome() ? monochrome_table() : colour_table();
+  program.theme.colours = p.screen.monochrome() ? monochrome_table() : colour_table();
 }
 
 }  // namespace varn

@@ -143,14 +143,14 @@ void play_logo(Program& program) {
   Screen& s = p.screen;
 
   s.set_cursor_visible(false);
-  program.colour("W+/N");
+  program.theme.colour("W+/N");
   s.clear_all();
 
-  program.colour("B+/B,B+/W");
+  program.theme.colour("B+/B,B+/W");
   s.clear({4, 1, 21, 79});
   s.frame({4, 1, 21, 79}, FrameStyle::double_line);
 
-  program.colour("W+/B,B+/W");
+  program.theme.colour("W+/B,B+/W");
   auto scroll_in = [&](const std::array<std::string, 16>& page) {
     for (const std::string& line : page) {
       s.scroll({5, 2, 20, 78}, 1);
@@ -164,7 +164,7 @@ void play_logo(Program& program) {
   // blank, so the caption page takes its place first.
   scroll_in(logo_caption_page());
 
-  program.colour("BR+/B,B+/W");
+  program.theme.colour("BR+/B,B+/W");
   for (const ModuleNames& names : kModuleNames) {
     s.scroll({14, 5, 20, 23}, 1);
     s.scroll({14, 60, 20, 78}, 1);
@@ -174,7 +174,7 @@ void play_logo(Program& program) {
     p.keyboard.inkey(std::chrono::milliseconds(50));
   }
 
-  program.colour("W/N");
+  program.theme.colour("W/N");
   s.clear({24, 0, 24, 79});
   s.set_cursor_visible(true);
 }

@@ -40,18 +40,18 @@ void paint_calendar(Program& program) {
   const int year = today.year();
   const int month = today.month();
 
-  program.colour(program.colours.INVERSE1);
+  program.theme.colour(program.theme.colours.INVERSE1);
   s.clear({0, 48, 9, 69});
   s.frame({0, 48, 9, 69}, FrameStyle::single);
   const std::string title = calendar_title(year, month);
   s.say(0, calendar_title_column(title), title);
 
-  program.colour(program.colours.INVERSE);
+  program.theme.colour(program.theme.colours.INVERSE);
   s.say(1, 49, "S  M  T  W  T  F  S ");
-  program.colour(program.colours.INVERSE1);
+  program.theme.colour(program.theme.colours.INVERSE1);
   s.say(2, 48, cp437_from_utf8("├────────────────────┤"));
 
-  program.colour(program.colours.INVERSE);
+  program.theme.colour(program.theme.colours.INVERSE);
   const int last_day = days_in_month(year, month);
   const int first_column = Date::from_ymd(year, month, 1).weekday();
   int day = 1;
@@ -79,40 +79,40 @@ int calendar_title_column(const std::string& title) {
 }
 
 void mark_today(Program& program, const CalendarCell& cell) {
-  program.colour(program.colours.YELLOW);
+  program.theme.colour(program.theme.colours.YELLOW);
   program.platform.screen.say(2 + cell.week_row, 49 + 3 * cell.weekday, cell.day_text);
-  program.colour(program.colours.INVERSE);
+  program.theme.colour(program.theme.colours.INVERSE);
 }
 
 void draw_menu_screen(Program& program) {
   Routine routine(program.platform.routines, "HEADSCRN");
   Screen& s = program.platform.screen;
-  const ColourVariables& c = program.colours;
+  const ColourVariables& c = program.theme.colours;
 
-  program.colour(c.BLUE);
+  program.theme.colour(c.BLUE);
   s.clear_all();
   s.frame({2, 1, 18, 37}, FrameStyle::double_line);
 
-  program.colour(c.WHITE);
+  program.theme.colour(c.WHITE);
   s.say(0, 1, "VARN Passwords Version 2.0");
-  program.colour(c.INVERSE);
+  program.theme.colour(c.INVERSE);
   s.say(2, 9, "[ SELECT VARN MODULE ]");
 
-  program.colour(c.WHITE);
+  program.theme.colour(c.WHITE);
   for (size_t r = 0; r < kVarn.size(); ++r) s.say(11 + static_cast<int>(r), 43, cp437_from_utf8(kVarn[r]));
-  program.colour(c.CYAN);
+  program.theme.colour(c.CYAN);
   for (size_t r = 0; r < kPasswords.size(); ++r) {
     s.say(19 + static_cast<int>(r), 2, cp437_from_utf8(kPasswords[r]));
   }
 
   paint_calendar(program);
 
-  program.colour(c.INVERSE1);
+  program.theme.colour(c.INVERSE1);
   s.clear({24, 0, 24, 79});
   s.say(24, 1, "Esc (Exit)   F1 (Help)   Enter/Return (Select)");
-  program.colour(c.INVERSE);
+  program.theme.colour(c.INVERSE);
   s.say(24, 26, "Enter/Return");
-  program.colour(c.WHITE);
+  program.theme.colour(c.WHITE);
 }
 
 }  // namespace varn

@@ -2,13 +2,14 @@
 // platform. The main routine builds one; every routine receives it.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "platform/platform.h"
-#include "session/colour_variables.h"
+#include "session/error_report.h"
 #include "session/mouse_state.h"
+#include "session/session.h"
+#include "session/theme.h"
 
 namespace varn {
 
@@ -17,19 +18,9 @@ struct Program {
 
   Platform& platform;
 
-  // Public variables declared at start-up.
-  std::string module_name = "VARNPAS";  // D_MODULE
-  ColourVariables colours;
-
-  // The host directory of the files installed with the program, where the
-  // manual is found when the suite has none of its own (empty: nowhere).
-  std::filesystem::path installed_data;
-
-  // The NAME of the master record that accepted the password, from the
-  // prompt until the browser returns; empty when nobody is signed in.
-  std::string signed_in_user;
-  // The name of the last sign-in of this run (kept after the browser returns).
-  std::string last_signed_in_user;
+  Theme theme{platform.screen};
+  Session session;
+  ErrorReport error_report;
 
   // The context help, which the password browser binds to F1 (empty until
   // the help exists).
@@ -47,16 +38,6 @@ struct Program {
     std::function<bool(Program&)> switch_mouse_on;
     std::function<void(Program&)> switch_mouse_off;
   } subsystems;
-
-  // What a break left for stderr when it ended the program (a run-time
-  // error that no error procedure showed); empty otherwise.
-  std::string break_message;
-  // The line the last error screen logged (written to stderr at the end, as
-  // the screen that showed it is gone then); empty when none was shown.
-  std::string error_line;
-
-  // Makes a colour specification (a colour variable's value) current.
-  void colour(const std::string& spec) { platform.screen.set_colour(spec); }
 };
 
 }  // namespace varn

@@ -115,24 +115,24 @@ bool build_index_with_progress(Program& program, const std::string& table, const
 
   p.tables.use(table, false);
 
-  program.colour(program.colours.BLUE);
+  program.theme.colour(program.theme.colours.BLUE);
   p.screen.clear(kBox);
   p.screen.frame(kBox, FrameStyle::single);
-  program.colour(program.colours.YELLOW);
+  program.theme.colour(program.theme.colours.YELLOW);
   p.screen.say(10, 20, "    Database Name: ");
   p.screen.say(11, 20, "       Index Name: ");
   p.screen.say(12, 20, "Number of Records: ");
-  program.colour(program.colours.WHITE);
+  program.theme.colour(program.theme.colours.WHITE);
   p.screen.say(10, 39, trimmed(table) + ".DBF");
   p.screen.say(11, 39, trimmed(index_name));
   p.screen.say(12, 39, record_count_text(p.tables.reccount()));
 
-  program.colour(program.colours.CYAN);
+  program.theme.colour(program.theme.colours.CYAN);
   p.screen.clear(kBarFrame);
   p.screen.frame(kBarFrame, FrameStyle::single);
   p.screen.say(16, 20, scale());
 
-  program.colour(program.colours.RED);
+  program.theme.colour(program.theme.colours.RED);
   p.display.present();  // the box stands while the index is built
   // Built only while missing: a station that waited for another's build
   // opens that index, and the patch below writes the same bytes again.

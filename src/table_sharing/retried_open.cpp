@@ -32,11 +32,11 @@ bool open_table_retrying(Program& program, const std::string& table, std::option
     if (!p.tables.neterr()) return p.tables.used();
 
     const ColourSetting colour = p.screen.colour();
-    program.colour(program.colours.RED);
+    program.theme.colour(program.theme.colours.RED);
     const Screen::Saved under = p.screen.save(kNotice);
     p.screen.clear(kNotice);
     p.screen.frame(kNotice, FrameStyle::single);
-    program.colour(program.colours.RBLINK);
+    program.theme.colour(program.theme.colours.RBLINK);
     p.screen.say(14, 12, "Trying to LOCK File: " + table);
     p.screen.say(15, 12, "Count Down: " + std::to_string(left));
     sound_tone(program, 2033, 1);

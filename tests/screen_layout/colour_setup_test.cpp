@@ -43,8 +43,8 @@ TEST(LoadColours, BuiltInTablesGiveTheColoursTheirNamesSay) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     ASSERT_STREQ(kColourVariableNames[i].name, c.name);
-    const std::string& on_colour = colour.program.colours.*kColourVariableNames[i].member;
-    const std::string& on_mono = mono.program.colours.*kColourVariableNames[i].member;
+    const std::string& on_colour = colour.program.theme.colours.*kColourVariableNames[i].member;
+    const std::string& on_mono = mono.program.theme.colours.*kColourVariableNames[i].member;
     const ColourSetting cs = parsed(on_colour);
     EXPECT_EQ(cs.standard(), c.colour) << on_colour;
     EXPECT_EQ(cs.enhanced(), 0x70);
@@ -58,8 +58,8 @@ TEST(LoadColours, BuiltInTablesGiveTheColoursTheirNamesSay) {
                 on_mono == "W*/N,N/W,,,")
         << on_mono;
   }
-  EXPECT_EQ(colour.program.colours.WHITE, "W+/n,n/w,n/w,,n/w");
-  EXPECT_EQ(colour.program.colours.RED, "R+/n,n/W,n/w,,n/w");
+  EXPECT_EQ(colour.program.theme.colours.WHITE, "W+/n,n/w,n/w,,n/w");
+  EXPECT_EQ(colour.program.theme.colours.RED, "R+/n,n/W,n/w,,n/w");
 }
 
 TEST(LoadColours, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
@@ -74,7 +74,7 @@ TEST(LoadColours, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
   p.tables.select(3);
   load_colours(s.program);
 
-  const ColourVariables& c = s.program.colours;
+  const ColourVariables& c = s.program.theme.colours;
   EXPECT_EQ(c.WHITE, "GR+/B" + std::string(14, ' '));  // trailing blanks included
   EXPECT_EQ(c.INVERSE, "W+/R,n/w" + std::string(11, ' '));
   EXPECT_EQ(c.MAGENTA, "W/N" + std::string(16, ' '));
@@ -84,7 +84,7 @@ TEST(LoadColours, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
 
   // GR+/B sets no enhanced pair: the one in force stays.
   p.screen.set_colour("W/N,G/R");
-  s.program.colour(c.WHITE);
+  s.program.theme.colour(c.WHITE);
   EXPECT_EQ(p.screen.colour().standard(), 0x1E);
   EXPECT_EQ(p.screen.colour().enhanced(), 0x42);
 }
@@ -99,7 +99,7 @@ TEST(LoadColours, AColourFileThatIsASymbolicLinkIsReadThroughItAndLeftAsItWas) {
   ASSERT_EQ(::symlink((shared.path() / "colours.dbf").c_str(), (s.drive / "COLORSET.DAT").c_str()), 0);
   s.platform.tables.set_exclusive(true);  // as at the start
   load_colours(s.program);
-  EXPECT_EQ(s.program.colours.WHITE, "GR+/B" + std::string(14, ' '));
+  EXPECT_EQ(s.program.theme.colours.WHITE, "GR+/B" + std::string(14, ' '));
   EXPECT_EQ(read_bytes(shared.path() / "colours.dbf"), bytes);
   EXPECT_TRUE(std::filesystem::is_symlink(s.drive / "COLORSET.DAT"));
 }
@@ -110,10 +110,10 @@ TEST(LoadColours, ColourFileWithoutRecordsLeavesEveryVariableBlank) {
   load_colours(s.program);
   for (const auto& v : kColourVariableNames) {
     SCOPED_TRACE(v.name);
-    const std::string& value = s.program.colours.*v.member;
+    const std::string& value = s.program.theme.colours.*v.member;
     EXPECT_EQ(value.find_first_not_of(' '), std::string::npos) << value;
   }
-  s.program.colour(s.program.colours.BLUE);
+  s.program.theme.colour(s.program.theme.colours.BLUE);
   EXPECT_EQ(s.platform.screen.colour().standard(), 0x07);
 }
 

@@ -11,7 +11,7 @@ class RecordStatusLineTest : public PasswordTest {
  protected:
   // Fills row 24 so that a write where none belongs shows.
   void mark_row() {
-    program.colour(program.colours.WHITE);
+    program.theme.colour(program.theme.colours.WHITE);
     platform.screen.say(24, 0, std::string(80, '#'));
   }
 };

@@ -28,7 +28,7 @@ TEST(ScreenUtilities, Center1WritesAtTheColumnOfItsLength) {
   for (const Case& c : {Case{11, 34}, Case{80, 0}, Case{1, 39}, Case{2, 39}, Case{79, 0}}) {
     SCOPED_TRACE(c.length);
     Session s;
-    s.program.colour("GR+/B");
+    s.program.theme.colour("GR+/B");
     const std::string text(static_cast<size_t>(c.length), 'x');
     say_centred(s.program, text, 7);
     const Screen& screen = s.platform.screen;
