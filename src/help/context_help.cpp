@@ -52,7 +52,7 @@ void say_busy(Program& program) {
   program.theme.colour(program.theme.colours.INVERSE1);
   p.screen.say(24, 0, std::string(80, ' '));
   p.screen.say(24, 1, "The help table is in use at another station: the note cannot be added now.");
-  sound_tone(program, 1033, 2);
+  sound_tone(program.platform.tone, 1033, 2);
   p.keyboard.inkey(10s);
 }
 
@@ -91,7 +91,7 @@ void run_context_help(Program& program, const std::string& routine_name, int /*l
   s.clear(kWindow);
   s.frame(kWindow, FrameStyle::single);
   program.theme.colour(program.theme.colours.INVERSE);
-  say_centred(program,
+  say_centred(program.platform.screen,
               "[ " + std::string(trim_blanks(program.session.module_name)) +
                   " HELP     Program:" + routine_name + "   Variable: " + variable + " ]",
               1);
@@ -160,7 +160,7 @@ void run_context_help(Program& program, const std::string& routine_name, int /*l
   s.say(21, 0, "\xC3" + std::string(78, '\xC4') + "\xB4");
   program.theme.colour(program.theme.colours.INVERSE);
   const Value callprg = p.tables.get("CALLPRG");
-  say_centred(program,
+  say_centred(program.platform.screen,
               "[ VARN HELP    Called by Program: " +
                   pad_right(is_text(callprg) ? std::get<std::string>(callprg) : "", 10) +
                   "   Variable: " + variable + " ]",

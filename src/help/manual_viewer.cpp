@@ -215,7 +215,7 @@ class Viewer {
       p_.screen.say(l.row, l.col, l.text);
     }
     program_.theme.colour(c.BINVERSE);
-    say_centred(program_, "Press any key to continue...", 21);
+    say_centred(program_.platform.screen, "Press any key to continue...", 21);
     p_.keyboard.inkey(30s);
     program_.theme.colour(c.CYAN);
     p_.screen.restore(under);
@@ -230,7 +230,7 @@ class Viewer {
     p_.screen.clear({3, 7, 21, 72});
     p_.screen.frame({3, 7, 21, 72}, FrameStyle::double_line);
     program_.theme.colour(program_.theme.colours.INVERSE);
-    say_centred(program_, "[ Select Chapter or Find A String ]", 3);
+    say_centred(program_.platform.screen, "[ Select Chapter or Find A String ]", 3);
 
     search_start_ = manual_->position();
     manual_->seek(0);

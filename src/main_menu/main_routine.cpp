@@ -74,10 +74,10 @@ class MainRoutine {
     p_.leftovers.sweep_once(p_.paths.drive_root());
     p_.leftovers.sweep_once(p_.paths.host("."));
     declare_shared_variables(program_);
-    load_colours(program_);
-    play_logo(program_);
+    load_colours(p_, program_.theme);
+    play_logo(p_);
     p_.tables.set_exclusive(false);
-    draw_menu_screen(program_);
+    draw_menu_screen(p_, program_.theme);
     program_.theme.colour(program_.theme.colours.WHITE);
     modules_.build_and_load(p_);
     module_ = 1;

@@ -67,7 +67,7 @@ int after_form(Program& program) {
   program.theme.colour(program.theme.colours.BLUE);
   p.screen.say(1, 3, std::string(17, '\xCD'));
   program.theme.colour(program.theme.colours.WHITE);
-  show_record_status(program);
+  show_record_status(program.platform);
   return BrowseAnswer::reread;
 }
 
@@ -121,7 +121,7 @@ int browser_action(Program& program, int mode, int /*column*/) {
     program.theme.colour(program.theme.colours.YELLOW);
     write_panel_values(program);
     program.theme.colour(program.theme.colours.WHITE);
-    show_record_status(program);
+    show_record_status(program.platform);
     return BrowseAnswer::go_on;
   }
 
@@ -138,7 +138,7 @@ int browser_action(Program& program, int mode, int /*column*/) {
     case key::kCtrlU:
       if (!p.tables.eof()) {
         toggle_mark(p);
-        show_record_status(program);
+        show_record_status(program.platform);
       }
       break;
     default:

@@ -58,7 +58,7 @@ void browse_passwords(Program& program, const std::string& directory) {
   p.screen.frame({8, 0, 23, 79}, FrameStyle::double_line);
 
   program.theme.colour(program.theme.colours.INVERSE);
-  say_centred(program, browser_title(directory), 1);
+  say_centred(program.platform.screen, browser_title(directory), 1);
 
   program.theme.colour(program.theme.colours.INVERSE1);
   p.screen.say(22, 1, std::string(78, ' '));

@@ -57,8 +57,7 @@ namespace {
 // The file may have been refused (held exclusively by another station, the
 // open skipped by the error procedure): then the field names nothing, as an
 // unknown name does, and that is an "undefined identifier" error.
-std::string colour_field(Program& program, const std::string& field) {
-  Platform& p = program.platform;
+std::string colour_field(Platform& p, const std::string& field) {
   while (!p.tables.used()) {
     if (!p.errors.raise(RuntimeError::undefined_identifier(field)).retries()) return {};
   }
@@ -70,20 +69,19 @@ std::string colour_field(Program& program, const std::string& field) {
 
 }  // namespace
 
-void load_colours(Program& program) {
-  Routine routine(program.platform.routines, "COLORSET");
-  Platform& p = program.platform;
+void load_colours(Platform& p, Theme& theme) {
+  Routine routine(p.routines, "COLORSET");
   if (p.paths.exists(kColourFileName)) {
     p.tables.select(10);
     p.tables.use_for_reading(kColourFileName);
     for (const auto& v : kColourVariableNames) {
-      program.theme.colours.*v.member = colour_field(program, colour_field_name(v.name));
+      theme.colours.*v.member = colour_field(p, colour_field_name(v.name));
     }
     p.tables.close();
     p.tables.select(1);
     return;
   }
-  program.theme.colours = p.screen.monochrome() ? monochrome_table() : colour_table();
+  theme.colours = p.screen.monochrome() ? monochrome_table() : colour_table();
 }
 
 }  // namespace varn

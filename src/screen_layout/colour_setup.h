@@ -3,7 +3,8 @@
 // from the built-in table for the display (colour or monochrome).
 #pragma once
 
-#include "session/program.h"
+#include "platform/platform.h"
+#include "session/theme.h"
 
 namespace varn {
 
@@ -12,7 +13,7 @@ namespace varn {
 // variable from the first record (blanks when it has none), then closes it
 // and selects work area 1. A field the file lacks is the table service's
 // "undefined identifier" run-time error.
-void load_colours(Program& program);
+void load_colours(Platform& platform, Theme& theme);
 
 // The built-in tables: for a colour display, and for a monochrome one.
 ColourVariables colour_table();

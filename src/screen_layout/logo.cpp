@@ -137,20 +137,19 @@ const std::array<std::string, 16>& logo_caption_page() {
   return page;
 }
 
-void play_logo(Program& program) {
-  Routine routine(program.platform.routines, "LOGO");
-  Platform& p = program.platform;
+void play_logo(Platform& p) {
+  Routine routine(p.routines, "LOGO");
   Screen& s = p.screen;
 
   s.set_cursor_visible(false);
-  program.theme.colour("W+/N");
+  p.screen.set_colour("W+/N");
   s.clear_all();
 
-  program.theme.colour("B+/B,B+/W");
+  p.screen.set_colour("B+/B,B+/W");
   s.clear({4, 1, 21, 79});
   s.frame({4, 1, 21, 79}, FrameStyle::double_line);
 
-  program.theme.colour("W+/B,B+/W");
+  p.screen.set_colour("W+/B,B+/W");
   auto scroll_in = [&](const std::array<std::string, 16>& page) {
     for (const std::string& line : page) {
       s.scroll({5, 2, 20, 78}, 1);
@@ -164,7 +163,7 @@ void play_logo(Program& program) {
   // blank, so the caption page takes its place first.
   scroll_in(logo_caption_page());
 
-  program.theme.colour("BR+/B,B+/W");
+  p.screen.set_colour("BR+/B,B+/W");
   for (const ModuleNames& names : kModuleNames) {
     s.scroll({14, 5, 20, 23}, 1);
     s.scroll({14, 60, 20, 78}, 1);
@@ -174,7 +173,7 @@ void play_logo(Program& program) {
     p.keyboard.inkey(std::chrono::milliseconds(50));
   }
 
-  program.theme.colour("W/N");
+  p.screen.set_colour("W/N");
   s.clear({24, 0, 24, 79});
   s.set_cursor_visible(true);
 }

@@ -9,7 +9,7 @@
 #include <array>
 #include <string>
 
-#include "session/program.h"
+#include "platform/platform.h"
 
 namespace varn {
 
@@ -21,6 +21,6 @@ const std::array<std::string, 16>& logo_page();
 // module columns scroll in) are blank.
 const std::array<std::string, 16>& logo_caption_page();
 
-void play_logo(Program& program);
+void play_logo(Platform& platform);
 
 }  // namespace varn

@@ -34,24 +34,24 @@ constexpr std::array<const char*, 12> kMonthNames{{
     "October", "November", "December",
 }};
 
-void paint_calendar(Program& program) {
-  Screen& s = program.platform.screen;
-  const Date today = program.platform.clock.local().date;
+void paint_calendar(Platform& p, const Theme& theme) {
+  Screen& s = p.screen;
+  const Date today = p.clock.local().date;
   const int year = today.year();
   const int month = today.month();
 
-  program.theme.colour(program.theme.colours.INVERSE1);
+  theme.colour(theme.colours.INVERSE1);
   s.clear({0, 48, 9, 69});
   s.frame({0, 48, 9, 69}, FrameStyle::single);
   const std::string title = calendar_title(year, month);
   s.say(0, calendar_title_column(title), title);
 
-  program.theme.colour(program.theme.colours.INVERSE);
+  theme.colour(theme.colours.INVERSE);
   s.say(1, 49, "S  M  T  W  T  F  S ");
-  program.theme.colour(program.theme.colours.INVERSE1);
+  theme.colour(theme.colours.INVERSE1);
   s.say(2, 48, cp437_from_utf8("├────────────────────┤"));
 
-  program.theme.colour(program.theme.colours.INVERSE);
+  theme.colour(theme.colours.INVERSE);
   const int last_day = days_in_month(year, month);
   const int first_column = Date::from_ymd(year, month, 1).weekday();
   int day = 1;
@@ -60,7 +60,7 @@ void paint_calendar(Program& program) {
       if (day > last_day) continue;
       CalendarCell cell{week_row, weekday, (day < 10 ? " " : "") + std::to_string(day)};
       if (day == today.day()) {
-        mark_today(program, cell);
+        mark_today(s, theme, cell);
       } else {
         s.say(2 + week_row, 49 + 3 * weekday, cell.day_text);
       }
@@ -78,41 +78,41 @@ int calendar_title_column(const std::string& title) {
   return 48 + (22 - static_cast<int>(title.size()) + 1) / 2;
 }
 
-void mark_today(Program& program, const CalendarCell& cell) {
-  program.theme.colour(program.theme.colours.YELLOW);
-  program.platform.screen.say(2 + cell.week_row, 49 + 3 * cell.weekday, cell.day_text);
-  program.theme.colour(program.theme.colours.INVERSE);
+void mark_today(Screen& screen, const Theme& theme, const CalendarCell& cell) {
+  theme.colour(theme.colours.YELLOW);
+  screen.say(2 + cell.week_row, 49 + 3 * cell.weekday, cell.day_text);
+  theme.colour(theme.colours.INVERSE);
 }
 
-void draw_menu_screen(Program& program) {
-  Routine routine(program.platform.routines, "HEADSCRN");
-  Screen& s = program.platform.screen;
-  const ColourVariables& c = program.theme.colours;
+void draw_menu_screen(Platform& p, const Theme& theme) {
+  Routine routine(p.routines, "HEADSCRN");
+  Screen& s = p.screen;
+  const ColourVariables& c = theme.colours;
 
-  program.theme.colour(c.BLUE);
+  theme.colour(c.BLUE);
   s.clear_all();
   s.frame({2, 1, 18, 37}, FrameStyle::double_line);
 
-  program.theme.colour(c.WHITE);
+  theme.colour(c.WHITE);
   s.say(0, 1, "VARN Passwords Version 2.0");
-  program.theme.colour(c.INVERSE);
+  theme.colour(c.INVERSE);
   s.say(2, 9, "[ SELECT VARN MODULE ]");
 
-  program.theme.colour(c.WHITE);
+  theme.colour(c.WHITE);
   for (size_t r = 0; r < kVarn.size(); ++r) s.say(11 + static_cast<int>(r), 43, cp437_from_utf8(kVarn[r]));
-  program.theme.colour(c.CYAN);
+  theme.colour(c.CYAN);
   for (size_t r = 0; r < kPasswords.size(); ++r) {
     s.say(19 + static_cast<int>(r), 2, cp437_from_utf8(kPasswords[r]));
   }
 
-  paint_calendar(program);
+  paint_calendar(p, theme);
 
-  program.theme.colour(c.INVERSE1);
+  theme.colour(c.INVERSE1);
   s.clear({24, 0, 24, 79});
   s.say(24, 1, "Esc (Exit)   F1 (Help)   Enter/Return (Select)");
-  program.theme.colour(c.INVERSE);
+  theme.colour(c.INVERSE);
   s.say(24, 26, "Enter/Return");
-  program.theme.colour(c.WHITE);
+  theme.colour(c.WHITE);
 }
 
 }  // namespace varn

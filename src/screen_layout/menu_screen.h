@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "session/program.h"
+#include "platform/platform.h"
+#include "session/theme.h"
 
 namespace varn {
 
@@ -25,9 +26,9 @@ std::string calendar_title(int year, int month);
 int calendar_title_column(const std::string& title);
 
 // Paints the whole module-menu screen; leaves the colour WHITE.
-void draw_menu_screen(Program& program);
+void draw_menu_screen(Platform& platform, const Theme& theme);
 
 // FP: paints today's calendar cell in YELLOW, then makes INVERSE current.
-void mark_today(Program& program, const CalendarCell& cell);
+void mark_today(Screen& screen, const Theme& theme, const CalendarCell& cell);
 
 }  // namespace varn

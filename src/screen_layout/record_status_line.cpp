@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
 #include "screen_layout/screen_utilities.h"
-#include "session/program.h"
 
 namespace varn {
 
@@ -16,10 +16,10 @@ constexpr int kPositionWidth = 21;
 
 }  // namespace
 
-void show_record_status(Program& program) {
-  Routine routine(program.platform.routines, "STATLINE2");
-  db::WorkAreas& tables = program.platform.tables;
-  Screen& screen = program.platform.screen;
+void show_record_status(Platform& platform) {
+  Routine routine(platform.routines, "STATLINE2");
+  db::WorkAreas& tables = platform.tables;
+  Screen& screen = platform.screen;
 
   if (tables.reccount() == 0) {
     screen.say(kRow, kPositionColumn, "<NONE>               ");

@@ -9,8 +9,8 @@
 
 namespace varn {
 
-struct Program;
+class Platform;
 
-void show_record_status(Program& program);
+void show_record_status(Platform& platform);
 
 }  // namespace varn

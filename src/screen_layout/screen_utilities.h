@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "session/program.h"
+#include "platform/screen/screen.h"
+#include "platform/tone/tone.h"
 
 namespace varn {
 
@@ -16,10 +17,10 @@ std::string pad_right(std::string_view text, int length);
 // CENTER1: writes the text on the row at column INT((80 - length) / 2) in the
 // current colour; a text longer than 80 characters is written from column 0,
 // cut to 80.
-void say_centred(Program& program, std::string_view text, int row);
+void say_centred(Screen& screen, std::string_view text, int row);
 
 // TTONE: sounds hz for the given ticks of 1/18.2 s (below 20 Hz: silence for the
 // duration).
-void sound_tone(Program& program, int hz, double ticks);
+void sound_tone(ToneGenerator& tone, int hz, double ticks);
 
 }  // namespace varn

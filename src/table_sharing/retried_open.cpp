@@ -39,9 +39,9 @@ bool open_table_retrying(Program& program, const std::string& table, std::option
     program.theme.colour(program.theme.colours.RBLINK);
     p.screen.say(14, 12, "Trying to LOCK File: " + table);
     p.screen.say(15, 12, "Count Down: " + std::to_string(left));
-    sound_tone(program, 2033, 1);
-    sound_tone(program, 1033, 1);
-    sound_tone(program, 4033, 1);
+    sound_tone(program.platform.tone, 2033, 1);
+    sound_tone(program.platform.tone, 1033, 1);
+    sound_tone(program.platform.tone, 4033, 1);
     p.keyboard.inkey(kNoticeWait);
     p.screen.set_colour(colour);
     p.screen.restore(under);

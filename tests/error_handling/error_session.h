@@ -27,7 +27,7 @@ struct ErrorSession : testing::OnTempDrive<testing::ProgramStack> {
       : OnTempDrive({.start = start_time(), .settings = [](Settings& s) {
                        s.printer = (s.drive / "lpt-missing" / "lp0").string();
                      }}) {
-    program.theme.colours = colour_table();
+    theme.colours = colour_table();
     register_error_procedures(program);
   }
 

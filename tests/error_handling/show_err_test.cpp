@@ -58,7 +58,7 @@ TEST(ShowErr, ShowsTheBoxInItsColoursSoundsTheAlarmAndBreaks) {
                 " ╚════════════════════════════════════════════════════════════════════════════╝ ",
             }));
   // The frame and the cleared inside in RBLINK, each text in its colour.
-  const ColourVariables& c = s.program.theme.colours;
+  const ColourVariables& c = s.theme.colours;
   const Attribute frame = s.attr(c.RBLINK), white = s.attr(c.WHITE);
   const std::string rule = testing::attr_cells(kUntouched, 1) + testing::attr_cells(frame, 78) +
                            testing::attr_cells(kUntouched, 1);

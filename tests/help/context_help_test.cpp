@@ -209,7 +209,7 @@ TEST_F(ContextHelpTest, FirstF1InANewContextAddsItsRecordWithAnEmptyNoteEvenLeft
 TEST_F(ContextHelpTest, CtrlWSavesTheNoteDateAndUserAlsoWhenUnchanged) {
   make_help_table();
   add_note("DBEDIT", "", "abc");
-  program.session.signed_in_user = "MASTER";
+  session.signed_in_user = "MASTER";
   type({"x", key::kCtrlW});
   help("DBEDIT");
   const std::vector<HelpRecord> r = records();
@@ -221,7 +221,7 @@ TEST_F(ContextHelpTest, CtrlWSavesTheNoteDateAndUserAlsoWhenUnchanged) {
 
 TEST_F(ContextHelpTest, ATypedNoteIsSavedCutToTheUserFieldWithTheLastSignInAtTheMenu) {
   make_help_table(kHome, help_fields(4));
-  program.session.last_signed_in_user = "MASTER 2";
+  session.last_signed_in_user = "MASTER 2";
   type({"x", "x", "first line", key::kEnter, "second", key::kCtrlW});
   help("ACHOICE");
   const std::vector<HelpRecord> r = records();

@@ -57,7 +57,7 @@ TEST(HelpInTheProgram, BrowserRecordFormAndMenuEachHaveTheirNote) {
           key::kEnter, "VARN", key::kEnter, key::kF1, "x", s.kSnapshotKey, key::kEscape, key::kEscape,
           key::kEscape});
   run_program(s.program);
-  ASSERT_TRUE(s.program.error_report.break_message.empty()) << s.program.error_report.break_message;
+  ASSERT_TRUE(s.error_report.break_message.empty()) << s.error_report.break_message;
   EXPECT_EQ(s.term.pending(), 0u);
 
   const std::vector<Note> n = notes(p);

@@ -25,7 +25,7 @@ int other_station(const std::filesystem::path& root, StationLink& link) {
   HeadlessTerminal& term = station.term;
   Program& program = station.program;
   Platform& platform = station.platform;
-  program.session.signed_in_user = "MASTER OTHER";
+  station.session.signed_in_user = "MASTER OTHER";
   db::WorkAreas& t = platform.tables;
 
   while (std::optional<std::string> order = link.receive()) {
@@ -246,7 +246,7 @@ TEST_F(HelpStationsTest, AddsWhileTheOtherSearchesAndTheLaterSaveWins) {
     EXPECT_EQ(other.read_line(), "saved");
     EXPECT_EQ(records()[0].note, "the note other");
   });
-  program.session.signed_in_user = "MASTER HERE";
+  session.signed_in_user = "MASTER HERE";
   type({"x", key::kF10, key::kCtrlPgDn, " here", key::kCtrlW});
   help("DBEDIT");
   other.send("end");

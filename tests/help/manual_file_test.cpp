@@ -23,7 +23,7 @@ class ManualFileTest : public HelpTest {
 };
 
 TEST_F(ManualFileTest, TheSuitesOwnManualWinsThenTheInstalledOneThenNone) {
-  program.session.installed_data = installed.path();
+  session.installed_data = installed.path();
   EXPECT_EQ(read_manual(), "(none)");
   write_bytes(installed.path() / "VARNPAS.DOC", "installed");
   EXPECT_EQ(read_manual(), "installed");
@@ -40,10 +40,10 @@ TEST_F(ManualFileTest, AManualThatIsASymbolicLinkIsReadThroughIt) {
 
 TEST_F(ManualFileTest, WithoutAnInstallationOrWithADirectoryThereNothingIsShown) {
   write_bytes(installed.path() / "VARNPAS.DOC", "installed");
-  program.session.installed_data.clear();
+  session.installed_data.clear();
   EXPECT_EQ(read_manual(), "(none)");
   std::filesystem::create_directories(installed.path() / "elsewhere" / "VARNPAS.DOC");
-  program.session.installed_data = installed.path() / "elsewhere";
+  session.installed_data = installed.path() / "elsewhere";
   EXPECT_EQ(read_manual(), "(none)");
 }
 

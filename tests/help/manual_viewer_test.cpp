@@ -393,7 +393,7 @@ TEST_F(ManualViewerTest, F1AtTheEmptyNoteNoticeOpensTheManualAndClosingItEndsThe
 TEST_F(ManualViewerTest, TextTypedIntoAnEmptyNoteComesBackAfterTheManual) {
   make_help_table();
   manual(manual_with_chapters());
-  program.session.signed_in_user = "MASTER";
+  session.signed_in_user = "MASTER";
   type({"x", "my note", key::kF1, key::kEscape, key::kCtrlW});
   help("VARNPAS");
   EXPECT_EQ(text(at_key(witness.at_key.size() - 1), 2), "│my note" + std::string(71, ' ') + "│");

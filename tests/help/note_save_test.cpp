@@ -84,7 +84,7 @@ class NoteSaveTest : public HelpTest {
   // Runs the save as this station; answers the message of the error that
   // ended it, or "".
   std::string run(const Save& save, int n) {
-    program.session.signed_in_user = user_of_run(n);
+    session.signed_in_user = user_of_run(n);
     save.type_keys(*this, n);
     return run_to_end(*this, [&] { help("NOTES"); });
   }
@@ -163,7 +163,7 @@ TEST_F(NoteSaveTest, AStationKilledAtAnyWriteSyncOrRenameLeavesTheNoteAsItWasOrW
         const int n = ++runs;
         Station station([&](StationLink&) {
           StationProgram s(root);
-          s.program.session.signed_in_user = user_of_run(n);
+          s.session.signed_in_user = user_of_run(n);
           FaultPlan::arm(Fault(call, nth, 0).on_paths_with("VARNHELP").run_first([] { ::raise(SIGKILL); }));
           save.type_keys(s, n);
           run_context_help(s.program, "NOTES", 0, "");

@@ -111,7 +111,7 @@ TEST(Varnpas, FirstStartShowsTheMenuOnItsFirstEntryAndWritesVarnDat) {
   EXPECT_EQ(s.wait_states[0].routine, "ACHOICE");
   EXPECT_FALSE(menu.cursor_visible());
   EXPECT_EQ(s.varn_dat().size(), 912u);
-  EXPECT_EQ(s.program.session.module_name, "VARNPAS");
+  EXPECT_EQ(s.session.module_name, "VARNPAS");
 }
 
 TEST(Varnpas, EscapeLeftAndRightEndWithTheStartingScreenScrolledUp) {
@@ -132,7 +132,7 @@ TEST(Varnpas, EscapeLeftAndRightEndWithTheStartingScreenScrolledUp) {
     EXPECT_EQ(screen.colour().standard(), 0x0F);  // WHITE
     EXPECT_EQ(s.mouse_on, 1);
     EXPECT_EQ(s.mouse_off, 1);
-    EXPECT_TRUE(s.program.error_report.break_message.empty());
+    EXPECT_TRUE(s.error_report.break_message.empty());
     EXPECT_EQ(s.term.pending(), 0u);
   }
 }
@@ -336,7 +336,7 @@ TEST(Varnpas, BreakEndsTheProgramWhereItStandsWithTheMouseOff) {
     // The heading still stands (left of the calendar).
     EXPECT_EQ(row_text(s.platform.screen, 0, 0, 47), pad(" VARN Passwords Version 2.0", 48));
     EXPECT_EQ(s.mouse_off, 1);
-    EXPECT_EQ(s.program.error_report.break_message, message);
+    EXPECT_EQ(s.error_report.break_message, message);
   }
 }
 
@@ -351,7 +351,7 @@ TEST(Varnpas, HangupEndsTheProgramAsTheShutdownDoes) {
   EXPECT_EQ(row_text(s.platform.screen, 23), pad("bottom row at start", 80));
   EXPECT_EQ(s.platform.screen.row(), 24);
   EXPECT_EQ(s.mouse_off, 1);
-  EXPECT_TRUE(s.program.error_report.break_message.empty());
+  EXPECT_TRUE(s.error_report.break_message.empty());
 }
 
 TEST(Varnpas, DirectorySettingOfAnotherTypeIsARunTimeErrorWhenChosen) {
@@ -366,8 +366,8 @@ TEST(Varnpas, DirectorySettingOfAnotherTypeIsARunTimeErrorWhenChosen) {
   s.keys({kDown, kEnter});
   run_program(s.program);
 
-  EXPECT_NE(s.program.error_report.break_message.find("type mismatch"), std::string::npos)
-      << s.program.error_report.break_message;
+  EXPECT_NE(s.error_report.break_message.find("type mismatch"), std::string::npos)
+      << s.error_report.break_message;
   EXPECT_TRUE(s.table_open_calls.empty());
   EXPECT_EQ(s.mouse_off, 1);
 }
@@ -385,7 +385,7 @@ TEST(VarnpasWithThePasswordScreens, BlankEntryPutsTheTableInTheCurrentDirectory)
           key::kEscape});
   run_program(s.program);
 
-  EXPECT_TRUE(s.program.error_report.break_message.empty()) << s.program.error_report.break_message;
+  EXPECT_TRUE(s.error_report.break_message.empty()) << s.error_report.break_message;
   EXPECT_TRUE(std::filesystem::exists(s.drive / "VARNPAS.CFG"));
   EXPECT_FALSE(std::filesystem::exists(s.drive / "VARNPOS"));
 }
@@ -396,7 +396,7 @@ TEST(VarnpasWithThePasswordScreens, MissingDirectoryIsStoredAndEndsTheProgramWhe
   s.keys({key::kDown, key::kDown, key::kEnter, "Y", key::kCtrlY, "\\NOSUCH\\", key::kEnter});
   run_program(s.program);
 
-  EXPECT_FALSE(s.program.error_report.break_message.empty());
+  EXPECT_FALSE(s.error_report.break_message.empty());
   const std::string file = s.varn_dat();
   EXPECT_NE(file.find(std::string("E_VARNPOS") + '\0'), std::string::npos);
   EXPECT_NE(file.find(std::string("\\NOSUCH\\") + '\0'), std::string::npos);

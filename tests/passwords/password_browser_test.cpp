@@ -113,8 +113,8 @@ TEST_F(PasswordBrowserTest, EscapeAtThePromptSoundsThreeTonesAndShowsNoBrowser) 
   run();
   EXPECT_EQ(tones_heard(), (std::vector<Tone>{{2432, 3}, {4132, 2}, {52, 2}}));
   EXPECT_EQ(row_text(platform.screen, 22), pad("", 80));  // no legend
-  EXPECT_EQ(program.session.signed_in_user, "");
-  EXPECT_EQ(program.session.last_signed_in_user, "");
+  EXPECT_EQ(session.signed_in_user, "");
+  EXPECT_EQ(session.last_signed_in_user, "");
   EXPECT_TRUE(platform.tables.used());
 }
 
@@ -132,8 +132,8 @@ TEST_F(PasswordBrowserTest, PromptMasksTheTypingAndHoldsUntilAMasterPasswordIsTy
   // Through the prompt with blanks before the password; letter case counts.
   EXPECT_EQ(row_text(snapshots[2].screen, 22), kLegendRow);
   EXPECT_EQ(snapshots[2].signed_in_user, "MASTER");
-  EXPECT_EQ(program.session.signed_in_user, "");
-  EXPECT_EQ(program.session.last_signed_in_user, "MASTER");
+  EXPECT_EQ(session.signed_in_user, "");
+  EXPECT_EQ(session.last_signed_in_user, "MASTER");
 }
 
 TEST_F(PasswordBrowserTest, BrowserScreen) {

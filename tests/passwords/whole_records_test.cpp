@@ -177,7 +177,7 @@ TEST_F(WholeRecordsTest, AFaultAtAnyWriteSyncOrRenameLeavesTheTableAsItWasOrWhol
 // Another station's program on the same drive, tables opened shared.
 struct StationProgram : ProgramStack {
   explicit StationProgram(const std::filesystem::path& root) : ProgramStack(root) {
-    program.theme.colours = colour_table();
+    theme.colours = colour_table();
     platform.tables.set_exclusive(false);
   }
 };

@@ -36,15 +36,15 @@ TEST(LoadColours, BuiltInTablesGiveTheColoursTheirNamesSay) {
       {"CBLINK", 0x8B, 0x87},   {"GREEN", 0x0A, 0x07},    {"MAGENTA", 0x0D, 0x07},
   };
   Session colour(true), mono(false);
-  load_colours(colour.program);
-  load_colours(mono.program);
+  load_colours(colour.platform, colour.theme);
+  load_colours(mono.platform, mono.theme);
   ASSERT_EQ(std::size(cases), kColourVariableNames.size());
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
     ASSERT_STREQ(kColourVariableNames[i].name, c.name);
-    const std::string& on_colour = colour.program.theme.colours.*kColourVariableNames[i].member;
-    const std::string& on_mono = mono.program.theme.colours.*kColourVariableNames[i].member;
+    const std::string& on_colour = colour.theme.colours.*kColourVariableNames[i].member;
+    const std::string& on_mono = mono.theme.colours.*kColourVariableNames[i].member;
     const ColourSetting cs = parsed(on_colour);
     EXPECT_EQ(cs.standard(), c.colour) << on_colour;
     EXPECT_EQ(cs.enhanced(), 0x70);
@@ -58,8 +58,8 @@ TEST(LoadColours, BuiltInTablesGiveTheColoursTheirNamesSay) {
                 on_mono == "W*/N,N/W,,,")
         << on_mono;
   }
-  EXPECT_EQ(colour.program.theme.colours.WHITE, "W+/n,n/w,n/w,,n/w");
-  EXPECT_EQ(colour.program.theme.colours.RED, "R+/n,n/W,n/w,,n/w");
+  EXPECT_EQ(colour.theme.colours.WHITE, "W+/n,n/w,n/w,,n/w");
+  EXPECT_EQ(colour.theme.colours.RED, "R+/n,n/W,n/w,,n/w");
 }
 
 TEST(LoadColours, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
@@ -72,9 +72,9 @@ TEST(LoadColours, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
   write_bytes(s.drive / "COLORSET.DAT", dbf_bytes(fields, {first, second}));
   Platform& p = s.platform;
   p.tables.select(3);
-  load_colours(s.program);
+  load_colours(s.platform, s.theme);
 
-  const ColourVariables& c = s.program.theme.colours;
+  const ColourVariables& c = s.theme.colours;
   EXPECT_EQ(c.WHITE, "GR+/B" + std::string(14, ' '));  // trailing blanks included
   EXPECT_EQ(c.INVERSE, "W+/R,n/w" + std::string(11, ' '));
   EXPECT_EQ(c.MAGENTA, "W/N" + std::string(16, ' '));
@@ -84,7 +84,7 @@ TEST(LoadColours, ColourFileGivesEachVariableItsFieldFromTheFirstRecord) {
 
   // GR+/B sets no enhanced pair: the one in force stays.
   p.screen.set_colour("W/N,G/R");
-  s.program.theme.colour(c.WHITE);
+  s.theme.colour(c.WHITE);
   EXPECT_EQ(p.screen.colour().standard(), 0x1E);
   EXPECT_EQ(p.screen.colour().enhanced(), 0x42);
 }
@@ -98,8 +98,8 @@ TEST(LoadColours, AColourFileThatIsASymbolicLinkIsReadThroughItAndLeftAsItWas) {
   write_bytes(shared.path() / "colours.dbf", bytes);
   ASSERT_EQ(::symlink((shared.path() / "colours.dbf").c_str(), (s.drive / "COLORSET.DAT").c_str()), 0);
   s.platform.tables.set_exclusive(true);  // as at the start
-  load_colours(s.program);
-  EXPECT_EQ(s.program.theme.colours.WHITE, "GR+/B" + std::string(14, ' '));
+  load_colours(s.platform, s.theme);
+  EXPECT_EQ(s.theme.colours.WHITE, "GR+/B" + std::string(14, ' '));
   EXPECT_EQ(read_bytes(shared.path() / "colours.dbf"), bytes);
   EXPECT_TRUE(std::filesystem::is_symlink(s.drive / "COLORSET.DAT"));
 }
@@ -107,13 +107,13 @@ TEST(LoadColours, AColourFileThatIsASymbolicLinkIsReadThroughItAndLeftAsItWas) {
 TEST(LoadColours, ColourFileWithoutRecordsLeavesEveryVariableBlank) {
   Session s;
   write_bytes(s.drive / "COLORSET.DAT", dbf_bytes(colour_fields(10), {}));
-  load_colours(s.program);
+  load_colours(s.platform, s.theme);
   for (const auto& v : kColourVariableNames) {
     SCOPED_TRACE(v.name);
-    const std::string& value = s.program.theme.colours.*v.member;
+    const std::string& value = s.theme.colours.*v.member;
     EXPECT_EQ(value.find_first_not_of(' '), std::string::npos) << value;
   }
-  s.program.theme.colour(s.program.theme.colours.BLUE);
+  s.theme.colour(s.theme.colours.BLUE);
   EXPECT_EQ(s.platform.screen.colour().standard(), 0x07);
 }
 
@@ -134,7 +134,7 @@ TEST(LoadColours, ColourFileThatLacksAFieldOrIsNoTableEndsTheProgram) {
     Session s;
     write_bytes(s.drive / "COLORSET.DAT", c.bytes);
     try {
-      load_colours(s.program);
+      load_colours(s.platform, s.theme);
       FAIL() << "no break";
     } catch (const Break& b) {
       EXPECT_FALSE(b.message.empty());

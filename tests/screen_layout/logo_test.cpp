@@ -41,8 +41,8 @@ const Rows kWordInTheBox = {
 
 TEST(Logo, ProductPageAndModuleColumnsEndScrolledIntoTheBox) {
   Session s;
-  load_colours(s.program);
-  play_logo(s.program);
+  load_colours(s.platform, s.theme);
+  play_logo(s.platform);
   const Screen& screen = s.platform.screen;
 
   EXPECT_EQ(s.elapsed(), kFullLength);
@@ -87,10 +87,9 @@ TEST(Logo, ProductPageAndModuleColumnsEndScrolledIntoTheBox) {
 TEST(Logo, TheWordStandsDuringTheWaitAndTheNamesBeginOnBlankRows) {
   testing::OnTempDrive<testing::ProgramStack> stack({.witness = true});
   testing::WitnessTerminal& witness = stack.witness;
-  Program& program = stack.program;
-  load_colours(program);
+  load_colours(stack.platform, stack.theme);
   witness.keep_presented = true;
-  play_logo(program);
+  play_logo(stack.platform);
 
   auto word_stands = [](const Screen& s) { return text_rows(s, 5, 20) == kWordInTheBox; };
   const auto& frames = witness.presented;
@@ -151,8 +150,8 @@ TEST(Logo, KeysDuringTheScrollAreLostAndAKeyEndsAWait) {
     Session s;
     const Clock::TimePoint start = s.clock.now();
     for (const auto& [when, code] : c.keys) s.term.at(start + when, code);
-    load_colours(s.program);
-    play_logo(s.program);
+    load_colours(s.platform, s.theme);
+    play_logo(s.platform);
     EXPECT_EQ(s.elapsed(), c.length);
     EXPECT_EQ(s.platform.keyboard.next_key(), 0);
     EXPECT_EQ(s.term.pending(), 0u);

@@ -31,8 +31,8 @@ std::string week_attrs(const std::string& days) {
 // The module-menu screen painted on the given day.
 struct Painted {
   explicit Painted(Date today) : s(true, {today, 9, 0, 0}) {
-    load_colours(s.program);
-    draw_menu_screen(s.program);
+    load_colours(s.platform, s.theme);
+    draw_menu_screen(s.platform, s.theme);
   }
   const Screen& screen() const { return s.platform.screen; }
   Session s;

@@ -28,9 +28,9 @@ TEST(ScreenUtilities, Center1WritesAtTheColumnOfItsLength) {
   for (const Case& c : {Case{11, 34}, Case{80, 0}, Case{1, 39}, Case{2, 39}, Case{79, 0}}) {
     SCOPED_TRACE(c.length);
     Session s;
-    s.program.theme.colour("GR+/B");
+    s.theme.colour("GR+/B");
     const std::string text(static_cast<size_t>(c.length), 'x');
-    say_centred(s.program, text, 7);
+    say_centred(s.platform.screen, text, 7);
     const Screen& screen = s.platform.screen;
     EXPECT_EQ(row_text(screen, 7), pad(std::string(c.column, ' ') + text, 80));
     EXPECT_EQ(attr_hex(screen, 7), attr_cells(0x07, c.column) + attr_cells(0x1E, c.length) +
@@ -46,7 +46,7 @@ TEST(ScreenUtilities, Center1CutsATextWiderThanTheRowToItsFirst80Characters) {
     std::string text = "[";
     for (int i = 1; i < length - 1; ++i) text += static_cast<char>('a' + i % 26);
     text += "]";
-    say_centred(s.program, text, 7);
+    say_centred(s.platform.screen, text, 7);
     const Screen& screen = s.platform.screen;
     EXPECT_EQ(row_text(screen, 7), text.substr(0, 80));
     EXPECT_EQ(row_text(screen, 8), pad("under", 80));
@@ -56,8 +56,8 @@ TEST(ScreenUtilities, Center1CutsATextWiderThanTheRowToItsFirst80Characters) {
 TEST(ScreenUtilities, TtoneSoundsForItsTicks) {
   Session s;
   const Clock::TimePoint start = s.clock.now();
-  sound_tone(s.program, 2033, 1);
-  sound_tone(s.program, 10, 1);
+  sound_tone(s.platform.tone, 2033, 1);
+  sound_tone(s.platform.tone, 10, 1);
   ASSERT_FALSE(s.tones.tones.empty());
   EXPECT_EQ(s.tones.tones[0], (RecordingToneSink::Tone{2033, 1}));
   EXPECT_EQ(s.clock.now() - start, 2 * Clock::kTick);

@@ -51,7 +51,7 @@ inline Attribute attribute_of(const std::string& spec) {
 // Another station's program on the same drive, tables opened shared.
 struct StationProgram : ProgramStack {
   explicit StationProgram(const std::filesystem::path& root) : ProgramStack(root) {
-    program.theme.colours = colour_table();
+    theme.colours = colour_table();
     platform.tables.set_exclusive(false);
     register_error_procedures(program);
   }
@@ -63,7 +63,7 @@ class HelpTest : public ::testing::Test, protected OnTempDrive<ProgramStack> {
   static constexpr const char* kHome = "\\VARN\\VARNHELP";
 
   HelpTest() : OnTempDrive({.witness = true}) {
-    program.theme.colours = colour_table();
+    theme.colours = colour_table();
     platform.tables.set_exclusive(false);
     register_error_procedures(program);
     program.context_help = help_hot_key(program);
@@ -131,7 +131,7 @@ class HelpTest : public ::testing::Test, protected OnTempDrive<ProgramStack> {
   }
   std::string today() const { return clock.local().date.dtos(); }
   Attribute attr(std::string ColourVariables::*colour) const {
-    return attribute_of(program.theme.colours.*colour);
+    return attribute_of(theme.colours.*colour);
   }
 };
 

@@ -87,10 +87,10 @@ class PasswordTest : public ::testing::Test, protected OnTempDrive<ProgramStack>
   static constexpr const char* kPos = "\\VARNPOS\\";
 
   PasswordTest() {
-    program.theme.colours = colour_table();
+    theme.colours = colour_table();
     platform.tables.set_exclusive(false);
     bind_snapshot_key([this](const WaitState& wait) {
-      snapshots.push_back({wait, platform.screen, program.session.signed_in_user, platform.tables.recno()});
+      snapshots.push_back({wait, platform.screen, session.signed_in_user, platform.tables.recno()});
     });
   }
 

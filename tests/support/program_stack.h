@@ -15,6 +15,10 @@ class ProgramStack : public PlatformStack {
       : PlatformStack(drive, std::move(options)), program(platform) {}
 
   Program program;
+  // The program's parts, as the routines take them.
+  Theme& theme = program.theme;
+  Session& session = program.session;
+  ErrorReport& error_report = program.error_report;
 };
 
 }  // namespace varn::testing

@@ -105,6 +105,9 @@ class Session {
   testing::ToneLog& tones = stack_.tones;
   Platform& platform = stack_.platform;
   Program& program = stack_.program;
+  Theme& theme = stack_.theme;
+  varn::Session& session = stack_.session;
+  ErrorReport& error_report = stack_.error_report;
 
   std::vector<std::string> table_open_calls, browser_calls;
   bool table_open_answer = true;
