@@ -102,7 +102,7 @@ void Cindex(benchmark::State& state) {
   program.theme.colours = colour_table();
   platform.tables.set_exclusive(false);
   platform.tables.select(9);
-  if (!open_table_retrying(program, "VARNHELP")) {
+  if (!open_table_retrying(program.platform, program.theme, "VARNHELP")) {
     state.SkipWithError("the help table did not open");
     return;
   }
@@ -113,8 +113,8 @@ void Cindex(benchmark::State& state) {
     std::filesystem::remove(work_dir() / "VARNHELP.NTX");
     const int before = term.presents();
     const auto t0 = std::chrono::steady_clock::now();
-    const bool patched =
-        build_index_with_progress(program, "VARNHELP", "VARNHELP", "MODULE+CALLPRG+HELPVAR");
+    const bool patched = build_index_with_progress(program.platform, program.theme, "VARNHELP",
+                                                   "VARNHELP", "MODULE+CALLPRG+HELPVAR");
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     seconds += took;
     cindex_timings().push_back(took);

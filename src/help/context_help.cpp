@@ -115,19 +115,19 @@ void run_context_help(Program& program, const std::string& routine_name, int /*l
   p.leftovers.sweep_once(p.paths.host_directory(kLocalTable));
   p.tables.select(kHelpArea);
   std::string table = kHomeTable;
-  if (!open_table_retrying(program, table, false, 5)) {
+  if (!open_table_retrying(program.platform, program.theme, table, false, 5)) {
     table = kLocalTable;
-    if (!open_table_retrying(program, table, false, 5)) {
+    if (!open_table_retrying(program.platform, program.theme, table, false, 5)) {
       leave(program, caller);
       return;
     }
   }
 
-  register_index_functions(program);
+  register_index_functions(program.platform);
   if (p.paths.exists(table + ".NTX")) {
     p.tables.set_index(table + ".NTX");
   } else {
-    build_index_with_progress(program, table, table, kHelpIndexKey);
+    build_index_with_progress(program.platform, program.theme, table, table, kHelpIndexKey);
     p.tables.set_index(table + ".NTX");
   }
 

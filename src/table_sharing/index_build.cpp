@@ -41,8 +41,7 @@ std::string scale() {
 // the box is taken away as soon as it ends, so a bar shown only once a frame
 // had passed would never reach a terminal for a quick build (the shaded bar
 // of an empty table is drawn once, for the key's size, and gone at once).
-void draw_bar(Program& program) {
-  Platform& p = program.platform;
+void draw_bar(Platform& p) {
   const uint32_t recno = p.tables.recno();
   const uint32_t count = p.tables.reccount();
   std::string_view bar;
@@ -74,32 +73,31 @@ std::string record_count_text(uint32_t count) {
   return out;
 }
 
-std::string index_progress_text(Program& program) {
-  draw_bar(program);
+std::string index_progress_text(Platform& platform) {
+  draw_bar(platform);
   return "";
 }
 
-double index_progress_number(Program& program) {
-  draw_bar(program);
+double index_progress_number(Platform& platform) {
+  draw_bar(platform);
   return 0;
 }
 
-void register_index_functions(Program& program) {
-  program.platform.tables.register_function("FCINDEX", [&program] {
-    draw_bar(program);
+void register_index_functions(Platform& platform) {
+  platform.tables.register_function("FCINDEX", [&platform] {
+    draw_bar(platform);
     return Value(std::string());
   });
-  program.platform.tables.register_function("FNINDEX", [&program] {
-    draw_bar(program);
+  platform.tables.register_function("FNINDEX", [&platform] {
+    draw_bar(platform);
     return Value(0.0);
   });
 }
 
-bool build_index_with_progress(Program& program, const std::string& table, const std::string& index,
-            const std::string& key) {
-  Routine routine(program.platform.routines, "CINDEX");
-  Platform& p = program.platform;
-  register_index_functions(program);
+bool build_index_with_progress(Platform& p, const Theme& theme, const std::string& table,
+                               const std::string& index, const std::string& key) {
+  Routine routine(p.routines, "CINDEX");
+  register_index_functions(p);
 
   const Screen::Saved under = p.screen.save(kBox);
   const std::string index_name = index.find('.') == std::string::npos ? index + ".NTX" : index;
@@ -115,24 +113,24 @@ bool build_index_with_progress(Program& program, const std::string& table, const
 
   p.tables.use(table, false);
 
-  program.theme.colour(program.theme.colours.BLUE);
+  theme.colour(theme.colours.BLUE);
   p.screen.clear(kBox);
   p.screen.frame(kBox, FrameStyle::single);
-  program.theme.colour(program.theme.colours.YELLOW);
+  theme.colour(theme.colours.YELLOW);
   p.screen.say(10, 20, "    Database Name: ");
   p.screen.say(11, 20, "       Index Name: ");
   p.screen.say(12, 20, "Number of Records: ");
-  program.theme.colour(program.theme.colours.WHITE);
+  theme.colour(theme.colours.WHITE);
   p.screen.say(10, 39, trimmed(table) + ".DBF");
   p.screen.say(11, 39, trimmed(index_name));
   p.screen.say(12, 39, record_count_text(p.tables.reccount()));
 
-  program.theme.colour(program.theme.colours.CYAN);
+  theme.colour(theme.colours.CYAN);
   p.screen.clear(kBarFrame);
   p.screen.frame(kBarFrame, FrameStyle::single);
   p.screen.say(16, 20, scale());
 
-  program.theme.colour(program.theme.colours.RED);
+  theme.colour(theme.colours.RED);
   p.display.present();  // the box stands while the index is built
   // Built only while missing: a station that waited for another's build
   // opens that index, and the patch below writes the same bytes again.

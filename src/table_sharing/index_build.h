@@ -15,7 +15,8 @@
 
 #include <string>
 
-#include "session/program.h"
+#include "platform/platform.h"
+#include "session/theme.h"
 
 namespace varn {
 
@@ -25,18 +26,18 @@ namespace varn {
 // written. Leaves the table open, shared, in the selected area with no
 // index open, and the screen as it found it. Errors while building go to
 // the error procedures.
-bool build_index_with_progress(Program& program, const std::string& table, const std::string& index,
-            const std::string& key);
+bool build_index_with_progress(Platform& platform, const Theme& theme, const std::string& table,
+                               const std::string& index, const std::string& key);
 
 // FCINDEX, FNINDEX: draw the bar for the current record of the selected area
 // in the current colour; index_progress_text answers an empty text,
 // index_progress_number the number 0.
-std::string index_progress_text(Program& program);
-double index_progress_number(Program& program);
+std::string index_progress_text(Platform& platform);
+double index_progress_number(Platform& platform);
 
 // Makes FCINDEX() and FNINDEX() known to key expressions (an index whose
 // patch failed still names them).
-void register_index_functions(Program& program);
+void register_index_functions(Platform& platform);
 
 // A record count as the picture "999,999,999" shows it, leading blanks
 // removed (1234 -> "1,234").

@@ -13,10 +13,9 @@ constexpr auto kNoticeWait = std::chrono::seconds(2);
 
 }  // namespace
 
-bool open_table_retrying(Program& program, const std::string& table, std::optional<bool> exclusive,
-             std::optional<int> attempts) {
-  Routine routine(program.platform.routines, "USE_NET");
-  Platform& p = program.platform;
+bool open_table_retrying(Platform& p, const Theme& theme, const std::string& table,
+                         std::optional<bool> exclusive, std::optional<int> attempts) {
+  Routine routine(p.routines, "USE_NET");
   const bool exclusively = exclusive.value_or(false);
   int left = attempts.value_or(5);
 
@@ -32,16 +31,16 @@ bool open_table_retrying(Program& program, const std::string& table, std::option
     if (!p.tables.neterr()) return p.tables.used();
 
     const ColourSetting colour = p.screen.colour();
-    program.theme.colour(program.theme.colours.RED);
+    theme.colour(theme.colours.RED);
     const Screen::Saved under = p.screen.save(kNotice);
     p.screen.clear(kNotice);
     p.screen.frame(kNotice, FrameStyle::single);
-    program.theme.colour(program.theme.colours.RBLINK);
+    theme.colour(theme.colours.RBLINK);
     p.screen.say(14, 12, "Trying to LOCK File: " + table);
     p.screen.say(15, 12, "Count Down: " + std::to_string(left));
-    sound_tone(program.platform.tone, 2033, 1);
-    sound_tone(program.platform.tone, 1033, 1);
-    sound_tone(program.platform.tone, 4033, 1);
+    sound_tone(p.tone, 2033, 1);
+    sound_tone(p.tone, 1033, 1);
+    sound_tone(p.tone, 4033, 1);
     p.keyboard.inkey(kNoticeWait);
     p.screen.set_colour(colour);
     p.screen.restore(under);

@@ -11,7 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "session/program.h"
+#include "platform/platform.h"
+#include "session/theme.h"
 
 namespace varn {
 
@@ -21,7 +22,7 @@ namespace varn {
 // false at once, without a notice, when neither the name nor the name with
 // ".DBF" is a file, and false after the last refused attempt. Other open
 // errors go to the error procedures.
-bool open_table_retrying(Program& program, const std::string& table,
+bool open_table_retrying(Platform& platform, const Theme& theme, const std::string& table,
                          std::optional<bool> exclusive = std::nullopt,
                          std::optional<int> attempts = std::nullopt);
 

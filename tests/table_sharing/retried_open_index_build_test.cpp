@@ -29,8 +29,8 @@ class RetriedOpenTest : public SharedTablesTest {};
 
 TEST_F(RetriedOpenTest, MissingTableAnswersFalseWithoutNoticeOrTone) {
   const Screen before = platform.screen;
-  EXPECT_FALSE(open_table_retrying(program, "\\VARN\\NOSUCH"));
-  EXPECT_FALSE(open_table_retrying(program, "NOSUCH.DBF", false, 0));
+  EXPECT_FALSE(open_table_retrying(platform, theme, "\\VARN\\NOSUCH"));
+  EXPECT_FALSE(open_table_retrying(platform, theme, "NOSUCH.DBF", false, 0));
   EXPECT_TRUE(tones.tones.empty());
   EXPECT_EQ(screen_text(platform.screen), screen_text(before));
   EXPECT_EQ(term.presents(), 0);
@@ -38,8 +38,8 @@ TEST_F(RetriedOpenTest, MissingTableAnswersFalseWithoutNoticeOrTone) {
 
 TEST_F(RetriedOpenTest, OpensWithOrWithoutTheExtension) {
   make_help_table();
-  EXPECT_TRUE(open_table_retrying(program, kHome));
-  EXPECT_TRUE(open_table_retrying(program, std::string(kHome) + ".DBF", true, 1));
+  EXPECT_TRUE(open_table_retrying(platform, theme, kHome));
+  EXPECT_TRUE(open_table_retrying(platform, theme, std::string(kHome) + ".DBF", true, 1));
   EXPECT_TRUE(platform.tables.used());
   EXPECT_TRUE(tones.tones.empty());
 }
@@ -62,7 +62,7 @@ TEST_F(RetriedOpenTest, ExclusiveHolderGivesFiveNoticesCountingDownTwoSecondsEac
   term.at(t0 + 4s + 500ms, "k");
 
   tones.tones.clear();
-  EXPECT_FALSE(open_table_retrying(program, kHome, false, 5));
+  EXPECT_FALSE(open_table_retrying(platform, theme, kHome, false, 5));
   holder.send("done");
   EXPECT_EQ(holder.wait(), 0);
 
@@ -108,7 +108,7 @@ class IndexBuildTest : public SharedTablesTest {
       t.unlock();
     });
     platform.tables.select(9);
-    ASSERT_TRUE(open_table_retrying(program, kHome));
+    ASSERT_TRUE(open_table_retrying(platform, theme, kHome));
   }
 
   // The bar's cells each time the screen changed to a new bar.
@@ -144,7 +144,7 @@ TEST_F(IndexBuildTest, BarGrowsACellEveryTwoRecordsAndTheStoredKeyIsTheCallersKe
   platform.screen.say(10, 20, "UNDER THE BOX");
   under = platform.screen;
 
-  EXPECT_TRUE(build_index_with_progress(program, kHome, kHome, "CALLPRG+SPY()"));
+  EXPECT_TRUE(build_index_with_progress(platform, theme, kHome, kHome, "CALLPRG+SPY()"));
 
   // The key is made for its type, for the index's key size, then once a
   // record; each record's key sees the bar the record before it drew.
@@ -174,7 +174,7 @@ TEST_F(IndexBuildTest, BoxShowsNamesCountAndScale) {
     shown = term.frame();
     return Value(std::string());
   });
-  EXPECT_TRUE(build_index_with_progress(program, kHome, "HELP", "CALLPRG+SPY()"));
+  EXPECT_TRUE(build_index_with_progress(platform, theme, kHome, "HELP", "CALLPRG+SPY()"));
   // The box as the third record's key is made: two records' worth of bar.
   EXPECT_EQ(
       text_rows(during, 9, 16),
@@ -203,8 +203,8 @@ TEST_F(IndexBuildTest, BoxShowsNamesCountAndScale) {
 
 TEST_F(IndexBuildTest, IndexNamesWithAndWithoutAnExtension) {
   make_table(2);
-  EXPECT_TRUE(build_index_with_progress(program, kHome, "HELP.IDX", "CALLPRG"));
-  EXPECT_TRUE(build_index_with_progress(program, kHome, "HELP", "CALLPRG"));
+  EXPECT_TRUE(build_index_with_progress(platform, theme, kHome, "HELP.IDX", "CALLPRG"));
+  EXPECT_TRUE(build_index_with_progress(platform, theme, kHome, "HELP", "CALLPRG"));
   EXPECT_TRUE(std::filesystem::exists(drive / "HELP.IDX"));
   EXPECT_TRUE(std::filesystem::exists(drive / "HELP.NTX"));
   EXPECT_FALSE(std::filesystem::exists(drive / "HELP.IDX.NTX"));
@@ -218,7 +218,7 @@ TEST_F(IndexBuildTest, EmptyTableShowsNoRecordsAndFiftyShadedCells) {
     during = platform.screen;
     return Value(std::string());
   });
-  EXPECT_TRUE(build_index_with_progress(program, kHome, kHome, "CALLPRG+SPY()"));
+  EXPECT_TRUE(build_index_with_progress(platform, theme, kHome, kHome, "CALLPRG+SPY()"));
   EXPECT_EQ(text(during, 12),
             "                 │  Number of Records: 0                                    │   ");
   EXPECT_NE(std::find(bars.begin(), bars.end(), cells("\u2593", 50)), bars.end());
@@ -229,7 +229,7 @@ TEST_F(IndexBuildTest, EmptyTableShowsNoRecordsAndFiftyShadedCells) {
 TEST_F(IndexBuildTest, DateKeyDrawsNoBarAndStillWritesTheTenZeroBytes) {
   make_table(10);
   watch_bar();
-  EXPECT_TRUE(build_index_with_progress(program, kHome, kHome, "LASTDATE"));
+  EXPECT_TRUE(build_index_with_progress(platform, theme, kHome, kHome, "LASTDATE"));
   for (const std::string& bar : bars) EXPECT_EQ(bar.find("\u2588"), std::string::npos) << bar;
   const std::string ntx = read_bytes(drive / "VARN" / "VARNHELP.NTX");
   EXPECT_EQ(ntx.substr(22, 8 + 11), "LASTDATE" + std::string(11, '\0'));
@@ -246,14 +246,14 @@ TEST_F(IndexBuildTest, ProgressBarCellsForTheRecordPointer) {
     SCOPED_TRACE(c.recno);
     platform.screen.clear({14, 21, 14, 70});
     platform.tables.go_to(c.recno);
-    EXPECT_EQ(index_progress_text(program), "");
+    EXPECT_EQ(index_progress_text(platform), "");
     EXPECT_EQ(row_text(platform.screen, 14),
               std::string(21, ' ') + cells("█", c.blocks) + std::string(9, ' '));
   }
   // Past the last record nothing is written.
   platform.screen.say(14, 21, "KEEP");
   platform.tables.go_to(101);
-  EXPECT_EQ(index_progress_number(program), 0);
+  EXPECT_EQ(index_progress_number(platform), 0);
   EXPECT_EQ(row_text(platform.screen, 14),
             std::string(21, ' ') + "KEEP" + repeat("█", 46) + std::string(9, ' '));
 }
@@ -276,9 +276,9 @@ TEST_F(IndexBuildTest, NumericKeyGetsTheNumericSuffixCutBackAfterwards) {
     t.unlock();
   });
   platform.tables.select(9);
-  ASSERT_TRUE(open_table_retrying(program, kHome));
+  ASSERT_TRUE(open_table_retrying(platform, theme, kHome));
   watch_bar();
-  EXPECT_TRUE(build_index_with_progress(program, kHome, kHome, "AMOUNT"));
+  EXPECT_TRUE(build_index_with_progress(platform, theme, kHome, kHome, "AMOUNT"));
   EXPECT_NE(std::find(bars.begin(), bars.end(), cells("\u2588", 50)), bars.end());
   const std::string ntx = read_bytes(drive / "VARN" / "VARNHELP.NTX");
   EXPECT_EQ(ntx.substr(22, 16), "AMOUNT" + std::string(10, '\0'));
