@@ -1,7 +1,6 @@
 #include "error_handling/print_error.h"
 
 #include "error_handling/quit.h"
-#include "mouse/mouse_adapter.h"
 #include "platform/values/ascii_text.h"
 #include "session/program.h"
 #include "widgets/form.h"
@@ -78,7 +77,7 @@ bool PRINT_ERROR(Program& program, const std::string& name, int line) {
         printer.set_console(true);
         screen.set_cursor_visible(true);
         program.theme.colour("W+/N");
-        switch_mouse_off(program);
+        program.subsystems.mouse_off();
         throw Quit{};
       default:
         break;

@@ -19,14 +19,6 @@ namespace {
 
 constexpr std::string_view kPasswordTable = "VARNPAS.CFG";
 
-void mouse_on(Program& program) {
-  if (program.subsystems.switch_mouse_on) program.subsystems.switch_mouse_on(program);
-}
-
-void mouse_off(Program& program) {
-  if (program.subsystems.switch_mouse_off) program.subsystems.switch_mouse_off(program);
-}
-
 // The name of module k's password table, when its directory is text.
 // VARN.DAT may have given the directory setting another type: joining it to
 // the table's name is then a type mismatch for the error procedures, and
@@ -53,13 +45,13 @@ class MainRoutine {
     } catch (const Break& b) {
       // The recovery point: the screen stays as the break left it.
       program_.error_report.break_message = b.message;
-      mouse_off(program_);
+      program_.subsystems.mouse_off();
     } catch (const Hangup&) {
       try {
         shutdown();
       } catch (const Break& b) {
         program_.error_report.break_message = b.message;
-        mouse_off(program_);
+        program_.subsystems.mouse_off();
       }
     } catch (const Quit&) {
       // The printer prompt has switched the mouse adapter off already.
@@ -85,7 +77,7 @@ class MainRoutine {
 
   void module_menu() {
     for (;;) {
-      mouse_on(program_);
+      program_.subsystems.mouse_on();
       program_.theme.colour(program_.theme.colours.WHITE);
       module_ = achoice(p_.screen, p_.keyboard,
                         OptionBox{{3, 2, 17, 36}, modules_.titles(), {}, module_, 0});
@@ -109,10 +101,9 @@ class MainRoutine {
         module_directory = ascii_upper(std::get<std::string>(modules_.directory(module_)));
       }
 
-      if (program_.subsystems.open_password_table &&
-          program_.subsystems.open_password_table(program_, module_directory)) {
-        if (program_.subsystems.run_password_browser)
-          program_.subsystems.run_password_browser(program_, module_directory);
+      const Subsystems& subsystems = program_.subsystems;
+      if (subsystems.open_password_table && subsystems.open_password_table(module_directory)) {
+        if (subsystems.run_password_browser) subsystems.run_password_browser(module_directory);
       }
       p_.screen.set_cursor_visible(false);
       p_.screen.restore(menu_screen);
@@ -127,7 +118,7 @@ class MainRoutine {
     program_.theme.colour(program_.theme.colours.WHITE);
     s.move_cursor(24, 0);
     s.console_out("\r\n");
-    mouse_off(program_);
+    program_.subsystems.mouse_off();
   }
 
   Program& program_;

@@ -8,10 +8,15 @@
 namespace varn {
 
 void wire_subsystems(Program& program) {
-  program.subsystems.open_password_table = open_password_table;
-  program.subsystems.run_password_browser = run_password_browser;
-  program.subsystems.switch_mouse_on = switch_mouse_on;
-  program.subsystems.switch_mouse_off = switch_mouse_off;
+  Subsystems& table = program.subsystems;
+  table.open_password_table = [&program](const std::string& directory) {
+    return open_password_table(program, directory);
+  };
+  table.run_password_browser = [&program](const std::string& directory) {
+    run_password_browser(program, directory);
+  };
+  table.switch_mouse_on = [&program] { return switch_mouse_on(program); };
+  table.switch_mouse_off = [&program] { switch_mouse_off(program); };
   program.context_help = help_hot_key(program);
 }
 

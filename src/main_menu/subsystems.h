@@ -8,7 +8,7 @@
 namespace varn {
 
 // Sets program.subsystems and program.context_help to the program's own
-// routines.
+// routines. Program must outlive the calls.
 void wire_subsystems(Program& program);
 
 }  // namespace varn

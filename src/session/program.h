@@ -2,13 +2,11 @@
 // platform. The main routine builds one; every routine receives it.
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include "platform/platform.h"
 #include "session/error_report.h"
 #include "session/mouse_state.h"
 #include "session/session.h"
+#include "session/subsystems.h"
 #include "session/theme.h"
 
 namespace varn {
@@ -29,15 +27,8 @@ struct Program {
   // The mouse adapter's countdowns and driver state, kept for the whole run.
   MouseState mouse;
 
-  // The routines of other subsystems that the main routine calls, set by
-  // whoever links them (wire_subsystems() in the program, fakes in tests).
-  // One left unset is not called; an unset open_password_table counts as false.
-  struct Subsystems {
-    std::function<bool(Program&, const std::string& directory)> open_password_table;
-    std::function<void(Program&, const std::string& directory)> run_password_browser;
-    std::function<bool(Program&)> switch_mouse_on;
-    std::function<void(Program&)> switch_mouse_off;
-  } subsystems;
+  // The routines of other subsystems, set by wire_subsystems().
+  Subsystems subsystems;
 };
 
 }  // namespace varn

@@ -1,7 +1,7 @@
 // ErrorSession: the program on the shared stack and a temporary drive, with
-// the colour table and the error procedures in place and a printer port that
-// cannot be opened, for the tests of the error handling; readers of the
-// drive's files and of the terminal's last frame.
+// the colour table, the mouse adapter's switch and the error procedures in
+// place and a printer port that cannot be opened, for the tests of the error
+// handling; readers of the drive's files and of the terminal's last frame.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "error_handling/error_procedures.h"
+#include "mouse/mouse_adapter.h"
 #include "platform/screen/screen_text.h"
 #include "screen_layout/colour_setup.h"
 #include "session/program.h"
@@ -28,6 +29,8 @@ struct ErrorSession : testing::OnTempDrive<testing::ProgramStack> {
                        s.printer = (s.drive / "lpt-missing" / "lp0").string();
                      }}) {
     theme.colours = colour_table();
+    // The mouse adapter, which the printer prompt's Quit switches off.
+    subsystems.switch_mouse_off = [this] { switch_mouse_off(program); };
     register_error_procedures(program);
   }
 

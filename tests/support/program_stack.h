@@ -19,6 +19,7 @@ class ProgramStack : public PlatformStack {
   Theme& theme = program.theme;
   Session& session = program.session;
   ErrorReport& error_report = program.error_report;
+  Subsystems& subsystems = program.subsystems;
 };
 
 }  // namespace varn::testing

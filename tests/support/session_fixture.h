@@ -55,21 +55,19 @@ class Session {
                    LocalTime start = {Date::from_ymd(2026, 12, 20), 10, 30, 0})
       : stack_(
             {.start = start, .colour_display = colour_display, .key_gap = 10ms, .first_key = 2s}) {
-    program.subsystems.open_password_table = [this](Program&, const std::string& directory) {
+    program.subsystems.open_password_table = [this](const std::string& directory) {
       table_open_calls.push_back(directory);
       if (on_table_open) on_table_open(directory);
       return table_open_answer;
     };
-    program.subsystems.run_password_browser = [this](Program&, const std::string& directory) {
+    program.subsystems.run_password_browser = [this](const std::string& directory) {
       browser_calls.push_back(directory);
     };
-    program.subsystems.switch_mouse_on = [this](Program&) {
+    program.subsystems.switch_mouse_on = [this] {
       ++mouse_on;
       return false;
     };
-    program.subsystems.switch_mouse_off = [this](Program&) {
-      ++mouse_off;
-    };
+    program.subsystems.switch_mouse_off = [this] { ++mouse_off; };
     stack_.bind_snapshot_key([this](const WaitState& state) {
       snapshots.push_back(platform.screen);
       wait_states.push_back(state);
