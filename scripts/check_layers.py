@@ -20,7 +20,11 @@ target and the libraries it links) is held to three rules more:
   library: their tests, their benchmarks) link nothing of these, directly or
   not;
 - the widgets' library (varn_widgets) links the platform's (varn_platform)
-  neither directly nor through another.
+  neither directly nor through another;
+- the subsystems that the subsystem table stands for (the password
+  screens, the mouse adapter) are linked, of the program's libraries, by the
+  main menu alone, which wires them in: the others call them through the
+  table (the error handling needs no mouse library).
 
 Every file the program opens, reads, writes, syncs, renames or removes goes
 through the file seam (src/platform/files: file_io, TempFile, LowFiles), so
@@ -77,6 +81,11 @@ WIDGETS_LIBRARY, PLATFORM_LIBRARY = "varn_widgets", "varn_platform"
 WIDGETS_FOLDER, PLATFORM_HEADER = "widgets", "platform/platform.h"
 
 
+# The subsystems the table stands for, and the one library that wires them.
+TABLE_SUBSYSTEMS = ("varn_prog_passwords", "varn_prog_mouse")
+WIRING_LIBRARY = "varn_prog_main_menu"
+
+
 def is_interactive(library):
     name = library.rsplit("/", 1)[-1]
     return library in UI_LIBRARIES or library.startswith("varn_prog_") or "curses" in name
@@ -114,6 +123,12 @@ def graph_faults(graph):
         for via in sorted({WIDGETS_LIBRARY} | reachable(graph, WIDGETS_LIBRARY)):
             if PLATFORM_LIBRARY in graph.get(via, ()):
                 faults.append(f"{WIDGETS_LIBRARY} needs no Platform, but {via} links {PLATFORM_LIBRARY}")
+    for library in sorted(graph):
+        if not library.startswith("varn_prog_") or library == WIRING_LIBRARY:
+            continue
+        for subsystem in TABLE_SUBSYSTEMS:
+            if subsystem != library and subsystem in reachable(graph, library):
+                faults.append(f"{library} calls {subsystem} through the subsystem table, but links it")
     return faults
 
 
