@@ -15,8 +15,8 @@ void wire_subsystems(Program& program) {
   table.run_password_browser = [&program](const std::string& directory) {
     run_password_browser(program, directory);
   };
-  table.switch_mouse_on = [&program] { return switch_mouse_on(program); };
-  table.switch_mouse_off = [&program] { switch_mouse_off(program); };
+  table.switch_mouse_on = [&program] { return switch_mouse_on(program.platform, program.mouse); };
+  table.switch_mouse_off = [&program] { switch_mouse_off(program.platform, program.mouse); };
   program.context_help = help_hot_key(program);
 }
 

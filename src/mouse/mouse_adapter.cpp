@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "session/program.h"
+#include "platform/platform.h"
 
 namespace varn {
 
@@ -62,26 +62,25 @@ void MouseEventRoutine::on_report(const MouseReport& report) {
             (here.row - last->row) * kVerticalMickeysPerCell});
 }
 
-bool switch_mouse_on(Program& program) {
-  Platform& platform = program.platform;
+bool switch_mouse_on(Platform& platform, MouseState& state) {
   if (!platform.settings.mouse || !platform.terminal.mouse_available()) return false;
   // The driver's reset: the motion counters start afresh.
-  program.mouse.last_motion.reset();
-  MouseState* state = &program.mouse;
+  state.last_motion.reset();
+  MouseState* adapter_state = &state;
   KeyRing* ring = &platform.keyboard.ring();
-  platform.keyboard.set_mouse_sink(
-      [state, ring](const MouseReport& report) { MouseEventRoutine(*state, *ring).on_report(report); });
+  platform.keyboard.set_mouse_sink([adapter_state, ring](const MouseReport& report) {
+    MouseEventRoutine(*adapter_state, *ring).on_report(report);
+  });
   platform.terminal.set_mouse_reporting(true);
-  program.mouse.installed = true;
+  state.installed = true;
   return true;
 }
 
-void switch_mouse_off(Program& program) {
-  Platform& platform = program.platform;
+void switch_mouse_off(Platform& platform, MouseState& state) {
   platform.keyboard.set_mouse_sink(nullptr);
   if (platform.settings.mouse && platform.terminal.mouse_available())
     platform.terminal.set_mouse_reporting(false);
-  program.mouse.installed = false;
+  state.installed = false;
 }
 
 }  // namespace varn

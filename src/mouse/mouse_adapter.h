@@ -24,7 +24,7 @@
 
 namespace varn {
 
-struct Program;
+class Platform;
 
 // The condition bits of a mouse event, as the event mask names them.
 namespace mouse_condition {
@@ -73,10 +73,10 @@ class MouseEventRoutine {
 // starting position), installs the event routine as the keyboard's mouse
 // sink, switches the terminal's mouse reporting on and returns true. The
 // countdowns keep their values. Safe to call while already on.
-// Pre: M_SET_OFF runs before program goes (the sink refers to it).
-bool switch_mouse_on(Program& program);
+// Pre: M_SET_OFF runs before state goes (the sink refers to it).
+bool switch_mouse_on(Platform& platform, MouseState& state);
 
 // M_SET_OFF: removes the event routine and switches mouse reporting off.
-void switch_mouse_off(Program& program);
+void switch_mouse_off(Platform& platform, MouseState& state);
 
 }  // namespace varn

@@ -30,9 +30,12 @@ struct ErrorSession : testing::OnTempDrive<testing::ProgramStack> {
                      }}) {
     theme.colours = colour_table();
     // The mouse adapter, which the printer prompt's Quit switches off.
-    subsystems.switch_mouse_off = [this] { switch_mouse_off(program); };
+    subsystems.switch_mouse_off = [this] { switch_mouse_off(platform, mouse); };
     register_error_procedures(program);
   }
+
+  // The mouse adapter's state, for the switch above.
+  MouseState mouse;
 
   std::filesystem::path host(const std::string& name) const { return drive.path() / name; }
   bool exists(const std::string& name) const { return std::filesystem::exists(host(name)); }

@@ -44,7 +44,7 @@ TEST(PrintError, EachAnswerAndItsSmallLetter) {
     ErrorSession s;
     Screen& screen = s.platform.screen;
     Printer& printer = s.platform.printer;
-    ASSERT_TRUE(switch_mouse_on(s.program));
+    ASSERT_TRUE(switch_mouse_on(s.platform, s.mouse));
     screen.say(0, 0, "what row 0 held");
     screen.set_colour("B/W");
     screen.set_cursor_visible(false);
