@@ -66,7 +66,8 @@ struct Station {
     program.theme.colours = varn::colour_table();
     platform.tables.set_exclusive(false);
     varn::wire_subsystems(program);
-    varn::register_error_procedures(program);
+    varn::register_error_procedures(program.platform, program.theme, program.error_report,
+                                    program.subsystems);
     program.session.signed_in_user = "MASTER";
     modules.build_and_load(platform);
   }

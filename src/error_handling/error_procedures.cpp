@@ -4,7 +4,10 @@
 #include <memory>
 
 #include "error_handling/show_err.h"
-#include "session/program.h"
+#include "platform/platform.h"
+#include "session/error_report.h"
+#include "session/subsystems.h"
+#include "session/theme.h"
 
 namespace varn {
 
@@ -33,69 +36,76 @@ std::string fitted(const RuntimeError& e, const std::string& detail, const std::
 // The program's answers: each kind of error to its procedure.
 class ProgramErrorPolicy final : public ErrorPolicy {
  public:
-  explicit ProgramErrorPolicy(Program& program) : program_(program) {}
+  ProgramErrorPolicy(Platform& platform, const Theme& theme, ErrorReport& report,
+                     const Subsystems& subsystems)
+      : p_(platform), theme_(theme), report_(report), subsystems_(subsystems) {}
 
-  ErrorReply expression_fault(const RuntimeError& e) override { return EXPR_ERROR(program_, e); }
-  ErrorReply undefined_name(const RuntimeError& e) override { return UNDEF_ERROR(program_, e); }
-  ErrorReply misc_fault(const RuntimeError& e) override { return MISC_ERROR(program_, e); }
-  ErrorReply open_failure(const RuntimeError& e) override { return OPEN_ERROR(program_, e); }
-  ErrorReply database_fault(const RuntimeError& e) override { return DB_ERROR(program_, e); }
+  ErrorReply expression_fault(const RuntimeError& e) override { return EXPR_ERROR(e); }
+  ErrorReply undefined_name(const RuntimeError& e) override { return UNDEF_ERROR(e); }
+  ErrorReply misc_fault(const RuntimeError& e) override { return MISC_ERROR(e); }
+  ErrorReply open_failure(const RuntimeError& e) override { return OPEN_ERROR(e); }
+  ErrorReply database_fault(const RuntimeError& e) override { return DB_ERROR(e); }
   ErrorReply printer_failure(const RuntimeError& e) override {
-    return ErrorReply::retry_if(PRINT_ERROR(program_, e.procedure, e.line));
+    return ErrorReply::retry_if(PRINT_ERROR(p_, subsystems_, e.procedure, e.line));
   }
 
  private:
-  Program& program_;
+  ErrorReply EXPR_ERROR(const RuntimeError& e) {
+    Routine routine(p_.routines, "EXPR_ERROR");
+    if (e.description.rfind("zero divide", 0) == 0) {
+      if (e.model.find('%') != std::string::npos)
+        return ErrorReply::substitute(e.operands.empty() ? Value{} : e.operands.front());
+      return ErrorReply::substitute(0.0);
+    }
+    SHOW_ERR(p_, theme_, report_, proc_line(e));
+  }
+
+  ErrorReply UNDEF_ERROR(const RuntimeError& e) {
+    Routine routine(p_.routines, "UNDEF_ERROR");
+    SHOW_ERR(p_, theme_, report_, proc_line(e) + " " + e.name);
+  }
+
+  ErrorReply MISC_ERROR(const RuntimeError& e) {
+    Routine routine(p_.routines, "MISC_ERROR");
+    SHOW_ERR(p_, theme_, report_, proc_line(e));
+  }
+
+  ErrorReply OPEN_ERROR(const RuntimeError& e) {
+    Routine routine(p_.routines, "OPEN_ERROR");
+    // A table another station holds: the routine that opened it tests the
+    // network-error flag itself.
+    if (p_.tables.neterr() && e.model == "USE") return ErrorReply::skip();
+    // The screen's form gives the code; the log and stderr add the system's
+    // reason, as they do for a failed write.
+    const int code = p_.errors.last_os_error();
+    const std::string shown = proc_line(e) + " " + e.file + " (" + std::to_string(code) + ")";
+    SHOW_ERR(p_, theme_, report_, code == 0 ? shown : shown + ": " + std::strerror(code), shown);
+  }
+
+  ErrorReply DB_ERROR(const RuntimeError& e) {
+    Routine routine(p_.routines, "DB_ERROR");
+    // A failed read or write names the file and the system's cause.
+    const std::string detail = e.file.empty() ? std::string() : ErrorDispatch::file_and_cause(e);
+    const std::string whole = proc_line(e) + (detail.empty() ? "" : " " + detail);
+    SHOW_ERR(p_, theme_, report_, whole, fitted(e, detail, whole));
+  }
+
+  Platform& p_;
+  const Theme& theme_;
+  ErrorReport& report_;
+  const Subsystems& subsystems_;
 };
+
+// Does nothing: the platform's start-up call.
+void ERRORSYS() {}
 
 }  // namespace
 
-void ERRORSYS(Program&) {}
-
-ErrorReply EXPR_ERROR(Program& program, const RuntimeError& e) {
-  Routine routine(program.platform.routines, "EXPR_ERROR");
-  if (e.description.rfind("zero divide", 0) == 0) {
-    if (e.model.find('%') != std::string::npos)
-      return ErrorReply::substitute(e.operands.empty() ? Value{} : e.operands.front());
-    return ErrorReply::substitute(0.0);
-  }
-  SHOW_ERR(program, proc_line(e));
-}
-
-ErrorReply UNDEF_ERROR(Program& program, const RuntimeError& e) {
-  Routine routine(program.platform.routines, "UNDEF_ERROR");
-  SHOW_ERR(program, proc_line(e) + " " + e.name);
-}
-
-ErrorReply MISC_ERROR(Program& program, const RuntimeError& e) {
-  Routine routine(program.platform.routines, "MISC_ERROR");
-  SHOW_ERR(program, proc_line(e));
-}
-
-ErrorReply OPEN_ERROR(Program& program, const RuntimeError& e) {
-  Platform& p = program.platform;
-  Routine routine(p.routines, "OPEN_ERROR");
-  // A table another station holds: the routine that opened it tests the
-  // network-error flag itself.
-  if (p.tables.neterr() && e.model == "USE") return ErrorReply::skip();
-  // The screen's form gives the code; the log and stderr add the system's
-  // reason, as they do for a failed write.
-  const int code = p.errors.last_os_error();
-  const std::string shown = proc_line(e) + " " + e.file + " (" + std::to_string(code) + ")";
-  SHOW_ERR(program, code == 0 ? shown : shown + ": " + std::strerror(code), shown);
-}
-
-ErrorReply DB_ERROR(Program& program, const RuntimeError& e) {
-  Routine routine(program.platform.routines, "DB_ERROR");
-  // A failed read or write names the file and the system's cause.
-  const std::string detail = e.file.empty() ? std::string() : ErrorDispatch::file_and_cause(e);
-  const std::string whole = proc_line(e) + (detail.empty() ? "" : " " + detail);
-  SHOW_ERR(program, whole, fitted(e, detail, whole));
-}
-
-void register_error_procedures(Program& program) {
-  ERRORSYS(program);
-  program.platform.errors.set_policy(std::make_unique<ProgramErrorPolicy>(program));
+void register_error_procedures(Platform& platform, const Theme& theme, ErrorReport& report,
+                               const Subsystems& subsystems) {
+  ERRORSYS();
+  platform.errors.set_policy(
+      std::make_unique<ProgramErrorPolicy>(platform, theme, report, subsystems));
 }
 
 }  // namespace varn

@@ -27,20 +27,17 @@
 
 namespace varn {
 
-struct Program;
+class Platform;
+class Theme;
+struct ErrorReport;
+struct Subsystems;
 
-// Makes the procedures above the error policy of program.platform.errors,
-// after the start-up call ERRORSYS. Program must outlive the policy.
-void register_error_procedures(Program& program);
-
-// Does nothing: the platform's start-up call.
-void ERRORSYS(Program& program);
-
-// Each takes the error as the dispatch hands it, its routine and line filled.
-ErrorReply EXPR_ERROR(Program& program, const RuntimeError& error);
-ErrorReply UNDEF_ERROR(Program& program, const RuntimeError& error);
-ErrorReply MISC_ERROR(Program& program, const RuntimeError& error);
-ErrorReply OPEN_ERROR(Program& program, const RuntimeError& error);
-ErrorReply DB_ERROR(Program& program, const RuntimeError& error);
+// Makes the procedures above the error policy of platform.errors, after the
+// start-up call ERRORSYS. The error screen draws in the theme's colours and
+// keeps the line it logged in report; the printer prompt's Quit switches
+// the mouse adapter off through subsystems. All four must outlive the
+// policy.
+void register_error_procedures(Platform& platform, const Theme& theme, ErrorReport& report,
+                               const Subsystems& subsystems);
 
 }  // namespace varn

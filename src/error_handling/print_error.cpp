@@ -1,8 +1,9 @@
 #include "error_handling/print_error.h"
 
 #include "error_handling/quit.h"
+#include "platform/platform.h"
 #include "platform/values/ascii_text.h"
-#include "session/program.h"
+#include "session/subsystems.h"
 #include "widgets/form.h"
 
 namespace varn {
@@ -13,8 +14,7 @@ constexpr Rect kRow0{0, 0, 0, 79};
 constexpr size_t kFileWidth = 60;
 
 // Asks for the file name and sends printer output there.
-void printer_to_file(Program& program) {
-  Platform& p = program.platform;
+void printer_to_file(Platform& p) {
   std::string tfile(kFileWidth, ' ');
   p.screen.set_cursor_visible(true);
   p.screen.say(0, 0, "Filename - ");
@@ -34,8 +34,7 @@ void printer_to_file(Program& program) {
 
 }  // namespace
 
-bool PRINT_ERROR(Program& program, const std::string& name, int line) {
-  Platform& p = program.platform;
+bool PRINT_ERROR(Platform& p, const Subsystems& subsystems, const std::string& name, int line) {
   Screen& screen = p.screen;
   Printer& printer = p.printer;
   Routine routine(p.routines, "PRINT_ERROR");
@@ -60,7 +59,7 @@ bool PRINT_ERROR(Program& program, const std::string& name, int line) {
         return ascii_upper(code) == 'R';
       case 'F':
         screen.clear(kRow0);
-        printer_to_file(program);
+        printer_to_file(p);
         screen.clear(kRow0);
         printer.set_device_printer(true);
         printer.set_console(false);
@@ -76,8 +75,8 @@ bool PRINT_ERROR(Program& program, const std::string& name, int line) {
         printer.set_device_printer(false);
         printer.set_console(true);
         screen.set_cursor_visible(true);
-        program.theme.colour("W+/N");
-        program.subsystems.mouse_off();
+        screen.set_colour("W+/N");
+        subsystems.mouse_off();
         throw Quit{};
       default:
         break;

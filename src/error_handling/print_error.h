@@ -19,8 +19,11 @@
 
 namespace varn {
 
-struct Program;
+class Platform;
+struct Subsystems;
 
-bool PRINT_ERROR(Program& program, const std::string& name, int line);
+// Quit switches the mouse adapter off through subsystems.
+bool PRINT_ERROR(Platform& platform, const Subsystems& subsystems, const std::string& name,
+                 int line);
 
 }  // namespace varn

@@ -2,7 +2,9 @@
 
 #include <chrono>
 
-#include "session/program.h"
+#include "platform/platform.h"
+#include "session/error_report.h"
+#include "session/theme.h"
 
 namespace varn {
 
@@ -17,8 +19,7 @@ constexpr Rect kUnderBox{5, 0, 12, 79};
 // could not be created, opened or written (refused, a full disk) changes
 // nothing and is not claimed. An oversized log is said to be erased as it
 // is emptied, before it is written again.
-void append_log(Program& program, const std::string& message) {
-  Platform& p = program.platform;
+void append_log(Platform& p, ErrorReport& report, const std::string& message) {
   LowFiles& files = p.files;
   const bool existed = p.paths.exists(kLogName);
   bool erased = false;
@@ -40,9 +41,9 @@ void append_log(Program& program, const std::string& message) {
     }
   }
   LocalTime now = p.clock.local();
-  program.error_report.error_line = "Date: " + now.date.text() + " Time: " + now.text() + " ** Error: " + message;
+  report.error_line = "Date: " + now.date.text() + " Time: " + now.text() + " ** Error: " + message;
   if (handle < 0) return;
-  const std::string line = program.error_report.error_line + "\r\n";
+  const std::string line = report.error_line + "\r\n";
   const bool written = files.write(handle, line) == static_cast<int64_t>(line.size());
   files.close(handle);
   if (!written || erased) return;
@@ -51,8 +52,8 @@ void append_log(Program& program, const std::string& message) {
 
 }  // namespace
 
-void SHOW_ERR(Program& program, const std::string& message, const std::string& shown) {
-  Platform& p = program.platform;
+void SHOW_ERR(Platform& p, const Theme& theme, ErrorReport& report, const std::string& message,
+              const std::string& shown) {
   Screen& screen = p.screen;
   Routine routine(p.routines, "SHOW_ERR");
 
@@ -63,21 +64,21 @@ void SHOW_ERR(Program& program, const std::string& message, const std::string& s
   p.printer.set_console(true);
   p.printer.set_device_printer(false);
 
-  program.theme.colour(program.theme.colours.RBLINK);
+  theme.colour(theme.colours.RBLINK);
   screen.clear(kBox);
   screen.frame(kBox, FrameStyle::double_line);
-  program.theme.colour(program.theme.colours.CYAN);
+  theme.colour(theme.colours.CYAN);
   screen.say(6, 3, "*** An unrecoverable error has occurred! ***");
-  program.theme.colour(program.theme.colours.WHITE);
+  theme.colour(theme.colours.WHITE);
   screen.say(7, 3, "Consult your programmer or consultant!");
   screen.say(8, 3, "When reporting errors, be sure to include all the following information:");
   screen.say(9, 3, (std::string(kShownPrefix) + (shown.empty() ? message : shown)).substr(0, kShownWidth));
 
   for (int hz : {2880, 1440, 3220, 4110}) p.tone.tone(hz, 1);
 
-  append_log(program, message);
+  append_log(p, report, message);
 
-  program.theme.colour(program.theme.colours.YELLOW);
+  theme.colour(theme.colours.YELLOW);
   screen.say(11, 3, "Press any key to continue... <BREAK>");
   p.keyboard.discard_typeahead();
   p.keyboard.inkey(std::chrono::seconds(60));

@@ -6,7 +6,7 @@
 //
 // The log line, ended by CR LF:
 //   "Date: MM/DD/YY Time: HH:MM:SS ** Error: " + message
-// The line is kept in program.error_report.error_line too, for stderr once the terminal
+// The line is kept in the error report too, for stderr once the terminal
 // is given back. The log is emptied first when it holds more than 32000 bytes. Writing it is
 // best effort: a log that cannot be created, opened or written changes
 // nothing else, and row 10 says "Creating Error File" or "Appending Error
@@ -18,7 +18,9 @@
 
 namespace varn {
 
-struct Program;
+class Platform;
+class Theme;
+struct ErrorReport;
 
 // The error row: kShownPrefix + the message, cut to kShownWidth.
 inline constexpr std::string_view kShownPrefix = "Error: ";
@@ -27,6 +29,8 @@ inline constexpr size_t kShownWidth = 74;
 // Throws Break (with an empty message: the screen has shown it). shown, when
 // given, is what the error row shows in place of the message (a shorter
 // form that fits); the log has the message.
-[[noreturn]] void SHOW_ERR(Program& program, const std::string& message, const std::string& shown = {});
+// The line logged is kept in report.error_line.
+[[noreturn]] void SHOW_ERR(Platform& platform, const Theme& theme, ErrorReport& report,
+                           const std::string& message, const std::string& shown = {});
 
 }  // namespace varn

@@ -79,7 +79,8 @@ int run_varnpas(int argc, char** argv) {
     Program program(platform);
     program.session.installed_data = installed_data_directory();
     wire_subsystems(program);
-    register_error_procedures(program);
+    register_error_procedures(program.platform, program.theme, program.error_report,
+                              program.subsystems);
     try {
       run_program(program);
       message = program.error_report.break_message;

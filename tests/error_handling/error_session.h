@@ -31,7 +31,7 @@ struct ErrorSession : testing::OnTempDrive<testing::ProgramStack> {
     theme.colours = colour_table();
     // The mouse adapter, which the printer prompt's Quit switches off.
     subsystems.switch_mouse_off = [this] { switch_mouse_off(platform, mouse); };
-    register_error_procedures(program);
+    register_error_procedures(platform, theme, error_report, subsystems);
   }
 
   // The mouse adapter's state, for the switch above.

@@ -23,7 +23,8 @@ enum class Outcome { discard, write_again, breaks, quits };
 // Runs the prompt; returns how it ended.
 Outcome prompt(ErrorSession& s) {
   try {
-    return PRINT_ERROR(s.program, "PRNT", 42) ? Outcome::write_again : Outcome::discard;
+    return PRINT_ERROR(s.platform, s.subsystems, "PRNT", 42) ? Outcome::write_again
+                                                             : Outcome::discard;
   } catch (const Break& b) {
     EXPECT_EQ(b.message, "");
     return Outcome::breaks;

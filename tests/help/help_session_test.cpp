@@ -35,7 +35,7 @@ std::vector<Note> notes(Platform& platform) {
 TEST(HelpInTheProgram, BrowserRecordFormAndMenuEachHaveTheirNote) {
   Session s;
   wire_subsystems(s.program);
-  register_error_procedures(s.program);
+  register_error_procedures(s.platform, s.theme, s.error_report, s.program.subsystems);
   Platform& p = s.platform;
   std::filesystem::create_directories(s.drive / "VARNPOS");
   std::filesystem::create_directories(s.drive / "VARN");

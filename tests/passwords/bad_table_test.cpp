@@ -65,7 +65,7 @@ TEST_F(BadTableTest, UnusableTablesAreRuntimeErrorsAndStayAsTheyWere) {
 }
 
 TEST_F(BadTableTest, TheErrorProceduresShowTheErrorAndLogIt) {
-  register_error_procedures(program);
+  register_error_procedures(platform, theme, error_report, subsystems);
   std::filesystem::create_directories(drive / "VARNPOS");
   const std::string bytes = "This is a letter, not a table.\r\n" + std::string(400, 'x');
   write_bytes(pos_table(), bytes);

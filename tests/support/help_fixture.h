@@ -53,7 +53,7 @@ struct StationProgram : ProgramStack {
   explicit StationProgram(const std::filesystem::path& root) : ProgramStack(root) {
     theme.colours = colour_table();
     platform.tables.set_exclusive(false);
-    register_error_procedures(program);
+    register_error_procedures(platform, theme, error_report, subsystems);
   }
 };
 
@@ -65,7 +65,7 @@ class HelpTest : public ::testing::Test, protected OnTempDrive<ProgramStack> {
   HelpTest() : OnTempDrive({.witness = true}) {
     theme.colours = colour_table();
     platform.tables.set_exclusive(false);
-    register_error_procedures(program);
+    register_error_procedures(platform, theme, error_report, subsystems);
     program.context_help = help_hot_key(program);
     platform.keyboard.bind(key::kF1, program.context_help);
   }
