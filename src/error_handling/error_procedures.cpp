@@ -40,37 +40,41 @@ class ProgramErrorPolicy final : public ErrorPolicy {
                      const Subsystems& subsystems)
       : p_(platform), theme_(theme), report_(report), subsystems_(subsystems) {}
 
-  ErrorReply expression_fault(const RuntimeError& e) override { return EXPR_ERROR(e); }
-  ErrorReply undefined_name(const RuntimeError& e) override { return UNDEF_ERROR(e); }
-  ErrorReply misc_fault(const RuntimeError& e) override { return MISC_ERROR(e); }
-  ErrorReply open_failure(const RuntimeError& e) override { return OPEN_ERROR(e); }
-  ErrorReply database_fault(const RuntimeError& e) override { return DB_ERROR(e); }
+  ErrorReply expression_fault(const RuntimeError& e) override { return answer_expression_fault(e); }
+  ErrorReply undefined_name(const RuntimeError& e) override { return answer_undefined_name(e); }
+  ErrorReply misc_fault(const RuntimeError& e) override { return answer_misc_fault(e); }
+  ErrorReply open_failure(const RuntimeError& e) override { return answer_open_failure(e); }
+  ErrorReply database_fault(const RuntimeError& e) override { return answer_database_fault(e); }
   ErrorReply printer_failure(const RuntimeError& e) override {
-    return ErrorReply::retry_if(PRINT_ERROR(p_, subsystems_, e.procedure, e.line));
+    return ErrorReply::retry_if(ask_after_printer_failure(p_, subsystems_, e.procedure, e.line));
   }
 
  private:
-  ErrorReply EXPR_ERROR(const RuntimeError& e) {
+  // EXPR_ERROR
+  ErrorReply answer_expression_fault(const RuntimeError& e) {
     Routine routine(p_.routines, "EXPR_ERROR");
     if (e.description.rfind("zero divide", 0) == 0) {
       if (e.model.find('%') != std::string::npos)
         return ErrorReply::substitute(e.operands.empty() ? Value{} : e.operands.front());
       return ErrorReply::substitute(0.0);
     }
-    SHOW_ERR(p_, theme_, report_, proc_line(e));
+    show_fatal_error(p_, theme_, report_, proc_line(e));
   }
 
-  ErrorReply UNDEF_ERROR(const RuntimeError& e) {
+  // UNDEF_ERROR
+  ErrorReply answer_undefined_name(const RuntimeError& e) {
     Routine routine(p_.routines, "UNDEF_ERROR");
-    SHOW_ERR(p_, theme_, report_, proc_line(e) + " " + e.name);
+    show_fatal_error(p_, theme_, report_, proc_line(e) + " " + e.name);
   }
 
-  ErrorReply MISC_ERROR(const RuntimeError& e) {
+  // MISC_ERROR
+  ErrorReply answer_misc_fault(const RuntimeError& e) {
     Routine routine(p_.routines, "MISC_ERROR");
-    SHOW_ERR(p_, theme_, report_, proc_line(e));
+    show_fatal_error(p_, theme_, report_, proc_line(e));
   }
 
-  ErrorReply OPEN_ERROR(const RuntimeError& e) {
+  // OPEN_ERROR
+  ErrorReply answer_open_failure(const RuntimeError& e) {
     Routine routine(p_.routines, "OPEN_ERROR");
     // A table another station holds: the routine that opened it tests the
     // network-error flag itself.
@@ -79,15 +83,17 @@ class ProgramErrorPolicy final : public ErrorPolicy {
     // reason, as they do for a failed write.
     const int code = p_.errors.last_os_error();
     const std::string shown = proc_line(e) + " " + e.file + " (" + std::to_string(code) + ")";
-    SHOW_ERR(p_, theme_, report_, code == 0 ? shown : shown + ": " + std::strerror(code), shown);
+    show_fatal_error(p_, theme_, report_, code == 0 ? shown : shown + ": " + std::strerror(code),
+                     shown);
   }
 
-  ErrorReply DB_ERROR(const RuntimeError& e) {
+  // DB_ERROR
+  ErrorReply answer_database_fault(const RuntimeError& e) {
     Routine routine(p_.routines, "DB_ERROR");
     // A failed read or write names the file and the system's cause.
     const std::string detail = e.file.empty() ? std::string() : ErrorDispatch::file_and_cause(e);
     const std::string whole = proc_line(e) + (detail.empty() ? "" : " " + detail);
-    SHOW_ERR(p_, theme_, report_, whole, fitted(e, detail, whole));
+    show_fatal_error(p_, theme_, report_, whole, fitted(e, detail, whole));
   }
 
   Platform& p_;
@@ -96,14 +102,14 @@ class ProgramErrorPolicy final : public ErrorPolicy {
   const Subsystems& subsystems_;
 };
 
-// Does nothing: the platform's start-up call.
-void ERRORSYS() {}
+// ERRORSYS: does nothing: the platform's start-up call.
+void start_error_system() {}
 
 }  // namespace
 
 void register_error_procedures(Platform& platform, const Theme& theme, ErrorReport& report,
                                const Subsystems& subsystems) {
-  ERRORSYS();
+  start_error_system();
   platform.errors.set_policy(
       std::make_unique<ProgramErrorPolicy>(platform, theme, report, subsystems));
 }

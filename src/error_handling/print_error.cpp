@@ -34,7 +34,8 @@ void printer_to_file(Platform& p) {
 
 }  // namespace
 
-bool PRINT_ERROR(Platform& p, const Subsystems& subsystems, const std::string& name, int line) {
+bool ask_after_printer_failure(Platform& p, const Subsystems& subsystems, const std::string& name,
+                               int line) {
   Screen& screen = p.screen;
   Printer& printer = p.printer;
   Routine routine(p.routines, "PRINT_ERROR");

@@ -22,8 +22,8 @@ namespace varn {
 class Platform;
 struct Subsystems;
 
-// Quit switches the mouse adapter off through subsystems.
-bool PRINT_ERROR(Platform& platform, const Subsystems& subsystems, const std::string& name,
-                 int line);
+// PRINT_ERROR. Quit switches the mouse adapter off through subsystems.
+bool ask_after_printer_failure(Platform& platform, const Subsystems& subsystems,
+                               const std::string& name, int line);
 
 }  // namespace varn

@@ -52,8 +52,8 @@ void append_log(Platform& p, ErrorReport& report, const std::string& message) {
 
 }  // namespace
 
-void SHOW_ERR(Platform& p, const Theme& theme, ErrorReport& report, const std::string& message,
-              const std::string& shown) {
+void show_fatal_error(Platform& p, const Theme& theme, ErrorReport& report,
+                      const std::string& message, const std::string& shown) {
   Screen& screen = p.screen;
   Routine routine(p.routines, "SHOW_ERR");
 

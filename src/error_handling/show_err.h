@@ -26,11 +26,11 @@ struct ErrorReport;
 inline constexpr std::string_view kShownPrefix = "Error: ";
 inline constexpr size_t kShownWidth = 74;
 
-// Throws Break (with an empty message: the screen has shown it). shown, when
+// SHOW_ERR. Throws Break (with an empty message: the screen has shown it). shown, when
 // given, is what the error row shows in place of the message (a shorter
 // form that fits); the log has the message.
 // The line logged is kept in report.error_line.
-[[noreturn]] void SHOW_ERR(Platform& platform, const Theme& theme, ErrorReport& report,
-                           const std::string& message, const std::string& shown = {});
+[[noreturn]] void show_fatal_error(Platform& platform, const Theme& theme, ErrorReport& report,
+                                   const std::string& message, const std::string& shown = {});
 
 }  // namespace varn

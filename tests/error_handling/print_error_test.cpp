@@ -23,8 +23,8 @@ enum class Outcome { discard, write_again, breaks, quits };
 // Runs the prompt; returns how it ended.
 Outcome prompt(ErrorSession& s) {
   try {
-    return PRINT_ERROR(s.platform, s.subsystems, "PRNT", 42) ? Outcome::write_again
-                                                             : Outcome::discard;
+    return ask_after_printer_failure(s.platform, s.subsystems, "PRNT", 42) ? Outcome::write_again
+                                                                           : Outcome::discard;
   } catch (const Break& b) {
     EXPECT_EQ(b.message, "");
     return Outcome::breaks;

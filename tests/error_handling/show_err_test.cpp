@@ -42,7 +42,7 @@ TEST(ShowErr, ShowsTheBoxInItsColoursSoundsTheAlarmAndBreaks) {
   s.term.at(s.clock.now() + 1s, 'x');
   const std::string message = "Proc PASFUNCT line 12, type mismatch";
 
-  auto broke = break_of([&] { SHOW_ERR(s.platform, s.theme, s.error_report, message); });
+  auto broke = break_of([&] { show_fatal_error(s.platform, s.theme, s.error_report, message); });
 
   ASSERT_TRUE(broke.has_value());
   EXPECT_EQ(*broke, "") << "the screen showed the error: nothing is left for stderr";
@@ -82,12 +82,12 @@ TEST(ShowErr, ShowsTheBoxInItsColoursSoundsTheAlarmAndBreaks) {
 TEST(ShowErr, TheFirstErrorCreatesTheLogAndLaterOnesAppendByteForByte) {
   ErrorSession s;
   s.term.type('x');  // typed ahead: discarded, the wait runs out
-  EXPECT_TRUE(break_of([&] { SHOW_ERR(s.platform, s.theme, s.error_report, "first"); }));
+  EXPECT_TRUE(break_of([&] { show_fatal_error(s.platform, s.theme, s.error_report, "first"); }));
   EXPECT_EQ(s.shown(10), box_row("Creating Error File: VARNERR.TXT"));
   EXPECT_EQ(s.log(), ErrorSession::log_line("first"));
 
   s.clock.set_local({Date::from_ymd(2025, 11, 30), 23, 59, 58});
-  EXPECT_TRUE(break_of([&] { SHOW_ERR(s.platform, s.theme, s.error_report, "second"); }));
+  EXPECT_TRUE(break_of([&] { show_fatal_error(s.platform, s.theme, s.error_report, "second"); }));
   EXPECT_EQ(s.shown(10), box_row("Appending Error to File: VARNERR.TXT"));
   EXPECT_EQ(s.log(), ErrorSession::log_line("first") +
                          "Date: 11/30/25 Time: 23:59:58 ** Error: second\r\n");
@@ -100,7 +100,7 @@ TEST(ShowErr, ALongMessageIsCutOnTheScreenAndWholeInTheLog) {
   ASSERT_GT(message.size(), 67u);
   s.term.type('x');
 
-  EXPECT_TRUE(break_of([&] { SHOW_ERR(s.platform, s.theme, s.error_report, message); }));
+  EXPECT_TRUE(break_of([&] { show_fatal_error(s.platform, s.theme, s.error_report, message); }));
 
   EXPECT_EQ(s.shown(9), box_row(("Error: " + message).substr(0, 74)))
       << "nothing past 74 characters";
@@ -120,7 +120,8 @@ TEST(ShowErr, ALogOverTheLimitIsEmptiedFirstWithTheLowToneAndAPause) {
     s.write("VARNERR.TXT", old);
     auto t0 = s.clock.now();
 
-    EXPECT_TRUE(break_of([&] { SHOW_ERR(s.platform, s.theme, s.error_report, "the new error"); }));
+    EXPECT_TRUE(
+        break_of([&] { show_fatal_error(s.platform, s.theme, s.error_report, "the new error"); }));
 
     std::vector<Tone> tones = kAlarm;
     auto waited = 4 * Clock::kTick + std::chrono::seconds(60);
@@ -156,7 +157,7 @@ TEST(ShowErr, TheScreenWaitsSixtySecondsForAKeyTypedAfterIt) {
     auto t0 = s.clock.now();
     s.term.type("typed ahead");
     if (c.key_at) s.term.at(t0 + *c.key_at, 'k');
-    EXPECT_TRUE(break_of([&] { SHOW_ERR(s.platform, s.theme, s.error_report, "m"); }));
+    EXPECT_TRUE(break_of([&] { show_fatal_error(s.platform, s.theme, s.error_report, "m"); }));
     EXPECT_EQ(s.clock.now() - t0, c.ends_after);
     EXPECT_EQ(s.term.pending(), c.key_at == 70s ? 1u : 0u) << "the key that ended it was consumed";
   }
@@ -174,7 +175,7 @@ TEST(ShowErr, RowsUnderTheBoxAndTheColourAreRestoredBeforeTheBreak) {
   const ColourSetting colour = screen.colour();
   s.term.type('x');
 
-  EXPECT_TRUE(break_of([&] { SHOW_ERR(s.platform, s.theme, s.error_report, "m"); }));
+  EXPECT_TRUE(break_of([&] { show_fatal_error(s.platform, s.theme, s.error_report, "m"); }));
 
   EXPECT_EQ(screen.cells(), before);
   EXPECT_EQ(screen.colour(), colour);
@@ -187,13 +188,13 @@ TEST(ShowErr, ALogThatCannotBeWrittenChangesNothingElse) {
   ErrorSession normal;
   normal.term.type('x');
   auto normal_break =
-      break_of([&] { SHOW_ERR(normal.platform, normal.theme, normal.error_report, "m"); });
+      break_of([&] { show_fatal_error(normal.platform, normal.theme, normal.error_report, "m"); });
 
   ErrorSession s;
   std::filesystem::create_directory(s.host("VARNERR.TXT"));  // neither a file nor creatable
   s.term.type('x');
   auto t0 = s.clock.now();
-  auto broke = break_of([&] { SHOW_ERR(s.platform, s.theme, s.error_report, "m"); });
+  auto broke = break_of([&] { show_fatal_error(s.platform, s.theme, s.error_report, "m"); });
 
   EXPECT_EQ(broke, normal_break);
   // The same screen, but for the row that would say the log was written.
@@ -213,7 +214,8 @@ TEST(ShowErr, ALogEmptiedForBeingTooLargeKeepsItsOwnerGroupAndMode) {
   s.write("VARNERR.TXT", std::string(32001, 'o'));
   ASSERT_EQ(::chown(s.host("VARNERR.TXT").c_str(), 23456, 23456), 0);
   ASSERT_EQ(::chmod(s.host("VARNERR.TXT").c_str(), 0664), 0);
-  EXPECT_TRUE(break_of([&] { SHOW_ERR(s.platform, s.theme, s.error_report, "the new error"); }));
+  EXPECT_TRUE(
+      break_of([&] { show_fatal_error(s.platform, s.theme, s.error_report, "the new error"); }));
   EXPECT_EQ(s.log(), "Date: 03/07/24 Time: 09:05:09 ** Error: the new error\r\n");
   struct stat st {};
   ASSERT_EQ(::stat(s.host("VARNERR.TXT").c_str(), &st), 0);
@@ -238,7 +240,7 @@ TEST(ShowErr, ALinkPlantedInPlaceOfTheLogIsSkippedAndTheFileItNamesStaysAsItWas)
     ASSERT_EQ(::lchown(s.host("VARNERR.TXT").c_str(), 0, 0), 0);  // planted by another user
     s.term.type('x');
     const int status = testing::as_other_user([&] {
-      if (!break_of([&] { SHOW_ERR(s.platform, s.theme, s.error_report, "m"); })) return 1;
+      if (!break_of([&] { show_fatal_error(s.platform, s.theme, s.error_report, "m"); })) return 1;
       // Nothing was written, so nothing is claimed.
       return s.shown(10) == box_row("") ? 0 : 2;
     });
