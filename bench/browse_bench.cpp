@@ -34,7 +34,7 @@
 #include "platform/tone/tone.h"
 #include "pty_program.h"
 #include "screen_layout/colour_setup.h"
-#include "session/program.h"
+#include "session/theme.h"
 
 namespace {
 
@@ -42,9 +42,10 @@ using namespace varn::key;
 
 struct Session {
   explicit Session(const std::filesystem::path& table)
-      : term(clock), platform(term, clock, tones, varn::bench::settings_for(table.parent_path())),
-        program(platform) {
-    program.theme.colours = varn::colour_table();
+      : term(clock),
+        platform(term, clock, tones, varn::bench::settings_for(table.parent_path())),
+        theme(platform.screen) {
+    theme.colours = varn::colour_table();
     platform.tables.set_exclusive(false);
     ok = platform.tables.use(table.filename().string(), false);
   }
@@ -52,7 +53,7 @@ struct Session {
   varn::HeadlessTerminal term;
   varn::RecordingToneSink tones;
   varn::Platform platform;
-  varn::Program program;
+  varn::Theme theme;
   bool ok = false;
 };
 
@@ -72,7 +73,7 @@ void run_keys(benchmark::State& state, const std::vector<int>& pattern, int keys
     for (int i = 0; i < keys; ++i)
       s.term.at(due += std::chrono::milliseconds(1), pattern[i % pattern.size()]);
     s.term.at(due += std::chrono::milliseconds(1), kEscape);
-    varn::browse_passwords(s.program, "\\VARNPOS\\");
+    varn::browse_passwords(s.platform, s.theme, {}, "\\VARNPOS\\");
   }
   state.counters["per_key"] = benchmark::Counter(static_cast<double>(state.iterations()) * keys,
                                                  benchmark::Counter::kIsRate |
@@ -102,11 +103,11 @@ int browse_on_terminal(const std::filesystem::path& table) {
   varn::RecordingToneSink tones;
   {
     varn::Platform platform(**started, clock, tones, varn::bench::settings_for(table.parent_path()));
-    varn::Program program(platform);
-    program.theme.colours = varn::colour_table();
+    varn::Theme theme(platform.screen);
+    theme.colours = varn::colour_table();
     platform.tables.set_exclusive(false);
     if (!platform.tables.use(table.filename().string(), false)) return 3;
-    varn::browse_passwords(program, "\\VARNPOS\\");
+    varn::browse_passwords(platform, theme, {}, "\\VARNPOS\\");
   }
   (*started)->restore();
   return 0;

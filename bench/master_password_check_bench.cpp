@@ -12,7 +12,6 @@
 #include "platform/platform.h"
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
-#include "session/program.h"
 #include "suite/password_scrambling.h"
 
 namespace {
@@ -21,15 +20,15 @@ constexpr uint32_t kRecords = 1'000'000;
 
 struct Session {
   explicit Session(const std::filesystem::path& table)
-      : term(clock), platform(term, clock, tones, varn::bench::settings_for(table.parent_path())),
-        program(platform), name(table.filename().string()) {
+      : term(clock),
+        platform(term, clock, tones, varn::bench::settings_for(table.parent_path())),
+        name(table.filename().string()) {
     platform.tables.set_exclusive(false);
   }
   varn::FakeClock clock;
   varn::HeadlessTerminal term;
   varn::RecordingToneSink tones;
   varn::Platform platform;
-  varn::Program program;
   std::string name;
 };
 
@@ -40,7 +39,7 @@ void BM_MasterPasswordCheck(benchmark::State& state) {
   const std::string typed = varn::unscramble_password("ABCDEFG");
   for (auto _ : state) {
     if (!s.platform.tables.use(s.name, false)) state.SkipWithError("open failed");
-    if (!varn::master_password_matches(s.program, typed) || s.platform.tables.recno() != kRecords)
+    if (!varn::master_password_matches(s.platform, typed) || s.platform.tables.recno() != kRecords)
       state.SkipWithError("master not found last");
     s.platform.tables.close();
   }

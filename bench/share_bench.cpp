@@ -159,14 +159,14 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
        [&](int run) {
          const std::string directory = "\\" + module_of(run) + "\\";
          s.modules.store_directory(s.platform, run % varn::ModuleTable::kModules + 1, directory);
-         const bool ok = varn::open_password_table(s.program, directory);
+         const bool ok = varn::open_password_table(s.platform, directory);
          t.close_all();
          return ok;
        },
        [&](int run) { return fs::exists(drive.path() / module_of(run) / "VARNPAS.CFG"); }});
   measure_runs(counter, side.sign_in.program, "sign-in", drive.path(), {.op = [&](int run) {
                  const bool ok = t.use("\\" + module_of(run) + "\\VARNPAS.CFG", false) &&
-                                 varn::master_password_matches(s.program, "VARN");
+                                 varn::master_password_matches(s.platform, "VARN");
                  t.close_all();
                  return ok;
                }});

@@ -10,10 +10,11 @@ namespace varn {
 void wire_subsystems(Program& program) {
   Subsystems& table = program.subsystems;
   table.open_password_table = [&program](const std::string& directory) {
-    return open_password_table(program, directory);
+    return open_password_table(program.platform, directory);
   };
   table.run_password_browser = [&program](const std::string& directory) {
-    run_password_browser(program, directory);
+    run_password_browser(program.platform, program.theme, program.session, program.context_help,
+                         directory);
   };
   table.switch_mouse_on = [&program] { return switch_mouse_on(program.platform, program.mouse); };
   table.switch_mouse_off = [&program] { switch_mouse_off(program.platform, program.mouse); };

@@ -5,8 +5,9 @@
 #include "passwords/record_form.h"
 #include "passwords/record_panel.h"
 #include "platform/keyboard/key_codes.h"
+#include "platform/platform.h"
 #include "screen_layout/record_status_line.h"
-#include "session/program.h"
+#include "session/theme.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"
 #include "widgets/table_browse.h"
@@ -46,11 +47,10 @@ db::FieldValues changes(Platform& p, const RecordForm& before, const RecordForm&
 
 // Another station's lock refused the new record: nothing was written. The
 // user is told on row 24 until a key is pressed (or for 30 seconds).
-void tell_not_added(Program& program) {
-  Platform& p = program.platform;
+void tell_not_added(Platform& p, const Theme& theme) {
   const Screen::Saved row = p.screen.save({24, 0, 24, 79});
   const ColourSetting colour = p.screen.colour();
-  program.theme.colour(program.theme.colours.WHITE);
+  theme.colour(theme.colours.WHITE);
   p.screen.clear({24, 0, 24, 79});
   p.screen.say(24, 0, "Password file locked by another station...  Record not added");
   p.tone.tone(52, 2);
@@ -60,45 +60,42 @@ void tell_not_added(Program& program) {
 }
 
 // Steps shared by the add and the edit once the form is done.
-int after_form(Program& program) {
-  Platform& p = program.platform;
-  program.theme.colour(program.theme.colours.YELLOW);
-  write_panel_values(program);
-  program.theme.colour(program.theme.colours.BLUE);
+int after_form(Platform& p, const Theme& theme) {
+  theme.colour(theme.colours.YELLOW);
+  write_panel_values(p);
+  theme.colour(theme.colours.BLUE);
   p.screen.say(1, 3, std::string(17, '\xCD'));
-  program.theme.colour(program.theme.colours.WHITE);
-  show_record_status(program.platform);
+  theme.colour(theme.colours.WHITE);
+  show_record_status(p);
   return BrowseAnswer::reread;
 }
 
-int add_record(Program& program) {
-  Platform& p = program.platform;
-  program.theme.colour(program.theme.colours.RBLINK);
+int add_record(Platform& p, const Theme& theme) {
+  theme.colour(theme.colours.RBLINK);
   p.screen.say(1, 3, "[ Add Record ]");
-  RecordForm form = blank_record_form(program);
-  if (read_record_form(program, form)) {
+  RecordForm form = blank_record_form(p);
+  if (read_record_form(p, theme, form)) {
     // Written whole in the append: a failed or cut-off add leaves no
     // user, never a blank record or a name without its password.
     if (p.tables.append_record(new_record(form))) {
       p.tables.unlock();
     } else if (p.tables.neterr()) {
-      tell_not_added(program);
+      tell_not_added(p, theme);
     }
   }
-  return after_form(program);
+  return after_form(p, theme);
 }
 
-int edit_record(Program& program) {
-  Platform& p = program.platform;
-  program.theme.colour(program.theme.colours.RBLINK);
+int edit_record(Platform& p, const Theme& theme) {
+  theme.colour(theme.colours.RBLINK);
   p.screen.say(1, 3, "[ Edit Record ]");
-  const RecordForm before = current_record_form(program);
+  const RecordForm before = current_record_form(p);
   RecordForm form = before;
-  if (read_record_form(program, form)) {
+  if (read_record_form(p, theme, form)) {
     if (p.tables.rlock_waiting()) p.tables.put_fields(changes(p, before, form));
     p.tables.unlock();
   }
-  return after_form(program);
+  return after_form(p, theme);
 }
 
 void toggle_mark(Platform& p) {
@@ -112,33 +109,31 @@ void toggle_mark(Platform& p) {
 
 }  // namespace
 
-int browser_action(Program& program, int mode, int /*column*/) {
-  Routine routine(program.platform.routines, "PASFUNCT");
-  Platform& p = program.platform;
+int browser_action(Platform& p, const Theme& theme, int mode, int /*column*/) {
+  Routine routine(p.routines, "PASFUNCT");
   const int keystroke = p.keyboard.last_key();
 
   if (mode != BrowseMode::other_key) {
-    program.theme.colour(program.theme.colours.YELLOW);
-    write_panel_values(program);
-    program.theme.colour(program.theme.colours.WHITE);
-    show_record_status(program.platform);
+    theme.colour(theme.colours.YELLOW);
+    write_panel_values(p);
+    theme.colour(theme.colours.WHITE);
+    show_record_status(p);
     return BrowseAnswer::go_on;
   }
 
   switch (keystroke) {
-    case key::kCtrlN:
-      return add_record(program);
+    case key::kCtrlN: return add_record(p, theme);
     case key::kF2:
       // Past the last record there is no record to edit, and a lock on it
       // could never be had.
-      if (!p.tables.eof()) return edit_record(program);
+      if (!p.tables.eof()) return edit_record(p, theme);
       break;
     case key::kEscape:
       return BrowseAnswer::end;
     case key::kCtrlU:
       if (!p.tables.eof()) {
         toggle_mark(p);
-        show_record_status(program.platform);
+        show_record_status(p);
       }
       break;
     default:

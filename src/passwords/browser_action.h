@@ -19,10 +19,11 @@
 
 namespace varn {
 
-struct Program;
+class Platform;
+class Theme;
 
 // column: the grid's current column (no action depends on it).
 // Pre: the password table is open and current.
-int browser_action(Program& program, int mode, int column);
+int browser_action(Platform& platform, const Theme& theme, int mode, int column);
 
 }  // namespace varn

@@ -1,15 +1,15 @@
 #include "passwords/master_password_check.h"
 
+#include "platform/platform.h"
 #include "platform/values/ascii_text.h"
-#include "session/program.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"
 
 namespace varn {
 
-bool master_password_matches(Program& program, const std::string& typed) {
-  Routine routine(program.platform.routines, "F_GETPAS");
-  db::WorkAreas& tables = program.platform.tables;
+bool master_password_matches(Platform& platform, const std::string& typed) {
+  Routine routine(platform.routines, "F_GETPAS");
+  db::WorkAreas& tables = platform.tables;
 
   const int name_field = tables.field_index("NAME");
   const int password_field = tables.field_index("PASSWORD");

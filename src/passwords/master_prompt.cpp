@@ -5,22 +5,22 @@
 #include "passwords/master_password_check.h"
 #include "passwords/record_panel.h"
 #include "platform/keyboard/key_codes.h"
-#include "session/program.h"
+#include "platform/platform.h"
+#include "session/theme.h"
 #include "widgets/form.h"
 
 namespace varn {
 
-std::optional<std::string> master_prompt(Program& program, const std::string& directory,
-                                         const std::string& routine) {
-  Platform& p = program.platform;
-  program.theme.colour(program.theme.colours.BLUE);
+std::optional<std::string> master_prompt(Platform& p, const Theme& theme,
+                                         const std::string& directory, const std::string& routine) {
+  theme.colour(theme.colours.BLUE);
   const Rect box{11, 2, 15, 77};
   p.screen.clear(box);
   p.screen.frame(box, FrameStyle::single);
-  program.theme.colour(program.theme.colours.GREEN);
+  theme.colour(theme.colours.GREEN);
   p.screen.say(12, 5, "Module: " + directory);
 
-  program.theme.colour(program.theme.colours.WHITE);
+  theme.colour(theme.colours.WHITE);
   p.tables.go_top();
   p.screen.set_cursor_visible(true);
   std::string theuser(7, ' ');
@@ -30,8 +30,7 @@ std::optional<std::string> master_prompt(Program& program, const std::string& di
       .row = 14,
       .col = 26,
       .value = &theuser,
-      .check =
-          [&program](const std::string& typed) { return master_password_matches(program, typed); },
+      .check = [&p](const std::string& typed) { return master_password_matches(p, typed); },
       .masked = true,
       .mask = kPasswordMask,
       .variable = "THEUSER",

@@ -9,13 +9,14 @@
 
 namespace varn {
 
-struct Program;
+class Platform;
+class Theme;
 
 // Pre: the password table is open and current.
 // Returns the NAME of the master record that accepted the password (its
 // trailing blanks removed), or nullopt when the prompt was abandoned.
 // routine: the routine that reads the field, told to the hot-key service.
-std::optional<std::string> master_prompt(Program& program, const std::string& directory,
-                                         const std::string& routine);
+std::optional<std::string> master_prompt(Platform& platform, const Theme& theme,
+                                         const std::string& directory, const std::string& routine);
 
 }  // namespace varn

@@ -4,7 +4,7 @@
 #include <optional>
 #include <unistd.h>
 
-#include "session/program.h"
+#include "platform/platform.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"
 
@@ -15,8 +15,7 @@ namespace {
 constexpr std::chrono::seconds kExclusiveWait{30};
 
 // Tells the user that another station holds the table exclusively.
-void exclusive_use_message(Program& program) {
-  Platform& p = program.platform;
+void exclusive_use_message(Platform& p) {
   p.screen.console_out("\r\nPassword file being used exclusively...");
   p.tone.tone(3432, 2);
   p.tone.tone(2432, 3);
@@ -26,10 +25,10 @@ void exclusive_use_message(Program& program) {
 }
 
 // One of the first records, its fields in the order they are assigned.
-db::FieldValues first_record(Program& program, const std::string& name,
+db::FieldValues first_record(Platform& platform, const std::string& name,
                              const std::string& password, const std::string& comment,
                              const std::string& program_name, const std::string& exclude) {
-  const LocalTime now = program.platform.clock.local();
+  const LocalTime now = platform.clock.local();
   return {{"NAME", name},
           {"PASSWORD", scramble_password(password)},
           {"DATE", now.date},
@@ -58,9 +57,7 @@ std::vector<db::FieldSpec> password_structure() {
 // write per field, two opens and a removal per install, and one more way
 // for an install to fail (a full or read-only current directory), for
 // nothing anyone else could see.
-void create_table(Program& program, const std::string& directory, const std::string& table) {
-  Platform& p = program.platform;
-
+void create_table(Platform& p, const std::string& directory, const std::string& table) {
   p.screen.clear({24, 0, 24, Screen::kCols - 1});
   p.screen.say(24, 0, "Password file not found...  Creating it...");
   p.tone.tone(52, 2);
@@ -77,14 +74,13 @@ void create_table(Program& program, const std::string& directory, const std::str
   const Settings& s = p.settings;
   p.tables.select(1);
   p.tables.close();
-  p.tables.create_holding(
-      table, password_structure(),
-      {first_record(program, std::string(kMasterName), s.master_password, "INITIAL STARTUP",
-                    program_name, ""),
-       first_record(program, s.sample_user, s.sample_password_1, "DEMO USE OF EXCLUDE",
-                    program_name, "6,7"),
-       first_record(program, s.sample_user, s.sample_password_2, "DEMO USE OF EXCLUDE",
-                    program_name, "6,7")});
+  p.tables.create_holding(table, password_structure(),
+                          {first_record(p, std::string(kMasterName), s.master_password,
+                                        "INITIAL STARTUP", program_name, ""),
+                           first_record(p, s.sample_user, s.sample_password_1,
+                                        "DEMO USE OF EXCLUDE", program_name, "6,7"),
+                           first_record(p, s.sample_user, s.sample_password_2,
+                                        "DEMO USE OF EXCLUDE", program_name, "6,7")});
 }
 
 }  // namespace
@@ -97,23 +93,23 @@ std::string program_of_directory(const std::string& directory) {
   return name;
 }
 
-bool open_password_table(Program& program, const std::string& directory) {
-  Routine routine(program.platform.routines, "FOPENPAS");
-  db::WorkAreas& tables = program.platform.tables;
+bool open_password_table(Platform& platform, const std::string& directory) {
+  Routine routine(platform.routines, "FOPENPAS");
+  db::WorkAreas& tables = platform.tables;
   const std::string table = directory + std::string(kPasswordTableName);
   // What stations killed at work left here goes first, the first time this
   // run works here (never what a live station is at work on).
-  program.platform.leftovers.sweep_once(program.platform.paths.host_directory(table));
+  platform.leftovers.sweep_once(platform.paths.host_directory(table));
 
-  if (program.platform.paths.exists(table)) {
+  if (platform.paths.exists(table)) {
     tables.select(1);
     tables.use(table, /*exclusive=*/false);
     if (tables.neterr()) {
-      exclusive_use_message(program);
+      exclusive_use_message(platform);
       return false;
     }
   } else {
-    create_table(program, directory, table);
+    create_table(platform, directory, table);
   }
 
   // Another station may have taken the table for itself since it was made
@@ -121,7 +117,7 @@ bool open_password_table(Program& program, const std::string& directory) {
   tables.select(1);
   tables.use(table, /*exclusive=*/false);
   if (tables.neterr() || !tables.used()) {
-    if (tables.neterr()) exclusive_use_message(program);
+    if (tables.neterr()) exclusive_use_message(platform);
     return false;
   }
   return true;

@@ -6,7 +6,7 @@
 
 namespace varn {
 
-struct Program;
+class Platform;
 
 // directory: the module directory as the module table keeps it, ending with
 // a backslash ("\VARNPOS\"), or empty for the current directory.
@@ -22,7 +22,7 @@ struct Program;
 // demonstration records take their names and passwords from the settings
 // (master_password, sample_user, sample_password_1/_2).
 // Failures to create files are run-time errors.
-bool open_password_table(Program& program, const std::string& directory);
+bool open_password_table(Platform& platform, const std::string& directory);
 
 // The PROGRAM value of a new table's records: the directory without its
 // backslashes, cut to 8 characters ("\VARNPOS\" gives "VARNPOS").

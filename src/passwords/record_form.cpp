@@ -5,9 +5,10 @@
 
 #include "passwords/record_panel.h"
 #include "platform/keyboard/key_codes.h"
+#include "platform/platform.h"
 #include "platform/values/ascii_text.h"
 #include "screen_layout/screen_utilities.h"
-#include "session/program.h"
+#include "session/theme.h"
 #include "suite/password_rules.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"
@@ -28,8 +29,8 @@ bool blank(const std::string& s) { return trim_blanks(s).empty(); }
 
 }  // namespace
 
-RecordForm blank_record_form(Program& program) {
-  const LocalTime now = program.platform.clock.local();
+RecordForm blank_record_form(Platform& platform) {
+  const LocalTime now = platform.clock.local();
   RecordForm form;
   form.password = std::string(kPasswordWidth, ' ');
   form.name = std::string(kNameWidth, ' ');
@@ -42,8 +43,8 @@ RecordForm blank_record_form(Program& program) {
   return form;
 }
 
-RecordForm current_record_form(Program& program) {
-  db::WorkAreas& t = program.platform.tables;
+RecordForm current_record_form(Platform& platform) {
+  db::WorkAreas& t = platform.tables;
   RecordForm form;
   form.password = pad_right(unscramble_password(text_of(t.get("PASSWORD"))), kPasswordWidth);
   form.name = pad_right(text_of(t.get("NAME")), kNameWidth);
@@ -56,16 +57,15 @@ RecordForm current_record_form(Program& program) {
   return form;
 }
 
-int stored_password_width(Program& program) {
-  const db::WorkAreas& t = program.platform.tables;
+int stored_password_width(Platform& platform) {
+  const db::WorkAreas& t = platform.tables;
   const int field = t.field_index("PASSWORD");
   if (field < 0) return kPasswordWidth;
   return std::min(kPasswordWidth, t.field(field).length);
 }
 
-bool read_record_form(Program& program, RecordForm& form) {
-  Platform& p = program.platform;
-  const int password_width = stored_password_width(program);
+bool read_record_form(Platform& p, const Theme& theme, RecordForm& form) {
+  const int password_width = stored_password_width(p);
 
   std::string date = text_of(form.date), last_date = text_of(form.last_date),
               last_time = text_of(form.last_time);
@@ -99,7 +99,7 @@ bool read_record_form(Program& program, RecordForm& form) {
       return true;
     }
     const ColourSetting form_colour = p.screen.colour();
-    program.theme.colour(program.theme.colours.WHITE);
+    theme.colour(theme.colours.WHITE);
     p.screen.clear({kMessageRow, 0, kMessageRow, 79});
     p.screen.say(kMessageRow, 0, reason);
     p.screen.set_colour(form_colour);

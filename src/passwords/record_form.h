@@ -24,7 +24,8 @@
 
 namespace varn {
 
-struct Program;
+class Platform;
+class Theme;
 
 struct RecordForm {
   std::string password;  // readable, 7 wide
@@ -38,16 +39,16 @@ struct RecordForm {
 };
 
 // The values of a new record: blanks, today's date twice, the time now.
-RecordForm blank_record_form(Program& program);
+RecordForm blank_record_form(Platform& platform);
 // The values of the current record.
-RecordForm current_record_form(Program& program);
+RecordForm current_record_form(Platform& platform);
 
 // Shows the three fixed values, then reads the five fields as one form.
 // Returns true iff the form was not abandoned and neither the password nor
 // the name is blank.
-bool read_record_form(Program& program, RecordForm& form);
+bool read_record_form(Platform& platform, const Theme& theme, RecordForm& form);
 
 // The width of the open table's PASSWORD field, at most the form's 7.
-int stored_password_width(Program& program);
+int stored_password_width(Platform& platform);
 
 }  // namespace varn

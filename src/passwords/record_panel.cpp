@@ -1,7 +1,7 @@
 #include "passwords/record_panel.h"
 
+#include "platform/platform.h"
 #include "screen_layout/screen_utilities.h"
-#include "session/program.h"
 #include "suite/password_scrambling.h"
 #include "suite/password_table.h"
 
@@ -35,13 +35,13 @@ std::string masked_password(std::string_view stored) {
   return mask;
 }
 
-void write_panel_captions(Program& program) {
-  for (const Caption& c : kCaptions) program.platform.screen.say(c.row, c.col, c.text);
+void write_panel_captions(Platform& platform) {
+  for (const Caption& c : kCaptions) platform.screen.say(c.row, c.col, c.text);
 }
 
-void write_panel_values(Program& program) {
-  db::WorkAreas& tables = program.platform.tables;
-  Screen& screen = program.platform.screen;
+void write_panel_values(Platform& platform) {
+  db::WorkAreas& tables = platform.tables;
+  Screen& screen = platform.screen;
   const Value password = tables.get("PASSWORD");
   screen.say(2, 15, masked_password(is_text(password) ? std::get<std::string>(password) : ""));
   screen.say(3, 15, pad_right(shown(tables.get("NAME")), kNameWidth));

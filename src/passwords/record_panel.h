@@ -10,15 +10,15 @@
 
 namespace varn {
 
-struct Program;
+class Platform;
 
 inline constexpr char kPasswordMask = '*';
 
 // Writes the captions in the current colour.
-void write_panel_captions(Program& program);
+void write_panel_captions(Platform& platform);
 // Writes the current record's values in the current colour (blank values at
 // the end of the table).
-void write_panel_values(Program& program);
+void write_panel_values(Platform& platform);
 
 // The panel's form of a stored PASSWORD: a mask character per character of
 // the readable password (cut to 7), blank-padded to 7.

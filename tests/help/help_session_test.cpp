@@ -41,7 +41,7 @@ TEST(HelpInTheProgram, BrowserRecordFormAndMenuEachHaveTheirNote) {
   std::filesystem::create_directories(s.drive / "VARN");
   p.tables.create(kHelpTableHome, help_table_structure());
   p.tables.set_exclusive(false);
-  ASSERT_TRUE(open_password_table(s.program, "\\VARNPOS\\"));
+  ASSERT_TRUE(open_password_table(s.platform, "\\VARNPOS\\"));
   p.tables.close_all();
   p.tables.set_exclusive(true);
 

@@ -78,7 +78,7 @@ void install_pos(const std::filesystem::path& drive) {
   testing::ProgramStack station(drive);
   station.platform.tables.set_exclusive(false);
   std::filesystem::create_directories(drive / "VARNPOS");
-  ASSERT_TRUE(open_password_table(station.program, "\\VARNPOS\\"));
+  ASSERT_TRUE(open_password_table(station.platform, "\\VARNPOS\\"));
   station.platform.tables.close_all();
 }
 

@@ -48,7 +48,8 @@ TEST_F(BadTableTest, UnusableTablesAreRuntimeErrorsAndStayAsTheyWere) {
     sign_in();
     bool broke = false;
     try {
-      if (open_password_table(program, kPos)) run_password_browser(program, kPos);
+      if (open_password_table(platform, kPos))
+        run_password_browser(platform, theme, session, context_help, kPos);
     } catch (const Break& b) {
       broke = true;
       EXPECT_NE(b.message.find(c.error), std::string::npos) << b.message;
@@ -69,7 +70,7 @@ TEST_F(BadTableTest, TheErrorProceduresShowTheErrorAndLogIt) {
   std::filesystem::create_directories(drive / "VARNPOS");
   const std::string bytes = "This is a letter, not a table.\r\n" + std::string(400, 'x');
   write_bytes(pos_table(), bytes);
-  EXPECT_THROW(open_password_table(program, kPos), Break);
+  EXPECT_THROW(open_password_table(platform, kPos), Break);
   EXPECT_EQ(read_bytes(pos_table()), bytes);
   const std::string log = read_bytes(drive / "VARNERR.TXT");
   EXPECT_NE(log.find("** Error: Proc FOPENPAS line "), std::string::npos) << log;

@@ -45,7 +45,7 @@ class InstallFaultsTest : public PasswordTest {
   // FOPENPAS to its end, or to the break of a run-time error.
   bool install() {
     try {
-      return open_password_table(program, kPos);
+      return open_password_table(platform, kPos);
     } catch (const Break&) {
       return false;
     }
@@ -139,7 +139,7 @@ TEST_F(InstallFaultsTest, AStationKilledAtEachWriteSyncOrRenameLeavesNoTableOrAW
                    std::to_string(calls));
       Station killed([&](StationLink&) {
         FaultPlan::arm(Fault(step, n, 0).run_first([] { ::raise(SIGKILL); }));
-        return open_password_table(program, kPos) ? 0 : 1;
+        return open_password_table(platform, kPos) ? 0 : 1;
       });
       ASSERT_EQ(killed.wait(), 128 + SIGKILL);
       expect_no_table_or_a_whole_one();
@@ -170,7 +170,7 @@ TEST_F(InstallFaultsTest, AStationStalledAtEachStepKeepsItsTemporariesAndEndsWit
           link.report("stalled");
           link.receive();
         }));
-        const bool opened = open_password_table(program, kPos);
+        const bool opened = open_password_table(platform, kPos);
         FaultPlan::disarm();
         return opened ? 0 : 1;
       });

@@ -37,7 +37,7 @@ TEST_F(MasterPasswordCheckTest, FindsTheFirstMasterRecordWhosePasswordMatches) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
     platform.tables.go_top();
-    EXPECT_EQ(master_password_matches(program, c.typed), c.found != 0);
+    EXPECT_EQ(master_password_matches(platform, c.typed), c.found != 0);
     if (c.found != 0) {
       EXPECT_EQ(platform.tables.recno(), c.found);
     } else {
@@ -48,7 +48,7 @@ TEST_F(MasterPasswordCheckTest, FindsTheFirstMasterRecordWhosePasswordMatches) {
 
 TEST_F(MasterPasswordCheckTest, SearchesFromTheFirstRecordWhereverThePointerStands) {
   platform.tables.go_to(8);
-  EXPECT_TRUE(master_password_matches(program, "VARN"));
+  EXPECT_TRUE(master_password_matches(platform, "VARN"));
   EXPECT_EQ(platform.tables.recno(), 1u);
 }
 
@@ -62,7 +62,7 @@ TEST_F(MasterPasswordCheckTest, TableWithoutAPasswordFieldIsARuntimeError) {
     error = e.name;
     throw Break{"undefined"};
   };
-  EXPECT_THROW(master_password_matches(program, "VARN"), Break);
+  EXPECT_THROW(master_password_matches(platform, "VARN"), Break);
   EXPECT_EQ(error, "PASSWORD");
 }
 

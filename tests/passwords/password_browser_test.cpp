@@ -102,7 +102,7 @@ class PasswordBrowserTest : public PasswordTest {
  protected:
   void SetUp() override { make_module(); }
 
-  void run() { run_password_browser(program, kPos); }
+  void run() { run_password_browser(platform, theme, session, context_help, kPos); }
 
   // The date of the new table's records.
   std::string made() const { return clock.local().date.text(); }
@@ -175,7 +175,7 @@ TEST_F(PasswordBrowserTest, PanelFollowsTheGridCursor) {
 
 TEST_F(PasswordBrowserTest, F1RunsTheContextHelpAndTheBrowserGoesOn) {
   std::vector<WaitState> helps;
-  program.context_help = [&](const WaitState& w) { helps.push_back(w); };
+  context_help = [&](const WaitState& w) { helps.push_back(w); };
   sign_in();
   type({kDown, kF1, kSnapshotKey, kEscape});
   run();
@@ -368,9 +368,9 @@ TEST_F(PasswordBrowserTest, EditKeepsMasterNamesAndTheDates) {
               before[i].date() + before[i].last_date() + before[i].last_time());
   }
   // The new master's password lets in; so does the renamed record's.
-  EXPECT_TRUE(master_password_matches(program, "NEWMAST"));
-  EXPECT_FALSE(master_password_matches(program, "VARN"));
-  EXPECT_TRUE(master_password_matches(program, "DU"));
+  EXPECT_TRUE(master_password_matches(platform, "NEWMAST"));
+  EXPECT_FALSE(master_password_matches(platform, "VARN"));
+  EXPECT_TRUE(master_password_matches(platform, "DU"));
   EXPECT_EQ(platform.tables.recno(), 2u);
 }
 

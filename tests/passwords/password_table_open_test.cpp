@@ -43,7 +43,7 @@ TEST_F(PasswordTableOpenTest, NewTableHoldsTheMasterAndTheTwoDemonstrationRecord
   clock.set_local({Date::from_ymd(2027, 3, 4), 9, 8, 7});
   std::filesystem::create_directories(drive / "VARNPOS");
 
-  ASSERT_TRUE(open_password_table(program, kPos));
+  ASSERT_TRUE(open_password_table(platform, kPos));
 
   EXPECT_EQ(row_text(platform.screen, 24), pad("Password file not found...  Creating it...", 80));
   EXPECT_EQ(tones_heard(), (std::vector<Tone>{{52, 2}}));
@@ -97,7 +97,7 @@ TEST_F(PasswordTableOpenTest, AnInstallWritesTheWholeTableOnceAndNothingElse) {
   std::filesystem::create_directories(drive / "VARNPOS");
   {
     ScopedFault count(Fault(FileCall::write, 1000, EIO));
-    ASSERT_TRUE(open_password_table(program, kPos));
+    ASSERT_TRUE(open_password_table(platform, kPos));
     EXPECT_EQ(FaultPlan::calls(), 1);
   }
   EXPECT_EQ(read_bytes(pos_table()).size(), 290u + 3 * 130 + 1);
@@ -114,7 +114,7 @@ TEST_F(PasswordTableOpenTest, WhereATemporaryCouldOnlyBeCopiedTheTableIsMadeUnde
   std::filesystem::create_directories(drive / "VARNPOS");
   FaultPlan::arm(Fault(FileCall::rename, 1, EINVAL).from_then_on());
   FaultPlan::add(Fault(FileCall::link, 1, EPERM).from_then_on());
-  ASSERT_TRUE(open_password_table(program, kPos));  // by a temporary, copied to its name
+  ASSERT_TRUE(open_password_table(platform, kPos));  // by a temporary, copied to its name
   platform.tables.close_all();
   const std::string first = read_bytes(pos_table());
   remove_table();
@@ -124,15 +124,15 @@ TEST_F(PasswordTableOpenTest, WhereATemporaryCouldOnlyBeCopiedTheTableIsMadeUnde
     EXPECT_TRUE(std::filesystem::exists(pos_table()));
     EXPECT_EQ(temporaries_in(drive / "VARNPOS"), std::vector<std::string>{});
   }));
-  ASSERT_TRUE(open_password_table(program, kPos));
+  ASSERT_TRUE(open_password_table(platform, kPos));
   platform.tables.close_all();
   EXPECT_EQ(read_bytes(pos_table()), first);
   remove_table();
 
   FaultPlan::add(Fault(FileCall::write, 2, ENOSPC).on_paths_with("VARNPOS").after_writing(10));
-  EXPECT_FALSE(open_password_table(program, kPos));
+  EXPECT_FALSE(open_password_table(platform, kPos));
   EXPECT_FALSE(std::filesystem::exists(pos_table()));
-  ASSERT_TRUE(open_password_table(program, kPos));
+  ASSERT_TRUE(open_password_table(platform, kPos));
   platform.tables.close_all();
   EXPECT_EQ(read_bytes(pos_table()), first);
   FaultPlan::disarm();
@@ -172,7 +172,7 @@ TEST_F(PasswordTableOpenTest, ExistingTableIsOpenedAndNeverChanged) {
   platform.screen.say(24, 0, "row 24 as it was");
   const std::string row24 = row_text(platform.screen, 24);
 
-  ASSERT_TRUE(open_password_table(program, kPos));
+  ASSERT_TRUE(open_password_table(platform, kPos));
   EXPECT_EQ(platform.tables.reccount(), 4u);
   EXPECT_EQ(row_text(platform.screen, 24), row24);
   EXPECT_TRUE(tones_heard().empty());
@@ -189,7 +189,7 @@ TEST_F(PasswordTableOpenTest, TableHeldExclusivelyByAnotherStationAnswersFalse) 
 
   platform.screen.move_cursor(5, 40);
   const auto t0 = clock.now();
-  EXPECT_FALSE(open_password_table(program, kPos));
+  EXPECT_FALSE(open_password_table(platform, kPos));
   EXPECT_EQ(row_text(platform.screen, 6), pad("Password file being used exclusively...", 80));
   EXPECT_EQ(tones_heard(), (std::vector<Tone>{{3432, 2}, {2432, 3}, {4132, 2}, {52, 2}}));
   EXPECT_GE(clock.now() - t0, std::chrono::seconds(30));
@@ -201,7 +201,7 @@ TEST_F(PasswordTableOpenTest, TableHeldExclusivelyByAnotherStationAnswersFalse) 
   tones.tones.clear();
   type({"x"});
   const auto t1 = clock.now();
-  EXPECT_FALSE(open_password_table(program, kPos));
+  EXPECT_FALSE(open_password_table(platform, kPos));
   EXPECT_LT(clock.now() - t1, std::chrono::seconds(1));
   EXPECT_EQ(platform.keyboard.next_key(), 0);
   EXPECT_EQ(tones_heard().size(), 4u);
@@ -222,12 +222,12 @@ TEST_F(PasswordTableOpenTest, ATableAnotherStationMadeMeanwhileStandsAndIsOpened
   // While this station starts building, the other one makes the table.
   tones.on_tone = [&](int) {
     tones.on_tone = nullptr;
-    ASSERT_TRUE(open_password_table(other.program, kPos));
+    ASSERT_TRUE(open_password_table(other.platform, kPos));
     other.platform.tables.close_all();
   };
   const std::string theirs_master = stored("THEIRS");
 
-  ASSERT_TRUE(open_password_table(program, kPos));
+  ASSERT_TRUE(open_password_table(platform, kPos));
   const auto records = pos_records();
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].password(), theirs_master);
@@ -243,10 +243,10 @@ TEST_F(PasswordTableOpenTest, ATableAnotherStationMadeAndHoldsExclusivelyIsNotOp
   OtherStation other(drive.path());
   tones.on_tone = [&](int) {
     tones.on_tone = nullptr;
-    ASSERT_TRUE(open_password_table(other.program, kPos));
+    ASSERT_TRUE(open_password_table(other.platform, kPos));
     ASSERT_TRUE(other.platform.tables.use("\\VARNPOS\\VARNPAS.CFG", true));
   };
-  EXPECT_FALSE(open_password_table(program, kPos));
+  EXPECT_FALSE(open_password_table(platform, kPos));
   EXPECT_FALSE(platform.tables.used());
   EXPECT_EQ(row_text(platform.screen, platform.screen.row()),
             pad("Password file being used exclusively...", 80));
@@ -278,7 +278,7 @@ TEST_F(PasswordTableOpenTest, AnotherStationsStructureTableIsNeitherWaitedForNor
     return 0;
   });
   ASSERT_EQ(other.read_line(), "holding");
-  ASSERT_TRUE(open_password_table(program, kPos));
+  ASSERT_TRUE(open_password_table(platform, kPos));
   other.send("go");
   EXPECT_EQ(other.read_line(), "kept");
   EXPECT_EQ(other.wait(), 0);
@@ -315,7 +315,7 @@ TEST_F(PasswordTableOpenTest, WhateverStandsAtTheOldStructureTableNameNeverBlock
     std::filesystem::remove_all(drive / "VARNPOS");
     std::filesystem::create_directories(drive / "VARNPOS");
     c.plant();
-    ASSERT_TRUE(open_password_table(program, kPos));
+    ASSERT_TRUE(open_password_table(platform, kPos));
     platform.tables.close_all();
     EXPECT_EQ(pos_records().size(), 3u);
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(old_name)));
@@ -354,7 +354,7 @@ TEST_F(PasswordTableOpenTest, WhateverIsPlantedInTheTablesPlaceEndsTheInstallAtO
     c.plant();
     ASSERT_EQ(::mkfifo((module / "VPAAAAAA.$$T").c_str(), 0666), 0);
     ASSERT_EQ(::mkfifo((drive / "VSAAAAAA.$$T").c_str(), 0666), 0);
-    EXPECT_FALSE(open_password_table(program, kPos));
+    EXPECT_FALSE(open_password_table(platform, kPos));
     EXPECT_EQ(refused, std::vector<std::string>{"\\VARNPOS\\VARNPAS.CFG"});
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(table)));
     EXPECT_EQ(temporaries_in(module), std::vector<std::string>{"VPAAAAAA.$$T"});

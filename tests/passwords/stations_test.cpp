@@ -117,7 +117,7 @@ TEST_F(StationsTest, AnEditWaitsForTheOtherStationsRecordLockAndLosesNoField) {
   sign_in();
   type({kDown, kF2, kEnter, kHome, kCtrlY, "EDITED NAME", kEnter, kEnter, kHome, kCtrlY, "1,2",
         kEnter, kHome, kCtrlY, "EDITED COMMENT", kEnter, kEscape});
-  run_password_browser(program, kPos);
+  run_password_browser(platform, theme, session, context_help, kPos);
   EXPECT_EQ(other_exit_status(), 0);
   EXPECT_GE(pauses, 1);
 
@@ -146,7 +146,7 @@ TEST_F(StationsTest, TableOpenedExclusivelyElsewhereIsNotOpened) {
   });
   ASSERT_EQ(from_other.receive(), 'E');
   platform.screen.move_cursor(0, 0);
-  EXPECT_FALSE(open_password_table(program, kPos));
+  EXPECT_FALSE(open_password_table(platform, kPos));
   to_other.send('Q');
   EXPECT_EQ(other_exit_status(), 0);
   EXPECT_EQ(row_text(platform.screen, 1), pad("Password file being used exclusively...", 80));

@@ -86,10 +86,10 @@ class WholeRecordsTest : public PasswordTest {
   std::string run(const Flow& flow, int n) {
     clock.set_local(start());
     return run_to_end(*this, [&] {
-      if (!open_password_table(program, kPos)) return;
+      if (!open_password_table(platform, kPos)) return;
       sign_in();
       flow.type_keys(*this, n);
-      run_password_browser(program, kPos);
+      run_password_browser(platform, theme, session, context_help, kPos);
     });
   }
 
@@ -195,10 +195,10 @@ TEST_F(WholeRecordsTest, AStationKilledAtAnyWriteSyncOrRenameLeavesTheTableAsItW
         Station station([&](StationLink&) {
           StationProgram s(root);
           FaultPlan::arm(Fault(call, nth, 0).on_paths_with("VARNPAS.CFG").run_first([] { ::raise(SIGKILL); }));
-          if (!open_password_table(s.program, kPos)) return 1;
+          if (!open_password_table(s.platform, kPos)) return 1;
           s.type({"VARN", kEnter});
           flow.type_keys(s, n);
-          run_password_browser(s.program, kPos);
+          run_password_browser(s.platform, s.theme, s.session, {}, kPos);
           s.platform.tables.close_all();
           return 0;
         });
@@ -246,7 +246,7 @@ TEST_F(WholeRecordsTest, ATableTheUserCannotWriteSaysWriteErrorAndWhy) {
         if (!s.platform.tables.use(std::string(kPos) + "VARNPAS.CFG")) return 2;
         s.type({"VARN", kEnter});
         s.type(c.keys);
-        run_password_browser(s.program, kPos);
+        run_password_browser(s.platform, s.theme, s.session, {}, kPos);
         said += "nothing";
       } catch (const Break& b) {
         said += b.message;

@@ -97,7 +97,7 @@ class PasswordTest : public ::testing::Test, protected OnTempDrive<ProgramStack>
   // Makes the module directory and its new password table, open in area 1.
   void make_module(const std::string& directory = "VARNPOS") {
     std::filesystem::create_directories(drive / directory);
-    ASSERT_TRUE(open_password_table(program, "\\" + directory + "\\"));
+    ASSERT_TRUE(open_password_table(platform, "\\" + directory + "\\"));
     tones.tones.clear();
     tones.row24.clear();
   }
@@ -142,6 +142,9 @@ class PasswordTest : public ::testing::Test, protected OnTempDrive<ProgramStack>
   std::string today_dtos() const { return clock.local().date.dtos(); }
 
   std::vector<Snapshot> snapshots;
+  // What the browser binds to F1: a stand-in for the help, unset unless a
+  // test sets it.
+  Keyboard::HotKey context_help;
 };
 
 }  // namespace varn::testing
