@@ -30,7 +30,7 @@
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
 #include "screen_layout/colour_setup.h"
-#include "session/program.h"
+#include "session/theme.h"
 #include "suite/help_table.h"
 #include "support/dbf_bytes.h"
 #include "table_sharing/index_build.h"
@@ -98,11 +98,11 @@ void Cindex(benchmark::State& state) {
   SystemClock clock;
   RecordingToneSink tones;
   Platform platform(term, clock, tones, settings_for(work_dir()));
-  Program program(platform);
-  program.theme.colours = colour_table();
+  Theme theme(platform.screen);
+  theme.colours = colour_table();
   platform.tables.set_exclusive(false);
   platform.tables.select(9);
-  if (!open_table_retrying(program.platform, program.theme, "VARNHELP")) {
+  if (!open_table_retrying(platform, theme, "VARNHELP")) {
     state.SkipWithError("the help table did not open");
     return;
   }
@@ -113,8 +113,8 @@ void Cindex(benchmark::State& state) {
     std::filesystem::remove(work_dir() / "VARNHELP.NTX");
     const int before = term.presents();
     const auto t0 = std::chrono::steady_clock::now();
-    const bool patched = build_index_with_progress(program.platform, program.theme, "VARNHELP",
-                                                   "VARNHELP", "MODULE+CALLPRG+HELPVAR");
+    const bool patched = build_index_with_progress(platform, theme, "VARNHELP", "VARNHELP",
+                                                   "MODULE+CALLPRG+HELPVAR");
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     seconds += took;
     cindex_timings().push_back(took);

@@ -150,7 +150,7 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
 
   // The first note builds the help index (the demo suite has none): not measured.
   s.term.type("x", "first", varn::key::kCtrlW);
-  varn::run_context_help(s.program, "WARMUP", 0, "");
+  varn::run_context_help(s.platform, s.program.theme, s.program.session, "WARMUP", 0, "");
 
   auto module_of = [](int run) { return "MOD" + std::to_string(run); };
   measure_runs(
@@ -173,7 +173,8 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
   measure_runs(counter, side.help_open.program, "help open", drive.path(),
                {[&](int) { s.term.type(varn::key::kEscape); },
                 [&](int) {
-                  varn::run_context_help(s.program, "WARMUP", 0, "");
+                  varn::run_context_help(s.platform, s.program.theme, s.program.session, "WARMUP",
+                                         0, "");
                   return true;
                 },
                 [&](int) { return s.term.pending() == 0; }});
@@ -193,7 +194,8 @@ Side measure(const fs::path& parent, const varn::bench::SyscallCounter& counter)
          records_before = help_records();
        },
        [&](int run) {
-         varn::run_context_help(s.program, "NOTE" + std::to_string(run), 0, "");
+         varn::run_context_help(s.platform, s.program.theme, s.program.session,
+                                "NOTE" + std::to_string(run), 0, "");
          return true;
        },
        [&](int) { return s.term.pending() == 0 && help_records() == records_before + 1; }});

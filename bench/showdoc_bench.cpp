@@ -26,7 +26,8 @@
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
 #include "screen_layout/colour_setup.h"
-#include "session/program.h"
+#include "session/session.h"
+#include "session/theme.h"
 
 namespace {
 
@@ -66,9 +67,12 @@ const std::filesystem::path& manual() {
 // The viewer as a user drives it, on its own terminal and clock.
 class Viewing {
  public:
-  Viewing() : term_(clock_), platform_(term_, clock_, tones_, settings_for(work_dir())), program_(platform_) {
+  Viewing()
+      : term_(clock_),
+        platform_(term_, clock_, tones_, settings_for(work_dir())),
+        theme_(platform_.screen) {
     manual();
-    program_.theme.colours = colour_table();
+    theme_.colours = colour_table();
   }
 
   // One search; returns false when the viewer left keys or showed no hit.
@@ -80,7 +84,7 @@ class Viewing {
     for (int code : {key::kF5, key::kEnter, key::kCtrlY}) key_at(code);
     for (const char* c = kNeedle; *c; ++c) key_at(static_cast<unsigned char>(*c));
     for (int code : {key::kEnter, int{'x'}, key::kEscape}) key_at(code);
-    show_manual(program_, call);
+    show_manual(platform_, theme_, session_, call);
     while (platform_.keyboard.inkey() != 0) {
     }  // the keys the viewer queued for the note editor
     return term_.pending() == 0 && shown();
@@ -101,7 +105,8 @@ class Viewing {
   HeadlessTerminal term_;
   RecordingToneSink tones_;
   Platform platform_;
-  Program program_;
+  Theme theme_;
+  Session session_;
 };
 
 // One grep -i -c over the manual; false when it did not count one line.

@@ -14,7 +14,9 @@
 #include <string>
 
 #include "platform/keyboard/keyboard.h"
-#include "session/program.h"
+#include "platform/platform.h"
+#include "session/session.h"
+#include "session/theme.h"
 #include "suite/help_table.h"
 
 namespace varn {
@@ -23,15 +25,15 @@ namespace varn {
 
 // routine and variable: the wait state's (variable empty when none); line
 // is not used.
-void run_context_help(Program& program, const std::string& routine, int line,
-                      const std::string& variable);
+void run_context_help(Platform& platform, const Theme& theme, const Session& session,
+                      const std::string& routine, int line, const std::string& variable);
 
 // The hot-key procedure that runs VARNHELP with the wait state's values.
-// Program must outlive it.
-Keyboard::HotKey help_hot_key(Program& program);
+// The platform, the theme and the session must outlive it.
+Keyboard::HotKey help_hot_key(Platform& platform, const Theme& theme, const Session& session);
 
 // HELP_UDF: writes line "/" column, blank-padded or cut to 10, at row 22, column 68 in
 // INVERSE2; leaves the colour WHITE. Answers 0.
-int note_editor_action(Program& program, int mode, int line, int column);
+int note_editor_action(Platform& platform, const Theme& theme, int mode, int line, int column);
 
 }  // namespace varn

@@ -1,6 +1,7 @@
 #include "help/key_summaries.h"
 
-#include "session/program.h"
+#include "platform/screen/screen.h"
+#include "session/theme.h"
 
 namespace varn {
 
@@ -73,15 +74,14 @@ const std::vector<SummaryLine>& key_summary_for(std::string_view routine) {
   return kNone;
 }
 
-void show_key_summary(Program& program, const std::vector<SummaryLine>& summary) {
-  Screen& s = program.platform.screen;
+void show_key_summary(Screen& s, const Theme& theme, const std::vector<SummaryLine>& summary) {
   for (const SummaryLine& line : summary) {
-    program.theme.colour(program.theme.colours.*line.colour);
+    theme.colour(theme.colours.*line.colour);
     s.say(line.row, line.col, line.text);
   }
-  program.theme.colour(program.theme.colours.RBLINK);
+  theme.colour(theme.colours.RBLINK);
   s.say(24, 0, "   Press any key to continue...   ");
-  program.theme.colour(program.theme.colours.WHITE);
+  theme.colour(theme.colours.WHITE);
 }
 
 }  // namespace varn

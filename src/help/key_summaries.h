@@ -12,7 +12,8 @@
 
 namespace varn {
 
-struct Program;
+class Screen;
+class Theme;
 
 struct SummaryLine {
   int row;
@@ -26,6 +27,6 @@ const std::vector<SummaryLine>& key_summary_for(std::string_view routine);
 
 // Writes the summary's lines in order, then "   Press any key to
 // continue...   " at row 24 in RBLINK; leaves the colour WHITE.
-void show_key_summary(Program& program, const std::vector<SummaryLine>& summary);
+void show_key_summary(Screen& screen, const Theme& theme, const std::vector<SummaryLine>& summary);
 
 }  // namespace varn

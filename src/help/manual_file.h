@@ -1,7 +1,7 @@
 // Where the manual viewer finds the module's manual: the suite's own
 // (the document in the current directory of the current drive) always
 // wins; without one, the copy installed with the program
-// (Program::installed_data) is shown. ManualFile is the manual opened.
+// (Session::installed_data) is shown. ManualFile is the manual opened.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/files/low_file.h"
-#include "session/program.h"
+#include "platform/platform.h"
 
 namespace varn {
 
@@ -44,6 +44,8 @@ class ManualFile {
 // Opens the manual named document ("VARNPAS.DOC") for reading only, so that
 // a read-only manual is shown all the same. Nothing when neither the suite
 // nor the installation has it.
-std::optional<ManualFile> open_manual(Program& program, const std::string& document);
+std::optional<ManualFile> open_manual(Platform& platform,
+                                      const std::filesystem::path& installed_data,
+                                      const std::string& document);
 
 }  // namespace varn

@@ -43,20 +43,20 @@ constexpr std::string_view kEndMessage = " End or Beginning of File! ";
 
 class Viewer {
  public:
-  Viewer(Program& program, HelpCall& call)
-      : program_(program), p_(program.platform), call_(call), buffer_(kBlock, ' ') {}
+  Viewer(Platform& platform, const Theme& theme, const Session& session, HelpCall& call)
+      : p_(platform), theme_(theme), session_(session), call_(call), buffer_(kBlock, ' ') {}
 
   void run() {
     const Screen::Saved whole = p_.screen.save_all();
     p_.keyboard.bind(key::kF1, nullptr);
     std::fill(buffer_.begin(), buffer_.end(), ' ');
     p_.screen.set_cursor_visible(false);
-    program_.theme.colour(program_.theme.colours.CYAN);
+    theme_.colour(theme_.colours.CYAN);
     fresh_page();
     find_text_.clear();
 
-    const std::string document = std::string(trim_right_blanks(program_.session.module_name)) + ".DOC";
-    if (std::optional<ManualFile> opened = open_manual(program_, document)) {
+    const std::string document = std::string(trim_right_blanks(session_.module_name)) + ".DOC";
+    if (std::optional<ManualFile> opened = open_manual(p_, session_.installed_data, document)) {
       manual_ = &*opened;
       manual_->seek(0);
       view();
@@ -65,9 +65,9 @@ class Viewer {
 
     p_.screen.restore(whole);
     p_.keyboard.queue({key::kLeft, key::kRight});
-    program_.theme.colour(program_.theme.colours.WHITE);
+    theme_.colour(theme_.colours.WHITE);
     p_.screen.set_cursor_visible(true);
-    p_.keyboard.bind(key::kF1, showdoc_hot_key(program_, call_));
+    p_.keyboard.bind(key::kF1, showdoc_hot_key(p_, theme_, session_, call_));
     // An empty stored note with nothing typed: the editor has nothing to
     // keep, and ends without saving. Typed text is never thrown away.
     if (!call_.note_typed && empty_text(stored_note())) p_.keyboard.queue({key::kEscape});
@@ -86,9 +86,9 @@ class Viewer {
       if (read_block() < kBlock) {
         fresh_page();
         write_buffer();
-        program_.theme.colour(program_.theme.colours.BINVERSE2);
+        theme_.colour(theme_.colours.BINVERSE2);
         p_.screen.console_out(kEndMessage);
-        program_.theme.colour(program_.theme.colours.CYAN);
+        theme_.colour(theme_.colours.CYAN);
         remember_and_draw_key_bar();
       } else {
         show_block();
@@ -157,11 +157,11 @@ class Viewer {
   }
 
   void draw_key_bar() {
-    program_.theme.colour(program_.theme.colours.INVERSE1);
+    theme_.colour(theme_.colours.INVERSE1);
     p_.screen.clear({0, 0, 0, 79});
     p_.screen.say(0, 0, kKeyBar);
     p_.screen.move_cursor(rrow_, ccol_);
-    program_.theme.colour(program_.theme.colours.CYAN);
+    theme_.colour(theme_.colours.CYAN);
   }
 
   void fresh_page() {
@@ -180,12 +180,12 @@ class Viewer {
     const Rect region{6, 2, 22, 77};
     const Screen::Saved under = p_.screen.save(region);
     const int row = p_.screen.row(), col = p_.screen.col();
-    const ColourVariables& c = program_.theme.colours;
-    program_.theme.colour(c.INVERSE1);
+    const ColourVariables& c = theme_.colours;
+    theme_.colour(c.INVERSE1);
     p_.screen.clear(region);
     p_.screen.frame(region, FrameStyle::double_line);
     p_.screen.set_cursor_visible(true);
-    const std::string module(trim_blanks(program_.session.module_name));
+    const std::string module(trim_blanks(session_.module_name));
     struct Line {
       int row, col;
       const std::string* colour;
@@ -211,13 +211,13 @@ class Viewer {
         {14, 36, &c.INVERSE, "REPORTS"},
     };
     for (const Line& l : lines) {
-      program_.theme.colour(*l.colour);
+      theme_.colour(*l.colour);
       p_.screen.say(l.row, l.col, l.text);
     }
-    program_.theme.colour(c.BINVERSE);
-    say_centred(program_.platform.screen, "Press any key to continue...", 21);
+    theme_.colour(c.BINVERSE);
+    say_centred(p_.screen, "Press any key to continue...", 21);
     p_.keyboard.inkey(30s);
-    program_.theme.colour(c.CYAN);
+    theme_.colour(c.CYAN);
     p_.screen.restore(under);
     p_.screen.move_cursor(row, col);
   }
@@ -226,15 +226,15 @@ class Viewer {
   bool panel() {
     const Rect region{3, 0, 21, 79};
     const Screen::Saved under = p_.screen.save(region);
-    program_.theme.colour(program_.theme.colours.BLUE);
+    theme_.colour(theme_.colours.BLUE);
     p_.screen.clear({3, 7, 21, 72});
     p_.screen.frame({3, 7, 21, 72}, FrameStyle::double_line);
-    program_.theme.colour(program_.theme.colours.INVERSE);
-    say_centred(program_.platform.screen, "[ Select Chapter or Find A String ]", 3);
+    theme_.colour(theme_.colours.INVERSE);
+    say_centred(p_.screen, "[ Select Chapter or Find A String ]", 3);
 
     search_start_ = manual_->position();
     manual_->seek(0);
-    program_.theme.colour(program_.theme.colours.RBLINK);
+    theme_.colour(theme_.colours.RBLINK);
     p_.screen.say(8, 35, "Standby!");
     std::fill(buffer_.begin(), buffer_.end(), ' ');
     if (!call_.chapters_built) {
@@ -245,12 +245,12 @@ class Viewer {
     p_.screen.say(8, 35, std::string(8, ' '));
     manual_->seek(0);
     p_.screen.set_cursor_visible(false);
-    program_.theme.colour(program_.theme.colours.WHITE);
+    theme_.colour(theme_.colours.WHITE);
     OptionBox box;
     box.rect = {4, 9, 20, 70};
     box.items = offered_chapters(call_.chapter_menu);
     const int choice = achoice(p_.screen, p_.keyboard, box);
-    program_.theme.colour(program_.theme.colours.CYAN);
+    theme_.colour(theme_.colours.CYAN);
 
     if (choice == 0) {
       p_.screen.restore(under);
@@ -271,7 +271,7 @@ class Viewer {
 
     std::fill(buffer_.begin(), buffer_.end(), ' ');
     p_.screen.set_cursor_visible(false);
-    program_.theme.colour(program_.theme.colours.CYAN);
+    theme_.colour(theme_.colours.CYAN);
     p_.screen.restore(under);
     find_text_ = std::string(trim_blanks(find_text_));
     p_.screen.move_cursor(rrow_, ccol_);
@@ -299,11 +299,11 @@ class Viewer {
   void search() {
     const Rect region{12, 35, 14, 46};
     const Screen::Saved under = p_.screen.save(region);
-    program_.theme.colour(program_.theme.colours.BINVERSE2);
+    theme_.colour(theme_.colours.BINVERSE2);
     p_.screen.clear(region);
     p_.screen.frame(region, FrameStyle::double_line);
     p_.screen.say(13, 36, "Searching!");
-    program_.theme.colour(program_.theme.colours.CYAN);
+    theme_.colour(theme_.colours.CYAN);
     p_.display.present();  // the box stands while the manual is searched
 
     const bool found = search_windows(*manual_, WindowSearch(find_text_), search_start_, buffer_);
@@ -321,8 +321,9 @@ class Viewer {
     write_buffer();
   }
 
-  Program& program_;
   Platform& p_;
+  const Theme& theme_;
+  const Session& session_;
   HelpCall& call_;
   ManualFile* manual_ = nullptr;  // while the manual is viewed
   std::string buffer_;            // the read buffer: one block
@@ -337,13 +338,16 @@ bool empty_text(const std::string& text) {
   return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-Keyboard::HotKey showdoc_hot_key(Program& program, HelpCall& call) {
-  return [&program, &call](const WaitState&) { show_manual(program, call); };
+Keyboard::HotKey showdoc_hot_key(Platform& platform, const Theme& theme, const Session& session,
+                                 HelpCall& call) {
+  return [&platform, &theme, &session, &call](const WaitState&) {
+    show_manual(platform, theme, session, call);
+  };
 }
 
-void show_manual(Program& program, HelpCall& call) {
-  Routine routine(program.platform.routines, "SHOWDOC");
-  Viewer(program, call).run();
+void show_manual(Platform& platform, const Theme& theme, const Session& session, HelpCall& call) {
+  Routine routine(platform.routines, "SHOWDOC");
+  Viewer(platform, theme, session, call).run();
 }
 
 }  // namespace varn

@@ -22,16 +22,19 @@
 #pragma once
 
 #include "help/help_call.h"
-#include "session/program.h"
+#include "platform/platform.h"
+#include "session/session.h"
+#include "session/theme.h"
 
 namespace varn {
 
 // Pre: the help table is the selected table and stands on the note's record.
-void show_manual(Program& program, HelpCall& call);
+void show_manual(Platform& platform, const Theme& theme, const Session& session, HelpCall& call);
 
-// The hot-key procedure that runs SHOWDOC for this help call. Both must
+// The hot-key procedure that runs SHOWDOC for this help call. All four must
 // outlive it.
-Keyboard::HotKey showdoc_hot_key(Program& program, HelpCall& call);
+Keyboard::HotKey showdoc_hot_key(Platform& platform, const Theme& theme, const Session& session,
+                                 HelpCall& call);
 
 // True iff the text holds nothing but blanks, tabs, CR and LF (an empty note).
 bool empty_text(const std::string& text);

@@ -12,13 +12,14 @@ void wire_subsystems(Program& program) {
   table.open_password_table = [&program](const std::string& directory) {
     return open_password_table(program.platform, directory);
   };
-  table.run_password_browser = [&program](const std::string& directory) {
-    run_password_browser(program.platform, program.theme, program.session, program.context_help,
-                         directory);
-  };
+  // The context help, which the password browser binds to F1.
+  table.run_password_browser =
+      [&program, help = help_hot_key(program.platform, program.theme, program.session)](
+          const std::string& directory) {
+        run_password_browser(program.platform, program.theme, program.session, help, directory);
+      };
   table.switch_mouse_on = [&program] { return switch_mouse_on(program.platform, program.mouse); };
   table.switch_mouse_off = [&program] { switch_mouse_off(program.platform, program.mouse); };
-  program.context_help = help_hot_key(program);
 }
 
 }  // namespace varn

@@ -7,8 +7,8 @@
 
 namespace varn {
 
-// Sets program.subsystems and program.context_help to the program's own
-// routines. Program must outlive the calls.
+// Sets program.subsystems to the program's own routines; the password
+// browser's gets the context help to bind to F1. Program must outlive the calls.
 void wire_subsystems(Program& program);
 
 }  // namespace varn

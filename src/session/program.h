@@ -20,10 +20,6 @@ struct Program {
   Session session;
   ErrorReport error_report;
 
-  // The context help, which the password browser binds to F1 (empty until
-  // the help exists).
-  Keyboard::HotKey context_help;
-
   // The mouse adapter's countdowns and driver state, kept for the whole run.
   MouseState mouse;
 

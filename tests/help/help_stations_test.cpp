@@ -23,7 +23,6 @@ using ::testing::HasSubstr;
 int other_station(const std::filesystem::path& root, StationLink& link) {
   StationProgram station(root);
   HeadlessTerminal& term = station.term;
-  Program& program = station.program;
   Platform& platform = station.platform;
   station.session.signed_in_user = "MASTER OTHER";
   db::WorkAreas& t = platform.tables;
@@ -47,7 +46,7 @@ int other_station(const std::filesystem::path& root, StationLink& link) {
     } else if (*order == "edit") {
       // The whole help call: the summary, the note read, text added, saved.
       term.type("x", key::kCtrlPgDn, " other", key::kCtrlW);
-      run_context_help(program, "DBEDIT", 0, "");
+      run_context_help(station.platform, station.theme, station.session, "DBEDIT", 0, "");
       link.report("saved");
     } else {
       break;
@@ -63,15 +62,16 @@ class HelpStationsTest : public HelpTest {};
 int opening_station(const std::filesystem::path& root, int stations, int me, StationLink& link) {
   StationProgram station(root);
   HeadlessTerminal& term = station.term;
-  Program& program = station.program;
   if (link.receive() != "go") return 1;
   term.type(key::kEscape, key::kEscape);
-  run_context_help(program, "CONTEXT" + std::to_string(me), 0, "");
+  run_context_help(station.platform, station.theme, station.session, "CONTEXT" + std::to_string(me),
+                   0, "");
   link.report("opened");
   if (link.receive() != "again") return 1;
   for (int i = 0; i < stations; ++i) {
     term.type(key::kEscape, key::kEscape);
-    run_context_help(program, "CONTEXT" + std::to_string(i), 0, "");
+    run_context_help(station.platform, station.theme, station.session,
+                     "CONTEXT" + std::to_string(i), 0, "");
   }
   link.report("done");
   return 0;
@@ -130,7 +130,7 @@ int stalled_adder(const std::filesystem::path& root, StationLink& link) {
     link.receive();
   }));
   station.term.type(key::kEscape, "from A", key::kCtrlW);
-  run_context_help(station.program, "CONTEXT", 0, "");
+  run_context_help(station.platform, station.theme, station.session, "CONTEXT", 0, "");
   link.report("done");
   return 0;
 }
@@ -191,7 +191,7 @@ TEST_F(NewContextTest, AStationThatMeetsItsRecordBeingAddedWaitsAndUsesIt) {
       link.receive();
     };
     station.term.type(key::kCtrlPgDn, " and B", key::kCtrlW);
-    run_context_help(station.program, "CONTEXT", 0, "");
+    run_context_help(station.platform, station.theme, station.session, "CONTEXT", 0, "");
     link.report("done");
     return 0;
   });
@@ -210,7 +210,7 @@ TEST_F(NewContextTest, AStationStoppedInItsAddHoldsAnotherOffOnlyForAWhile) {
   Station second([root = root](StationLink& link) {
     StationProgram station(root);
     station.term.type("x");
-    run_context_help(station.program, "CONTEXT", 0, "");
+    run_context_help(station.platform, station.theme, station.session, "CONTEXT", 0, "");
     link.report(station.tones.row24.empty() ? "no message" : station.tones.row24.back());
     return 0;
   });

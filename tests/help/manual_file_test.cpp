@@ -12,7 +12,7 @@ class ManualFileTest : public HelpTest {
  protected:
   // The whole manual open_manual gave, closed after.
   std::string read_manual() {
-    std::optional<ManualFile> manual = open_manual(program, "VARNPAS.DOC");
+    std::optional<ManualFile> manual = open_manual(platform, session.installed_data, "VARNPAS.DOC");
     if (!manual) return "(none)";
     std::string text(100, '\0');
     text.resize(static_cast<size_t>(manual->read(text.data(), 100)));

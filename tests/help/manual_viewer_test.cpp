@@ -34,7 +34,7 @@ class ManualViewerTest : public HelpTest {
   // Runs the viewer on the keys; returns the keys it queued for the editor.
   std::vector<int> view(std::initializer_list<Keys> keys) {
     type(keys);
-    show_manual(program, call);
+    show_manual(platform, theme, session, call);
     std::vector<int> queued;
     while (int k = platform.keyboard.inkey()) queued.push_back(k);
     return queued;

@@ -166,7 +166,7 @@ TEST_F(NoteSaveTest, AStationKilledAtAnyWriteSyncOrRenameLeavesTheNoteAsItWasOrW
           s.session.signed_in_user = user_of_run(n);
           FaultPlan::arm(Fault(call, nth, 0).on_paths_with("VARNHELP").run_first([] { ::raise(SIGKILL); }));
           save.type_keys(s, n);
-          run_context_help(s.program, "NOTES", 0, "");
+          run_context_help(s.platform, s.theme, s.session, "NOTES", 0, "");
           s.platform.tables.close_all();
           return 0;
         });

@@ -66,12 +66,11 @@ class HelpTest : public ::testing::Test, protected OnTempDrive<ProgramStack> {
     theme.colours = colour_table();
     platform.tables.set_exclusive(false);
     register_error_procedures(platform, theme, error_report, subsystems);
-    program.context_help = help_hot_key(program);
-    platform.keyboard.bind(key::kF1, program.context_help);
+    platform.keyboard.bind(key::kF1, help_hot_key(platform, theme, session));
   }
 
   void help(const std::string& routine, const std::string& variable = "") {
-    run_context_help(program, routine, 0, variable);
+    run_context_help(platform, theme, session, routine, 0, variable);
   }
 
   // The help table (and its directory), empty, without an index.
