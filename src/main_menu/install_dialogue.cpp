@@ -14,8 +14,7 @@ namespace {
 
 bool drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-void decline(Program& program, const Screen::Saved& menu_screen) {
-  Platform& p = program.platform;
+void decline(Platform& p, const Screen::Saved& menu_screen) {
   p.screen.restore(menu_screen);
   p.screen.set_cursor_visible(false);
   p.keyboard.queue({key::kDown});
@@ -33,32 +32,31 @@ bool directory_entry_ok(const std::string& entry) {
          (trimmed.size() >= 2 && drive_letter(trimmed[0]) && trimmed[1] == ':');
 }
 
-std::optional<std::string> install_dialogue(Program& program, ModuleTable& modules, int k,
-                                            const Screen::Saved& menu_screen) {
-  Platform& p = program.platform;
+std::optional<std::string> install_dialogue(Platform& p, const Theme& theme, ModuleTable& modules,
+                                            int k, const Screen::Saved& menu_screen) {
   Screen& s = p.screen;
-  const ColourVariables& c = program.theme.colours;
+  const ColourVariables& c = theme.colours;
 
-  program.theme.colour(c.BLUE);
+  theme.colour(c.BLUE);
   s.clear({12, 1, 16, 78});
   s.frame({12, 1, 16, 78}, FrameStyle::double_line);
-  program.theme.colour(c.WHITE);
+  theme.colour(c.WHITE);
   s.say(13, 5, "Passwords Not Installed In: ");
-  program.theme.colour(c.WBLINK);
+  theme.colour(c.WBLINK);
   s.say_here(modules.title(k));
-  program.theme.colour(c.WHITE);
+  theme.colour(c.WHITE);
   s.set_cursor_visible(true);
   s.say(15, 5, "Install?  (Y/N)");
 
   const int X = menu_to(p.screen, p.keyboard, {{15, 16, "Y"}, {15, 18, "N"}}, 1, "VARNPAS", "X");
   if (X != 1) {
-    decline(program, menu_screen);
+    decline(p, menu_screen);
     return std::nullopt;
   }
 
-  program.theme.colour(c.GREEN);
+  theme.colour(c.GREEN);
   s.say(14, 5, "(ie: C:\\VARNPOS\\)");
-  program.theme.colour(c.WHITE);
+  theme.colour(c.WHITE);
   const Value& directory = modules.directory(k);
   std::string directory_typed =
       pad_right(ascii_upper(is_text(directory) ? std::get<std::string>(directory) : ""), 60);
@@ -71,7 +69,7 @@ std::optional<std::string> install_dialogue(Program& program, ModuleTable& modul
                                   .variable = "XTEMP4"}};
   read_form(p.screen, p.keyboard, fields, "VARNPAS", p.status_indicators);
   if (p.keyboard.last_key() == key::kEscape) {
-    decline(program, menu_screen);
+    decline(p, menu_screen);
     return std::nullopt;
   }
 

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "main_menu/module_table.h"
+#include "platform/platform.h"
 #include "platform/screen/screen.h"
-#include "session/program.h"
+#include "session/theme.h"
 
 namespace varn {
 
@@ -23,7 +24,8 @@ bool directory_entry_ok(const std::string& entry);
 // nullopt when the user declined or left the field by Escape: the screen
 // is then the menu screen again, the cursor off and one Down arrow queued,
 // so that the menu comes back on the next module.
-std::optional<std::string> install_dialogue(Program& program, ModuleTable& modules, int k,
+std::optional<std::string> install_dialogue(Platform& platform, const Theme& theme,
+                                            ModuleTable& modules, int k,
                                             const Screen::Saved& menu_screen);
 
 }  // namespace varn

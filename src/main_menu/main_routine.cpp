@@ -94,7 +94,8 @@ class MainRoutine {
       }
       std::string module_directory;
       if (!p_.paths.exists(*table)) {
-        std::optional<std::string> installed = install_dialogue(program_, modules_, module_, menu_screen);
+        std::optional<std::string> installed =
+            install_dialogue(p_, program_.theme, modules_, module_, menu_screen);
         if (!installed) continue;
         module_directory = *installed;
       } else {
