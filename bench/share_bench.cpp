@@ -36,6 +36,7 @@
 #include "error_handling/error_procedures.h"
 #include "help/context_help.h"
 #include "main_menu/module_table.h"
+#include "main_menu/program.h"
 #include "main_menu/subsystems.h"
 #include "passwords/master_password_check.h"
 #include "passwords/password_table_open.h"
@@ -45,7 +46,6 @@
 #include "platform/terminal/headless_terminal.h"
 #include "platform/tone/tone.h"
 #include "screen_layout/colour_setup.h"
-#include "session/program.h"
 #include "share_floor.h"
 #include "syscall_count.h"
 

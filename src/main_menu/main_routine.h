@@ -10,7 +10,7 @@
 // (the printer prompt's Quit) ends it at once.
 #pragma once
 
-#include "session/program.h"
+#include "main_menu/program.h"
 
 namespace varn {
 

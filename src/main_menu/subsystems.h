@@ -3,7 +3,7 @@
 // M_SET_OFF) and the context help that the password browser binds to F1.
 #pragma once
 
-#include "session/program.h"
+#include "main_menu/program.h"
 
 namespace varn {
 

@@ -11,6 +11,7 @@
 #include "error_handling/error_procedures.h"
 #include "main_menu/command_line.h"
 #include "main_menu/main_routine.h"
+#include "main_menu/program.h"
 #include "main_menu/subsystems.h"
 #include "passwords/setting_passwords.h"
 #include "platform/clock/system_clock.h"
@@ -20,7 +21,6 @@
 #include "platform/terminal/escaped_text.h"
 #include "platform/terminal/ncurses_terminal.h"
 #include "platform/tone/terminal_tone_sink.h"
-#include "session/program.h"
 
 extern char** environ;
 

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "error_handling/error_procedures.h"
+#include "main_menu/program.h"
 #include "mouse/mouse_adapter.h"
 #include "platform/screen/screen_text.h"
 #include "screen_layout/colour_setup.h"
-#include "session/program.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"
 

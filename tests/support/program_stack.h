@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "session/program.h"
+#include "main_menu/program.h"
 #include "support/platform_stack.h"
 
 namespace varn::testing {

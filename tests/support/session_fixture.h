@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "main_menu/program.h"
 #include "platform/keyboard/key_codes.h"
 #include "platform/screen/screen_text.h"
-#include "session/program.h"
 #include "support/dbf_bytes.h"
 #include "support/on_temp_drive.h"
 #include "support/program_stack.h"
