@@ -2,9 +2,9 @@
 // platform. The main routine builds one; every routine receives it.
 #pragma once
 
+#include "mouse/mouse_state.h"
 #include "platform/platform.h"
 #include "session/error_report.h"
-#include "session/mouse_state.h"
 #include "session/session.h"
 #include "session/subsystems.h"
 #include "session/theme.h"

@@ -18,9 +18,9 @@
 
 #include <cstdint>
 
+#include "mouse/mouse_state.h"
 #include "platform/keyboard/input_source.h"
 #include "platform/keyboard/key_ring.h"
-#include "session/mouse_state.h"
 
 namespace varn {
 
