@@ -11,7 +11,6 @@
 #include <string>
 
 #include "error_handling/error_procedures.h"
-#include "main_menu/program.h"
 #include "mouse/mouse_adapter.h"
 #include "platform/screen/screen_text.h"
 #include "screen_layout/colour_setup.h"

@@ -1,5 +1,5 @@
 // A whole program session for the main menu's and the screens' tests: the
-// program on the shared stack and a temporary drive (and the current
+// whole program on the shared stack and a temporary drive (and the current
 // directory), with the password screens and the mouse adapter replaced by
 // recorders; the bytes of a small table for colour files.
 //
@@ -25,7 +25,7 @@
 #include "platform/screen/screen_text.h"
 #include "support/dbf_bytes.h"
 #include "support/on_temp_drive.h"
-#include "support/program_stack.h"
+#include "support/platform_stack.h"
 #include "support/test_bytes.h"
 
 namespace varn::shell_testing {
@@ -93,7 +93,7 @@ class Session {
   Clock::Duration elapsed() const { return stack_.elapsed(); }
 
  private:
-  testing::OnTempDrive<testing::ProgramStack> stack_;
+  testing::OnTempDrive<testing::PlatformStack> stack_;
 
  public:
   // The stack's parts.
@@ -102,10 +102,11 @@ class Session {
   HeadlessTerminal& term = stack_.term;
   testing::ToneLog& tones = stack_.tones;
   Platform& platform = stack_.platform;
-  Program& program = stack_.program;
-  Theme& theme = stack_.theme;
-  varn::Session& session = stack_.session;
-  ErrorReport& error_report = stack_.error_report;
+  // The whole program on the platform, and its parts.
+  Program program{stack_.platform};
+  Theme& theme = program.theme;
+  varn::Session& session = program.session;
+  ErrorReport& error_report = program.error_report;
 
   std::vector<std::string> table_open_calls, browser_calls;
   bool table_open_answer = true;
