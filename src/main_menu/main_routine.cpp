@@ -65,7 +65,7 @@ class MainRoutine {
     // the current directory (the structure table's place).
     p_.leftovers.sweep_once(p_.paths.drive_root());
     p_.leftovers.sweep_once(p_.paths.host("."));
-    declare_shared_variables(program_);
+    declare_shared_variables(program_.session, program_.theme);
     load_colours(p_, program_.theme);
     play_logo(p_);
     p_.tables.set_exclusive(false);
@@ -131,9 +131,9 @@ class MainRoutine {
 
 }  // namespace
 
-void declare_shared_variables(Program& program) {
-  program.session.module_name = "VARNPAS";
-  program.theme.colours = ColourVariables{};
+void declare_shared_variables(Session& session, Theme& theme) {
+  session.module_name = "VARNPAS";
+  theme.colours = ColourVariables{};
 }
 
 void run_program(Program& program) { MainRoutine(program).run(); }

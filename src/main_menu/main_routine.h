@@ -16,11 +16,12 @@ namespace varn {
 
 // PUBLIC: declares the shared variables: module_name "VARNPAS" and the colour
 // variables (blank until COLORSET gives them their values).
-void declare_shared_variables(Program& program);
+void declare_shared_variables(Session& session, Theme& theme);
 
-// Runs the program. Returns when it ends; program.error_report.break_message then holds
-// what a break left for stderr (empty when the program ended normally or
-// the error screen showed the error). The exit status is 0 either way.
+// Runs the program. Returns when it ends; program.error_report.break_message
+// then holds what a break left for stderr (empty when the program ended
+// normally or the error screen showed the error). The exit status is 0
+// either way.
 void run_program(Program& program);
 
 }  // namespace varn

@@ -1,7 +1,7 @@
 // MouseState: what the mouse adapter keeps for the whole run of the program.
 // The countdowns start at 10 once, when the program starts, and only the
 // event routine changes them; switching the adapter off and on keeps them.
-// Program holds one (Program::mouse).
+// The program's wiring holds one for the whole run (Program::mouse).
 #pragma once
 
 #include <cstdint>
