@@ -24,9 +24,11 @@ class FormTest : public InputTest {
     return f;
   }
   int read(std::vector<FormField>& fields) {
-    return read_form(platform.screen, platform.keyboard, fields, "TESTFORM",
-                     platform.status_indicators);
+    return read_form(screen, keyboard, fields, "TESTFORM", status_indicators);
   }
+
+  // Whether the form shows its status indicators (the setting's default).
+  bool status_indicators = true;
 };
 
 TEST_F(FormTest, EditingKeysOnOneField) {
@@ -89,9 +91,10 @@ TEST_F(FormTest, ActiveFieldIsEnhancedOthersUnselectedCursorAtTheEditingPosition
   std::string a = "one  ", b = "two  ";
   std::vector<FormField> fields{field(3, 4, a), field(4, 4, b)};
   fields[1].variable = "SECOND";
-  platform.screen.set_cursor_visible(false);
+  screen.set_cursor_visible(false);
   type({key::kEnter, key::kRight, key::kRight, kSnapshotKey, key::kEnter});
-  const int line = __LINE__; read_form(platform.screen, platform.keyboard, fields, "PASFUNCT", platform.status_indicators);
+  const int line = __LINE__ + 1;  // the call below
+  read_form(screen, keyboard, fields, "PASFUNCT", status_indicators);
 
   ASSERT_EQ(snapshots.size(), 1u);
   const Snapshot& s = snapshots[0];
@@ -106,10 +109,10 @@ TEST_F(FormTest, ActiveFieldIsEnhancedOthersUnselectedCursorAtTheEditingPosition
 
   // After the form every field shows as one not being edited, and the
   // cursor is as the caller left it.
-  EXPECT_EQ(attr_hex(screen(), 3), hex(standard(), 4) + hex(unselected(), 5) + hex(standard(), 71));
-  EXPECT_EQ(attr_hex(screen(), 4), hex(standard(), 4) + hex(unselected(), 5) + hex(standard(), 71));
-  EXPECT_EQ(row_text(screen(), 4), pad("    two", 80));
-  EXPECT_FALSE(screen().cursor_visible());
+  EXPECT_EQ(attr_hex(screen, 3), hex(standard(), 4) + hex(unselected(), 5) + hex(standard(), 71));
+  EXPECT_EQ(attr_hex(screen, 4), hex(standard(), 4) + hex(unselected(), 5) + hex(standard(), 71));
+  EXPECT_EQ(row_text(screen, 4), pad("    two", 80));
+  EXPECT_FALSE(screen.cursor_visible());
 }
 
 TEST_F(FormTest, ScrollingWindowFollowsTheCursor) {
@@ -117,7 +120,7 @@ TEST_F(FormTest, ScrollingWindowFollowsTheCursor) {
   std::string value(60, ' ');
   std::vector<FormField> fields{field(15, 37, value, "@S32")};
   const std::string typed = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN";
-  platform.screen.say(15, 69, "|");
+  screen.say(15, 69, "|");
   type({typed.c_str(), kSnapshotKey, key::kHome, kSnapshotKey, key::kEnter});
   read(fields);
 
@@ -132,7 +135,7 @@ TEST_F(FormTest, ScrollingWindowFollowsTheCursor) {
   EXPECT_EQ(row_text(snapshots[1].screen, 15),
             pad("                                     ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF|", 80));
   EXPECT_EQ(snapshots[1].screen.col(), 37);
-  EXPECT_EQ(row_text(screen(), 15),
+  EXPECT_EQ(row_text(screen, 15),
             pad("                                     ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF|", 80));
   EXPECT_EQ(value, typed + std::string(20, ' '));
 }
@@ -168,12 +171,12 @@ TEST_F(FormTest, EscapeLeavesAtOnceWithoutTheCheck) {
   for (FormField& f : fields) f.check = [&](const std::string&) { return ++checks, true; };
   type({"X", key::kEnter, "Y", key::kEscape});
   EXPECT_EQ(read(fields), key::kEscape);
-  EXPECT_EQ(platform.keyboard.last_key(), key::kEscape);
+  EXPECT_EQ(keyboard.last_key(), key::kEscape);
   EXPECT_EQ(checks, 1);  // only for leaving the first field
   EXPECT_EQ(first, "Xbc");
   EXPECT_EQ(second, "def");  // the field being edited keeps the value it had
-  EXPECT_EQ(row_text(screen(), 3), pad("  def", 80));
-  EXPECT_EQ(attr_hex(screen(), 3), hex(standard(), 2) + hex(unselected(), 3) + hex(standard(), 75));
+  EXPECT_EQ(row_text(screen, 3), pad("  def", 80));
+  EXPECT_EQ(attr_hex(screen, 3), hex(standard(), 2) + hex(unselected(), 3) + hex(standard(), 75));
 }
 
 TEST_F(FormTest, MaskedFieldShowsAMaskPerTypedCharacter) {
@@ -189,16 +192,15 @@ TEST_F(FormTest, MaskedFieldShowsAMaskPerTypedCharacter) {
   EXPECT_EQ(row_text(snapshots[0].screen, 14), pad("                          ***", 80));
   EXPECT_EQ(attr_hex(snapshots[0].screen, 14),
             hex(standard(), 26) + hex(enhanced(), 7) + hex(standard(), 47));
-  EXPECT_EQ(row_text(screen(), 14), pad("                          ***", 80));
+  EXPECT_EQ(row_text(screen, 14), pad("                          ***", 80));
 
   std::string shown = "xyz    ";
   FormField f = field(2, 15, shown);
   f.masked = true;
   f.mask = '#';
-  show_field(platform.screen, f);
-  EXPECT_EQ(row_text(screen(), 2), pad("               ###", 80));
-  EXPECT_EQ(attr_hex(screen(), 2),
-            hex(standard(), 15) + hex(unselected(), 7) + hex(standard(), 58));
+  show_field(screen, f);
+  EXPECT_EQ(row_text(screen, 2), pad("               ###", 80));
+  EXPECT_EQ(attr_hex(screen, 2), hex(standard(), 15) + hex(unselected(), 7) + hex(standard(), 58));
 }
 
 TEST_F(FormTest, TypingPastTheEndMovesOnAndPastTheLastFieldEndsTheForm) {
@@ -246,8 +248,8 @@ TEST_F(FormTest, MovingBetweenFields) {
 TEST_F(FormTest, InsertIndicatorFollowsTheStatusIndicatorsSetting) {
   for (bool indicators : {true, false}) {
     SCOPED_TRACE(indicators);
-    platform.status_indicators = indicators;
-    platform.screen.say(0, 60, "...");
+    status_indicators = indicators;
+    screen.say(0, 60, "...");
     snapshots.clear();
     std::string v = "     ";
     std::vector<FormField> fields{field(5, 5, v)};
@@ -259,7 +261,7 @@ TEST_F(FormTest, InsertIndicatorFollowsTheStatusIndicatorsSetting) {
                              : "                                                            ...",
                   80));
     EXPECT_EQ(
-        row_text(screen(), 0),
+        row_text(screen, 0),
         pad(indicators ? "" : "                                                            ...",
             80));
   }

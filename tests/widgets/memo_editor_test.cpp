@@ -27,10 +27,10 @@ class MemoEditorTest : public InputTest {
         calls.emplace_back(mode, line, column);
         return answer ? answer(mode) : MemoAnswer::default_action;
       };
-    return memoedit(platform.screen, platform.keyboard, e);
+    return memoedit(screen, keyboard, e);
   }
   // The window's rows, whole.
-  Rows window() const { return text_rows(platform.screen, 2, 5); }
+  Rows window() const { return text_rows(screen, 2, 5); }
 
   bool changed = true;
   bool record_calls = false;

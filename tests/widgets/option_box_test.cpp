@@ -54,7 +54,7 @@ TEST_F(OptionBoxTest, WindowRowsForTheInitialEntry) {
     SCOPED_TRACE(::testing::Message() << "initial " << c.initial << " row " << c.window_row);
     snapshots.clear();
     type({kSnapshotKey, key::kEnter});
-    EXPECT_EQ(achoice(platform.screen, platform.keyboard, menu(c.initial, c.window_row)), std::min(c.initial, 22));
+    EXPECT_EQ(achoice(screen, keyboard, menu(c.initial, c.window_row)), std::min(c.initial, 22));
     ASSERT_EQ(snapshots.size(), 1u);
     const Screen& s = snapshots[0].screen;
     Rows attrs, expected_shown, expected_attrs;
@@ -97,7 +97,7 @@ TEST_F(OptionBoxTest, KeysMoveTheHighlight) {
     SCOPED_TRACE(::testing::Message() << "initial " << c.initial << ", expected " << c.expected);
     for (const Keys& k : c.keys) type({k});
     type({key::kEnter});
-    EXPECT_EQ(achoice(platform.screen, platform.keyboard, menu(c.initial)), c.expected);
+    EXPECT_EQ(achoice(screen, keyboard, menu(c.initial)), c.expected);
   }
 }
 
@@ -105,14 +105,14 @@ TEST_F(OptionBoxTest, EscapeLeftAndRightLeaveWithZero) {
   for (int k : {key::kEscape, key::kLeft, key::kRight}) {
     SCOPED_TRACE(k);
     type({key::kDown, k});
-    EXPECT_EQ(achoice(platform.screen, platform.keyboard, menu(4)), 0);
-    EXPECT_EQ(platform.keyboard.last_key(), k);
+    EXPECT_EQ(achoice(screen, keyboard, menu(4)), 0);
+    EXPECT_EQ(keyboard.last_key(), k);
   }
 }
 
 TEST_F(OptionBoxTest, MovingBelowTheWindowScrollsByOneRow) {
   type({key::kEnd, key::kHome, key::kPgDn, key::kDown, kSnapshotKey, key::kEnter});
-  EXPECT_EQ(achoice(platform.screen, platform.keyboard, menu(15)), 17);
+  EXPECT_EQ(achoice(screen, keyboard, menu(15)), 17);
   const Screen& s = snapshots.at(0).screen;
   // PgDn from entry 1 shows 16..22 at the bottom; Down then reaches 17.
   EXPECT_EQ(row_text(s, 3), entry("Look Up VARN Databases"));
@@ -121,7 +121,7 @@ TEST_F(OptionBoxTest, MovingBelowTheWindowScrollsByOneRow) {
   snapshots.clear();
   for (int i = 0; i < 15; ++i) type({key::kDown});
   type({kSnapshotKey, key::kEnter});
-  EXPECT_EQ(achoice(platform.screen, platform.keyboard, menu(1)), 16);
+  EXPECT_EQ(achoice(screen, keyboard, menu(1)), 16);
   EXPECT_EQ(row_text(snapshots.at(0).screen, 3), entry("Inventory, Purchasing, Receiving"));
   EXPECT_EQ(row_text(snapshots.at(0).screen, 17), entry("End of Period, Physical Inventory"));
   EXPECT_EQ(attr_hex(snapshots.at(0).screen, 17), entry_attrs(enhanced()));
@@ -134,7 +134,7 @@ TEST_F(OptionBoxTest, EntriesThatCannotBeChosen) {
   box.selectable = {true, false, false, true};
   box.initial = 2;  // not selectable: the highlight starts on the next one that is
   type({kSnapshotKey, key::kUp, key::kEnter});
-  EXPECT_EQ(achoice(platform.screen, platform.keyboard, box), 1);  // Up passes over the two that cannot be chosen
+  EXPECT_EQ(achoice(screen, keyboard, box), 1);  // Up passes over the two that cannot be chosen
   const Screen& s = snapshots.at(0).screen;
   EXPECT_EQ(attr_hex(s, 5), hex(standard(), 80));
   EXPECT_EQ(attr_hex(s, 6), hex(standard(), 10) + hex(unselected(), 10) + hex(standard(), 60));
@@ -144,25 +144,26 @@ TEST_F(OptionBoxTest, EntriesThatCannotBeChosen) {
 
   box.initial = 1;
   type({key::kDown, "b", "g", key::kEnter});  // letters of entries that cannot be chosen do nothing
-  EXPECT_EQ(achoice(platform.screen, platform.keyboard, box), 4);
+  EXPECT_EQ(achoice(screen, keyboard, box), 4);
 
   box.selectable = {false, false, false, false};
-  EXPECT_EQ(achoice(platform.screen, platform.keyboard, box), 0);  // nothing to choose: no key is read
+  EXPECT_EQ(achoice(screen, keyboard, box), 0);  // nothing to choose: no key is read
 }
 
 TEST_F(OptionBoxTest, CursorHiddenWhileWaitingAndPutBack) {
   for (bool visible : {true, false}) {
     SCOPED_TRACE(visible);
     snapshots.clear();
-    platform.screen.set_cursor_visible(visible);
+    screen.set_cursor_visible(visible);
     type({kSnapshotKey, key::kEnter});
-    const int line = __LINE__; achoice(platform.screen, platform.keyboard, menu(1));
+    const int line = __LINE__ + 1;  // the call below
+    achoice(screen, keyboard, menu(1));
     const Snapshot& s = snapshots.at(0);
     EXPECT_FALSE(s.screen.cursor_visible());
     EXPECT_EQ(s.wait.routine, "ACHOICE");
     EXPECT_EQ(s.wait.variable, "");
     EXPECT_EQ(s.wait.line, line);
-    EXPECT_EQ(screen().cursor_visible(), visible);
+    EXPECT_EQ(screen.cursor_visible(), visible);
   }
 }
 

@@ -17,7 +17,7 @@ class PromptMenuTest : public InputTest {
  protected:
   // The install question's "(Y/N)".
   const std::vector<Prompt> yes_no{{15, 16, "Y"}, {15, 18, "N"}};
-  int ask() { return menu_to(platform.screen, platform.keyboard, yes_no, 1, "VARNPAS", "X"); }
+  int ask() { return menu_to(screen, keyboard, yes_no, 1, "VARNPAS", "X"); }
 };
 
 TEST_F(PromptMenuTest, Answers) {
@@ -49,9 +49,10 @@ TEST_F(PromptMenuTest, Answers) {
 }
 
 TEST_F(PromptMenuTest, HighlightCursorAndWaitState) {
-  platform.screen.set_cursor_visible(true);
+  screen.set_cursor_visible(true);
   type({kSnapshotKey, key::kRight, kSnapshotKey, key::kEnter});
-  const int line = __LINE__; menu_to(platform.screen, platform.keyboard, yes_no, 1, "VARNPAS", "X");
+  const int line = __LINE__ + 1;  // the call below
+  menu_to(screen, keyboard, yes_no, 1, "VARNPAS", "X");
   ASSERT_EQ(snapshots.size(), 2u);
   const Snapshot& first = snapshots[0];
   EXPECT_EQ(row_text(first.screen, 15), pad("                Y N", 80));
@@ -63,17 +64,17 @@ TEST_F(PromptMenuTest, HighlightCursorAndWaitState) {
   EXPECT_EQ(first.wait.line, line);
   EXPECT_EQ(attr_hex(snapshots[1].screen, 15),
             hex(standard(), 18) + hex(enhanced(), 1) + hex(standard(), 61));
-  EXPECT_TRUE(screen().cursor_visible());
+  EXPECT_TRUE(screen.cursor_visible());
 }
 
 TEST_F(PromptMenuTest, FirstMatchingPromptIsChosenAndInitialIsKept) {
   std::vector<Prompt> prompts{{1, 1, "Save"}, {1, 7, "Quit"}, {1, 13, "Skip"}};
   type({"s"});
-  EXPECT_EQ(menu_to(platform.screen, platform.keyboard, prompts, 3, "R", ""), 1);
+  EXPECT_EQ(menu_to(screen, keyboard, prompts, 3, "R", ""), 1);
   type({key::kEnter});
-  EXPECT_EQ(menu_to(platform.screen, platform.keyboard, prompts, 3, "R", ""), 3);
+  EXPECT_EQ(menu_to(screen, keyboard, prompts, 3, "R", ""), 3);
   type({key::kEnter});
-  EXPECT_EQ(menu_to(platform.screen, platform.keyboard, prompts, 9, "R", ""), 3);  // past the last: the last
+  EXPECT_EQ(menu_to(screen, keyboard, prompts, 9, "R", ""), 3);  // past the last: the last
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace {
 
 using db::FieldSpec;
 using db::FieldType;
-using testing::InputTest;
+using testing::InputTestOn;
+using testing::TablesStack;
 using testing::Keys;
 using testing::pad;
 using testing::Snapshot;
@@ -29,14 +30,14 @@ std::ostream& operator<<(std::ostream& os, const Call& c) {
   return os << "{" << c.mode << "," << c.column << ",#" << c.recno << "}";
 }
 
-class BrowseTest : public InputTest {
+class BrowseTest : public InputTestOn<TablesStack> {
  protected:
   db::WorkAreas& tables = platform.tables;
 
   // Browses the selected work area.
   void browse_selected(const TableBrowse& b, Where where = Where::current()) {
     WorkAreaRows rows(tables);
-    dbedit(platform.screen, platform.keyboard, rows, b, where);
+    dbedit(screen, keyboard, rows, b, where);
   }
 
   void make_table(const std::string& name, const std::vector<FieldSpec>& fields) {
@@ -63,7 +64,7 @@ class BrowseTest : public InputTest {
     b.columns = std::move(columns);
     b.user_function = [this](int mode, int column) -> int {
       calls.push_back({mode, column, tables.recno()});
-      if (mode == BrowseMode::other_key && platform.keyboard.last_key() == key::kEscape)
+      if (mode == BrowseMode::other_key && keyboard.last_key() == key::kEscape)
         return BrowseAnswer::end;
       return on_call ? on_call(mode) : BrowseAnswer::go_on;
     };
@@ -98,7 +99,7 @@ TEST_F(BrowseTest, GridWithHeadingsSeparatorsAndTheCurrentCell) {
   type({key::kEscape});
   browse_selected(browse({5, 10, 11, 50}));
 
-  EXPECT_EQ(text_rows(screen(), 5, 11),
+  EXPECT_EQ(text_rows(screen, 5, 11),
             Rows({
                 "          NAME     AGE   BORN       OK                                          ",
                 "          ───────╥─────╥──────────╥────────────────                             ",
@@ -108,16 +109,16 @@ TEST_F(BrowseTest, GridWithHeadingsSeparatorsAndTheCurrentCell) {
                 "                 ║     ║          ║                                             ",
                 "          ───────╨─────╨──────────╨────────────────                             ",
             }));
-  EXPECT_EQ(attr_hex(screen(), 7), hex(standard(), 10) + hex(enhanced(), 6) + hex(standard(), 64));
-  EXPECT_EQ(attr_hex(screen(), 8), hex(standard(), 80));
-  EXPECT_EQ(screen().row(), 7);
-  EXPECT_EQ(screen().col(), 10);
+  EXPECT_EQ(attr_hex(screen, 7), hex(standard(), 10) + hex(enhanced(), 6) + hex(standard(), 64));
+  EXPECT_EQ(attr_hex(screen, 8), hex(standard(), 80));
+  EXPECT_EQ(screen.row(), 7);
+  EXPECT_EQ(screen.col(), 10);
 }
 
 TEST_F(BrowseTest, UserFunctionModesAndHotKeys) {
   numbered_table(3);
   std::vector<WaitState> help;
-  platform.keyboard.bind(key::kF1, [&](const WaitState& w) { help.push_back(w); });
+  keyboard.bind(key::kF1, [&](const WaitState& w) { help.push_back(w); });
   type({key::kUp, key::kDown, key::kDown, key::kDown, "x", key::kRight, key::kF1, key::kEscape});
   const int line = __LINE__; browse_selected(browse({5, 0, 11, 40}, {"NAME", "NAME"}));
 
@@ -148,7 +149,7 @@ TEST_F(BrowseTest, EmptyTableShowsTheGridAndAsksWithModeThree) {
   type({key::kDown, key::kPgDn, key::kEscape});
   browse_selected(browse({2, 0, 6, 9}));
   EXPECT_EQ(calls, (std::vector<Call>{{3, 1, 1}, {3, 1, 1}, {3, 1, 1}, {4, 1, 1}}));
-  EXPECT_EQ(text_rows(screen(), 2, 6),
+  EXPECT_EQ(text_rows(screen, 2, 6),
             Rows({
                 "NAME                                                                            ",
                 "──────────                                                                      ",
@@ -202,10 +203,10 @@ TEST_F(BrowseTest, VerticalMovesKeepTheWindowOnTheCurrentRecord) {
     char top[16], current[16];
     std::snprintf(top, sizeof top, "R%02u", c.top);
     std::snprintf(current, sizeof current, "R%02u", c.current);
-    EXPECT_EQ(row_text(screen(), 7), pad(top, 80));
+    EXPECT_EQ(row_text(screen, 7), pad(top, 80));
     const int row = 7 + static_cast<int>(c.current - c.top);
-    EXPECT_EQ(row_text(screen(), row), pad(current, 80));
-    EXPECT_EQ(attr_hex(screen(), row), hex(enhanced(), 6) + hex(standard(), 74));
+    EXPECT_EQ(row_text(screen, row), pad(current, 80));
+    EXPECT_EQ(attr_hex(screen, row), hex(enhanced(), 6) + hex(standard(), 74));
   }
   // PgDn on the last record and PgUp on the first are moves past the ends.
   calls.clear();
@@ -254,20 +255,20 @@ TEST_F(BrowseTest, ColumnsScrollSidewaysByWholeColumns) {
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().column, c.column);
     const std::string a(1, c.shown[0]), b(1, c.shown[1]);
-    EXPECT_EQ(row_text(screen(), 5), pad(a + "            " + b, 80));
-    EXPECT_EQ(row_text(screen(), 7), a + a + a + "        ║ " + b + b + b + std::string(64, ' '));
+    EXPECT_EQ(row_text(screen, 5), pad(a + "            " + b, 80));
+    EXPECT_EQ(row_text(screen, 7), a + a + a + "        ║ " + b + b + b + std::string(64, ' '));
     const int x = c.shown[0] - 'A' + 1 == c.column ? 0 : 13;
-    EXPECT_EQ(attr_hex(screen(), 7),
+    EXPECT_EQ(attr_hex(screen, 7),
               hex(standard(), x) + hex(enhanced(), 10) + hex(standard(), 70 - x));
   }
   // A column shows only when the whole of it fits.
   for (int right : {22, 21}) {
     SCOPED_TRACE(right);
-    platform.screen.clear_all();
+    screen.clear_all();
     type({key::kEscape});
     browse_selected(browse({5, 0, 9, right}));
     EXPECT_EQ(
-        row_text(screen(), 7),
+        row_text(screen, 7),
         right == 22
             ? "AAA        ║ BBB                                                                "
             : "AAA                                                                             ");
@@ -295,8 +296,7 @@ TEST_F(BrowseTest, RereadShowsWhatAnotherStationAppended) {
     tables.go_top();
     snapshots.clear();
     on_call = [&](int mode) -> int {
-      if (mode != BrowseMode::other_key || platform.keyboard.last_key() != 'a')
-        return BrowseAnswer::go_on;
+      if (mode != BrowseMode::other_key || keyboard.last_key() != 'a') return BrowseAnswer::go_on;
       // Another station appends while the user function runs.
       tables.select(2);
       EXPECT_TRUE(tables.use(table, false));
@@ -323,8 +323,8 @@ TEST_F(BrowseTest, ColumnTheTableLacksIsAnUndefinedIdentifier) {
   type({key::kEscape});
   browse_selected(browse({5, 0, 11, 30}, {"NAME", "NOSUCH"}));
   EXPECT_EQ(names, std::vector<std::string>{"NOSUCH"});
-  EXPECT_EQ(row_text(screen(), 5), pad("NAME     NOSUCH", 80));
-  EXPECT_EQ(row_text(screen(), 7),
+  EXPECT_EQ(row_text(screen, 5), pad("NAME     NOSUCH", 80));
+  EXPECT_EQ(row_text(screen, 7),
             "R01    ║                                                                        ");
 }
 
