@@ -23,10 +23,10 @@ constexpr std::string_view kPasswordTable = "VARNPAS.CFG";
 // VARN.DAT may have given the directory setting another type: joining it to
 // the table's name is then a type mismatch for the error procedures, and
 // the menu comes back if they let the program go on.
-std::optional<std::string> password_table_of(Program& program, const Value& directory) {
+std::optional<std::string> password_table_of(ErrorDispatch& errors, const Value& directory) {
   if (is_text(directory)) return std::get<std::string>(directory) + std::string(kPasswordTable);
-  program.platform.errors.raise(
-      RuntimeError::operator_fault(kTypeMismatch, "_1 + _2", {directory, std::string(kPasswordTable)}));
+  errors.raise(RuntimeError::operator_fault(kTypeMismatch, "_1 + _2",
+                                            {directory, std::string(kPasswordTable)}));
   return std::nullopt;
 }
 
@@ -86,7 +86,7 @@ class MainRoutine {
       // Another station may have installed the module elsewhere since.
       modules_.reload_directory(p_, module_);
 
-      std::optional<std::string> table = password_table_of(program_, modules_.directory(module_));
+      std::optional<std::string> table = password_table_of(p_.errors, modules_.directory(module_));
       if (!table) {
         p_.screen.set_cursor_visible(false);
         p_.screen.restore(menu_screen);
