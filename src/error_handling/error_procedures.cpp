@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "error_handling/show_err.h"
+#include "error_handling/fatal_error_screen.h"
 #include "platform/platform.h"
 #include "session/error_report.h"
 #include "session/subsystems.h"

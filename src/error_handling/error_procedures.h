@@ -12,17 +12,17 @@
 //                set, model "USE") is skipped silently; any other open
 //                error is fatal, the message naming the file and the OS error
 //   DB_ERROR     fatal
-//   PRINT_ERROR  the printer prompt (error_handling/print_error.h)
+//   PRINT_ERROR  the printer prompt (error_handling/printer_failure_prompt.h)
 //
-// Fatal means SHOW_ERR (error_handling/show_err.h) with
+// Fatal means SHOW_ERR (error_handling/fatal_error_screen.h) with
 //   "Proc " + name + " line " + line + ", " + description [+ " " + detail]
 // which never returns. Messages carry no operand values: an operand may be
 // a field's value, such as a password.
 #pragma once
 
-#include "error_handling/print_error.h"
+#include "error_handling/fatal_error_screen.h"
+#include "error_handling/printer_failure_prompt.h"
 #include "error_handling/quit.h"
-#include "error_handling/show_err.h"
 #include "platform/errors/error_policy.h"
 
 namespace varn {

@@ -1,4 +1,4 @@
-#include "error_handling/show_err.h"
+#include "error_handling/fatal_error_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +89,8 @@ TEST(ShowErr, TheFirstErrorCreatesTheLogAndLaterOnesAppendByteForByte) {
   s.clock.set_local({Date::from_ymd(2025, 11, 30), 23, 59, 58});
   EXPECT_TRUE(break_of([&] { show_fatal_error(s.platform, s.theme, s.error_report, "second"); }));
   EXPECT_EQ(s.shown(10), box_row("Appending Error to File: VARNERR.TXT"));
-  EXPECT_EQ(s.log(), ErrorSession::log_line("first") +
-                         "Date: 11/30/25 Time: 23:59:58 ** Error: second\r\n");
+  EXPECT_EQ(s.log(),
+            ErrorSession::log_line("first") + "Date: 11/30/25 Time: 23:59:58 ** Error: second\r\n");
 }
 
 TEST(ShowErr, ALongMessageIsCutOnTheScreenAndWholeInTheLog) {

@@ -1,4 +1,4 @@
-#include "error_handling/print_error.h"
+#include "error_handling/printer_failure_prompt.h"
 
 #include "error_handling/quit.h"
 #include "platform/platform.h"
@@ -26,10 +26,8 @@ void printer_to_file(Platform& p) {
   // The file is opened from inside this procedure: its open error must reach
   // OPEN_ERROR and the error screen rather than end as a second error.
   ErrorDispatch::Reentry reentry(p.errors);
-  if (name.empty())
-    p.printer.back_to_port();  // no name: printer output goes to the port
-  else
-    p.printer.redirect_to_file(name);  // ".PRN" added there when it has no extension
+  if (name.empty()) p.printer.back_to_port();  // no name: printer output goes to the port
+  else p.printer.redirect_to_file(name);       // ".PRN" added there when it has no extension
 }
 
 }  // namespace
@@ -79,8 +77,7 @@ bool ask_after_printer_failure(Platform& p, const Subsystems& subsystems, const 
         screen.set_colour("W+/N");
         subsystems.mouse_off();
         throw Quit{};
-      default:
-        break;
+      default: break;
     }
   }
 }

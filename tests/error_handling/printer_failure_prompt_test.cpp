@@ -1,7 +1,6 @@
-#include "error_handling/print_error.h"
+#include "error_handling/printer_failure_prompt.h"
 
 #include <gtest/gtest.h>
-
 
 #include "error_handling/error_session.h"
 #include "error_handling/quit.h"

@@ -1,4 +1,4 @@
-#include "error_handling/show_err.h"
+#include "error_handling/fatal_error_screen.h"
 
 #include <chrono>
 
@@ -47,7 +47,8 @@ void append_log(Platform& p, ErrorReport& report, const std::string& message) {
   const bool written = files.write(handle, line) == static_cast<int64_t>(line.size());
   files.close(handle);
   if (!written || erased) return;
-  p.screen.say(10, 3, existed ? "Appending Error to File: VARNERR.TXT" : "Creating Error File: VARNERR.TXT");
+  p.screen.say(
+      10, 3, existed ? "Appending Error to File: VARNERR.TXT" : "Creating Error File: VARNERR.TXT");
 }
 
 }  // namespace
@@ -72,7 +73,8 @@ void show_fatal_error(Platform& p, const Theme& theme, ErrorReport& report,
   theme.colour(theme.colours.WHITE);
   screen.say(7, 3, "Consult your programmer or consultant!");
   screen.say(8, 3, "When reporting errors, be sure to include all the following information:");
-  screen.say(9, 3, (std::string(kShownPrefix) + (shown.empty() ? message : shown)).substr(0, kShownWidth));
+  screen.say(
+      9, 3, (std::string(kShownPrefix) + (shown.empty() ? message : shown)).substr(0, kShownWidth));
 
   for (int hz : {2880, 1440, 3220, 4110}) p.tone.tone(hz, 1);
 
