@@ -21,10 +21,12 @@ target and the libraries it links) is held to three rules more:
   not;
 - the widgets' library (varn_widgets) links the platform's (varn_platform)
   neither directly nor through another;
-- the subsystems that the subsystem table stands for (the password
-  screens, the mouse adapter) are linked, of the program's libraries, by the
-  main menu alone, which wires them in: the others call them through the
-  table (the error handling needs no mouse library).
+- the subsystems that the main menu wires in (the password screens and the
+  mouse adapter, which the subsystem table stands for, the context help,
+  handed to the password browser as its F1 key, and the error procedures,
+  made the platform's error policy) are linked, of the program's libraries,
+  by the main menu alone: the others reach them through what the wiring
+  gave them (the error handling needs no mouse library).
 
 Every file the program opens, reads, writes, syncs, renames or removes goes
 through the file seam (src/platform/files: file_io, TempFile, LowFiles), so
@@ -81,8 +83,8 @@ WIDGETS_LIBRARY, PLATFORM_LIBRARY = "varn_widgets", "varn_platform"
 WIDGETS_FOLDER, PLATFORM_HEADER = "widgets", "platform/platform.h"
 
 
-# The subsystems the table stands for, and the one library that wires them.
-TABLE_SUBSYSTEMS = ("varn_prog_passwords", "varn_prog_mouse")
+# The subsystems the main menu wires in, and the one library that does.
+WIRED_SUBSYSTEMS = ("varn_prog_passwords", "varn_prog_mouse", "varn_prog_help", "varn_prog_error_handling")
 WIRING_LIBRARY = "varn_prog_main_menu"
 
 
@@ -126,9 +128,9 @@ def graph_faults(graph):
     for library in sorted(graph):
         if not library.startswith("varn_prog_") or library == WIRING_LIBRARY:
             continue
-        for subsystem in TABLE_SUBSYSTEMS:
+        for subsystem in WIRED_SUBSYSTEMS:
             if subsystem != library and subsystem in reachable(graph, library):
-                faults.append(f"{library} calls {subsystem} through the subsystem table, but links it")
+                faults.append(f"{library} links {subsystem}, which only {WIRING_LIBRARY} wires in")
     return faults
 
 

@@ -20,7 +20,8 @@ SOUND = {
     "varn_prog_mouse": ["varn_platform"],
     "varn_prog_passwords": ["varn_prog_screen_layout"],
     "varn_prog_error_handling": ["varn_prog_screen_layout"],
-    "varn_prog_main_menu": ["varn_prog_passwords", "varn_prog_mouse", "varn_prog_error_handling"],
+    "varn_prog_help": ["varn_prog_screen_layout"],
+    "varn_prog_main_menu": ["varn_prog_passwords", "varn_prog_mouse", "varn_prog_error_handling", "varn_prog_help"],
     "varnpas": ["varn_prog_main_menu"],
     "varn_check": ["varn_suite"],
     "varnpas-check": ["varn_check"],
@@ -39,8 +40,9 @@ CASES = [
     ("the demo-suite maker links the main menu", "varnpas-demo-suite", "varn_prog_main_menu", "varnpas-demo-suite has no terminal, but varnpas-demo-suite links varn_prog_main_menu"),
     ("the widgets link the platform", "varn_widgets", "varn_platform", "varn_widgets needs no Platform, but varn_widgets links varn_platform"),
     ("the widgets reach the platform through another", "varn_keyboard", "varn_platform", "varn_widgets needs no Platform, but varn_keyboard links varn_platform"),
-    ("the error handling links the mouse adapter", "varn_prog_error_handling", "varn_prog_mouse", "varn_prog_error_handling calls varn_prog_mouse through the subsystem table, but links it"),
-    ("the screens reach the password screens", "varn_prog_screen_layout", "varn_prog_passwords", "varn_prog_screen_layout calls varn_prog_passwords through the subsystem table, but links it"),
+    ("the error handling links the mouse adapter", "varn_prog_error_handling", "varn_prog_mouse", "varn_prog_error_handling links varn_prog_mouse, which only varn_prog_main_menu wires in"),
+    ("the screens reach the password screens", "varn_prog_screen_layout", "varn_prog_passwords", "varn_prog_screen_layout links varn_prog_passwords, which only varn_prog_main_menu wires in"),
+    ("the password screens link the help", "varn_prog_passwords", "varn_prog_help", "varn_prog_passwords links varn_prog_help, which only varn_prog_main_menu wires in"),
     ("the user tool links the keyboard", "varn_user_tool", "varn_keyboard", "varnpas-user has no terminal, but varn_user_tool links varn_keyboard"),
 ]
 
