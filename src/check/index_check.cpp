@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "check/fast_hash.h"
+#include "check/record_blocks.h"
 #include "platform/db/ntx_verifier.h"
 #include "platform/files/file_io.h"
 #include "platform/values/ascii_text.h"

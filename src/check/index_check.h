@@ -92,9 +92,9 @@ class IndexCheck {
   // True iff two entries side by side, in a part or across two, have one
   // key's hash.
   bool parts_repeat() const;
-  // An index of this size or more is walked in parts, up to this many.
+  // An index of this size or more is walked in parts, as many as a table's
+  // records are read in at most (check/record_blocks.h).
   static constexpr uint64_t kPartBytes = 4 << 20;
-  static constexpr unsigned kMostParts = 4;
 
   CheckedFile index_;
   OpenedFile opened_;
